@@ -1,0 +1,44 @@
+#pragma once
+// The compressors of the cabinet writer. A folder's bytes go in whole; one compressed data
+// block comes out for each 32768 uncompressed bytes (the last block may be shorter).
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace builder {
+
+enum class CompressionKind { Stored, Mszip, Quantum, Lzx };
+
+struct CompressionSpec {
+    CompressionKind kind = CompressionKind::Stored;
+    int windowBits = 0;  // LZX 15..21, Quantum 10..21; ignored by the others
+    int level = 0;       // 0 = the compressor's default; higher compresses harder
+};
+
+struct CompressedBlock {
+    std::vector<uint8_t> data;  // the block's compressed bytes (cbData of them)
+    uint16_t uncompressedSize;  // cbUncomp
+};
+
+class FolderCompressor {
+public:
+    virtual ~FolderCompressor() = default;
+    // The folder's typeCompress value.
+    virtual uint16_t TypeCompress() const = 0;
+    // Compresses one whole folder. False (with a reason in error) when it can't.
+    virtual bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
+                                std::string& error) = 0;
+};
+
+// A compressor for the spec, or null with a reason in error (an out-of-range window, say).
+std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, std::string& error);
+
+// One per kind, each in its own folder of builder/.
+std::unique_ptr<FolderCompressor> MakeStoredCompressor();
+std::unique_ptr<FolderCompressor> MakeMszipCompressor(int level, std::string& error);
+std::unique_ptr<FolderCompressor> MakeQuantumCompressor(int windowBits, int level, std::string& error);
+std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error);
+
+}  // namespace builder

@@ -1,0 +1,43 @@
+# Shared helpers of the scripts; sourced, not run.
+VT_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VT_SHARED=${VT_SHARED:-$(cd "$VT_ROOT/../shared" 2>/dev/null && pwd || echo "$VT_ROOT/../shared")}
+
+vt_log() { printf '== %s\n' "$*" >&2; }
+
+# Installs the Debian packages named, when any of them is missing.
+vt_need_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  vt_log "installing ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]} (run as root, or install them)" >&2
+    return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Everything the build and the tests need.
+vt_need_build_packages() {
+  vt_need_packages build-essential cmake ninja-build python3 \
+    g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools \
+    googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libz-mingw-w64-dev \
+    wine64 libwine xvfb xauth p7zip-full cabextract imagemagick x11-apps
+}
+
+vt_need_fuzz_packages() {
+  vt_need_packages clang libclang-rt-14-dev
+}
+
+vt_configure_build() { # preset
+  local preset=$1
+  if [ ! -f "$VT_ROOT/build/$preset/build.ninja" ]; then
+    cmake --preset "$preset" -S "$VT_ROOT" -DVT_SHARED_DIR="$VT_SHARED" >/dev/null
+  fi
+  cmake --build "$VT_ROOT/build/$preset" -j "$(nproc)"
+}
