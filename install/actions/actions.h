@@ -1,0 +1,45 @@
+#pragma once
+// The installation actions that the entry and the install sequence call. Each returns 1 for
+// success and 0 for failure unless said otherwise; a stopped installation has already been
+// reported by message code where it failed.
+#include <windows.h>
+
+// Files (file_installer.cpp): every entry of InstallFileList from the work folder to its
+// destination, after extracting the cabinets; files in use go to PendingReplacements.
+int InstallFiles();
+int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed);
+int IsExistingNewer(const char* source, const char* destination);
+int IsFileInUse(const char* path);
+int GetPathKind(const char* path);  // 0 absent, 1 file, 2 folder
+int CreateFolderPath(const char* path);
+int CopyOverFile(const char* source, const char* destination);
+void PumpMessages();
+int IsSelfRegisterName(const char* name);
+
+// Cabinets (cabinet_extraction.cpp).
+int ExtractCabinets(const char* cabinetFolder, HWND owner);
+int ExtractCabinet(const char* cabinetPath, HWND owner);
+int MapCabinetError(int readerError);
+
+// Registry (registry_entries.cpp).
+int WriteRegistryEntries();
+void WriteRegistryEntry(const char* keyPath, const char* valueName, const char* data, const char* typeName);
+
+// Self-registration and launch (self_register.cpp, run_program.cpp).
+int SelfRegister(const char* installedPath);
+void SelfRegisterCollected();  // walks SelfRegisterPaths
+int RunProgram(const char* commandLine, int wait, int newConsole, int showCommand);
+
+// Restart and resume (resume.cpp).
+int SaveResumeFile(char* resumePath /* 260 bytes */);
+int ResumeInstall(const char* resumePath);
+
+// Uninstaller and clean-up (cleanup.cpp).
+int WriteUninstallerFile();
+int DeleteWorkFiles();
+void StartSelfRemoval();
+
+// Shortcuts and program groups (shortcuts.cpp): later.
+int GetSpecialFolder(int csidl, char* folder /* 260 bytes */);
+int CreateShortcuts(const char* firstEntry, const char* folder, int count);
+void CreateProgramGroup();

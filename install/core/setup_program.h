@@ -1,0 +1,25 @@
+#pragma once
+// Everything one run of the setup program shares (Win32 side): one instance, owned by the
+// entry, reached through Program(). The portable parts (package, run state, path macros) are
+// plain members; the window handles belong to the wizard and the background window.
+#include <windows.h>
+
+#include "install/core/path_macros.h"
+#include "install/core/run_state.h"
+#include "install/core/setup_package.h"
+
+struct SetupProgram {
+    HINSTANCE instance = nullptr;
+    SetupPackage package;
+    RunState state;
+    SystemFolders* systemFolders = nullptr;  // the Win32 source of the macro folders
+    PathMacros* macros = nullptr;
+
+    HWND backgroundWindow = nullptr;
+    HWND wizardWindow = nullptr;  // owner of the message dialogs; null in the resume run
+    HWND progressBar = nullptr;   // control 1008 of the progress page, for the file loop
+    HWND statusText = nullptr;    // control 104 of the progress page
+    const char* MessagePath = nullptr;  // the path that the next path message shows
+};
+
+SetupProgram& Program();
