@@ -1,0 +1,24 @@
+#pragma once
+// Files and folders on the disk: what exists under a name, whether a file is in use, and the
+// shell's silent delete. Every removal fails silently.
+#include <string>
+
+namespace uninstall {
+
+enum class PathKind { Absent, File, Folder };
+
+// The first match of a directory search decides (so a name with wildcards is a file when its
+// first match is one).
+PathKind GetPathKind(const std::string& path);
+
+// True when the file can't be opened with exclusive sharing because someone holds it.
+bool IsFileInUse(const std::string& path);
+
+// The shell's delete, without progress, question, error message or recycle bin; a folder goes
+// with everything in it.
+void ShellDelete(const std::string& path);
+
+// Removes a folder only when it is empty.
+void RemoveEmptyFolder(const std::string& path);
+
+}  // namespace uninstall

@@ -1,0 +1,100 @@
+#include "uninstall/paths.h"
+
+#include <array>
+
+namespace uninstall {
+
+namespace {
+
+char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+enum class Macro { Exe, Win, Sys, Sys32, Autosys, WinTemp, InstallFolder, ProgramFiles, CommonFiles };
+
+struct MacroName {
+    std::string_view name;
+    Macro macro;
+};
+
+constexpr std::array<MacroName, 9> kMacros{{
+    {"<Exe>", Macro::Exe},
+    {"<Win>", Macro::Win},
+    {"<Sys>", Macro::Sys},
+    {"<Sys32>", Macro::Sys32},
+    {"<Autosys>", Macro::Autosys},
+    {"<WinTemp>", Macro::WinTemp},
+    {"<InstallFolder>", Macro::InstallFolder},
+    {"<ProgramFiles>", Macro::ProgramFiles},
+    {"<CommonFiles>", Macro::CommonFiles},
+}};
+
+std::string OrUninstallerFolder(std::optional<std::string> folder, const UninstallFolders& folders) {
+    return folder ? std::move(*folder) : folders.UninstallerFolder();
+}
+
+std::optional<std::string> WithinLimit(std::string path) {
+    if (path.size() > kMaxPathLength) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    path += name;
+    return path;
+}
+
+std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders) {
+    for (const auto& known : kMacros) {
+        if (!EqualsIgnoringCase(macro, known.name)) continue;
+        switch (known.macro) {
+            case Macro::Exe:
+            case Macro::InstallFolder: return folders.UninstallerFolder();
+            case Macro::Win: return folders.WindowsFolder();
+            case Macro::Sys: return JoinPath(folders.WindowsFolder(), "System");
+            case Macro::Sys32: return JoinPath(folders.WindowsFolder(), "System32");
+            case Macro::Autosys: return folders.SystemFolder();
+            case Macro::WinTemp: return OrUninstallerFolder(folders.TempFolder(), folders);
+            case Macro::ProgramFiles: return OrUninstallerFolder(folders.ProgramFilesFolder(), folders);
+            case Macro::CommonFiles: return OrUninstallerFolder(folders.CommonFilesFolder(), folders);
+        }
+    }
+    return folders.UninstallerFolder();
+}
+
+std::optional<std::string> ResolveEntry(std::string_view entry, const UninstallFolders& folders,
+                                        const AnsiCodePage& codePage) {
+    if (entry.empty()) return std::nullopt;
+    if (codePage.Find(entry, '<') != std::string_view::npos) {
+        // The macro ends at the first backslash, looked for byte by byte.
+        const std::size_t backslash = entry.find('\\');
+        if (backslash == std::string_view::npos) return std::nullopt;
+        return WithinLimit(JoinPath(ExpandUninstallMacro(entry.substr(0, backslash), folders),
+                                    entry.substr(backslash + 1)));
+    }
+    const bool drivePath = entry.size() >= 2 && !codePage.IsLeadByte(static_cast<unsigned char>(entry[0])) &&
+                           entry[1] == ':';
+    const bool networkPath = entry.starts_with("\\\\");
+    if (drivePath || networkPath) return WithinLimit(std::string(entry));
+    return WithinLimit(JoinPath(folders.UninstallerFolder(), entry));
+}
+
+bool IsProgramPath(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    return dot != std::string_view::npos && EqualsIgnoringCase(path.substr(dot), ".exe");
+}
+
+std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage) {
+    const std::size_t backslash = codePage.FindLast(path, '\\');
+    return backslash == std::string_view::npos ? std::string_view() : path.substr(0, backslash);
+}
+
+}  // namespace uninstall

@@ -1,0 +1,25 @@
+#pragma once
+// One RegistryList entry: root name, backslash, subkey path, ";", value name.
+#include <optional>
+#include <string_view>
+
+#include "uninstall/ansi_text.h"
+
+namespace uninstall {
+
+enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser, Users, CurrentConfig, DynData };
+
+struct RegistryEntry {
+    RegistryRoot root = RegistryRoot::CurrentUser;
+    std::string_view subkey;  // never empty
+    std::string_view value;   // empty: the whole key goes; otherwise only this value
+};
+
+// The predefined key named by a full root name ("HKEY_CURRENT_USER", any case).
+std::optional<RegistryRoot> LookUpRegistryRoot(std::string_view name);
+
+// The entry's parts, or nothing for an entry the uninstaller ignores: no ";", no backslash
+// before the first ";", an empty subkey path, or an unknown root name.
+std::optional<RegistryEntry> ParseRegistryEntry(std::string_view entry, const AnsiCodePage& codePage);
+
+}  // namespace uninstall

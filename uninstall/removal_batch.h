@@ -1,0 +1,20 @@
+#pragma once
+// The text of the hidden batch file that deletes the uninstaller once it has ended, then its
+// folder (when empty), then the batch file itself.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace uninstall {
+
+inline constexpr std::string_view kRemovalBatchPath = "\\btremov.bat";
+// The batch text and its terminating zero fit this many bytes.
+inline constexpr std::size_t kRemovalBatchCapacity = 1000;
+
+// Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
+// interpreter would otherwise expand it. Nothing when the text would not fit the capacity.
+std::optional<std::string> ComposeRemovalBatch(std::string_view programPath, std::string_view programFolder,
+                                               std::string_view batchPath);
+
+}  // namespace uninstall

@@ -1,0 +1,20 @@
+#include "uninstall/uninstall_data.h"
+
+#include <cstring>
+
+namespace uninstall {
+
+UninstallData ReadUninstallData(const char* area, std::size_t size) {
+    UninstallData data;
+    std::size_t position = 0;
+    for (auto& field : data.fields) {
+        if (position >= size) break;  // this field and the rest stay empty
+        const void* zero = std::memchr(area + position, 0, size - position);
+        const std::size_t end = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - area) : size;
+        field = std::string_view(area + position, end - position);
+        position = end + 1;
+    }
+    return data;
+}
+
+}  // namespace uninstall

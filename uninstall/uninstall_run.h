@@ -1,0 +1,16 @@
+#pragma once
+// The whole run of the uninstaller, one straight pass: confirmation, the in-use guard, the
+// program group, the four shortcut lists, the registry, files and folders, the closing
+// message and the self-removal.
+#include "uninstall/uninstall_data.h"
+
+namespace uninstall {
+
+enum class RunEnd { Cancelled, Finished };
+
+using DataLoader = UninstallData (*)();
+
+// Reads the data with load (after the uninstaller folder is known) and runs.
+RunEnd RunUninstall(DataLoader load);
+
+}  // namespace uninstall

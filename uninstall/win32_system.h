@@ -1,0 +1,36 @@
+#pragma once
+// What the uninstaller asks of Windows about its own place: its path, the system folders,
+// the current user's shell folders and the code page's lead bytes.
+#include <optional>
+#include <string>
+
+#include "uninstall/ansi_text.h"
+#include "uninstall/paths.h"
+
+namespace uninstall {
+
+// The system's ANSI code page, with its lead bytes.
+AnsiCodePage SystemCodePage();
+
+// The full path of the running executable.
+std::string ModulePath();
+
+// The file-system path of one of the current user's shell folders (a CSIDL_ value).
+std::optional<std::string> GetSpecialFolder(int csidl);
+
+class Win32Folders final : public UninstallFolders {
+public:
+    explicit Win32Folders(std::string uninstallerFolder) : uninstallerFolder_(std::move(uninstallerFolder)) {}
+
+    std::string UninstallerFolder() const override { return uninstallerFolder_; }
+    std::string WindowsFolder() const override;
+    std::string SystemFolder() const override;
+    std::optional<std::string> TempFolder() const override;
+    std::optional<std::string> ProgramFilesFolder() const override;
+    std::optional<std::string> CommonFilesFolder() const override;
+
+private:
+    std::string uninstallerFolder_;
+};
+
+}  // namespace uninstall
