@@ -1,0 +1,50 @@
+#pragma once
+// Writes setup package files: a description with every string by name in, file bytes out.
+// The counts of SetupSettings that size the lists are taken from the lists themselves.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/core/setup_package.h"
+
+namespace builder {
+
+struct MessageText {
+    std::string caption;  // empty turns the message off (codes 0-13 and 16)
+    std::string text;
+    bool operator==(const MessageText&) const = default;
+};
+
+struct PackageDescription {
+    std::array<std::vector<uint8_t>, PACKAGE_BLOCK_COUNT> blocks;  // indexed by PackageBlockId
+    SetupSettings settings{};
+
+    std::string InstallFileList;
+    std::array<std::string, PAGE_SLOT_COUNT> PageTitle, PageHeading, PageBody;
+    std::string ApplicationName;
+    std::array<std::string, 5> WelcomeLines;  // WelcomeLine2 .. WelcomeLine6
+    std::string OkCaption, CancelCaption, IgnoreCaption, YesCaption, NoCaption, BrowseCaption, YesToAllCaption;
+    std::array<std::string, 2> Unused;  // the two strings the setup program skips
+    std::array<MessageText, MESSAGE_CODE_COUNT> Messages;
+    std::string BrowseTitle, BrowseDirectoriesLabel, BrowseDrivesLabel;
+    std::string RestartNowCaption, RestartLaterCaption;
+    std::string ProgramGroupName;  // written only when there are group items
+    std::vector<std::string> GroupItems, DesktopShortcuts, SendToShortcuts, StartMenuShortcuts, StartupShortcuts;
+    std::string SelfRegisterList;
+    std::vector<std::string> CabinetNames;
+};
+
+// The file's bytes. False (with a reason) when a string holds a zero byte or a block is too
+// large for its 32-bit length.
+bool WriteSetupPackage(const PackageDescription& description, std::vector<uint8_t>& file, std::string& error);
+
+// The description of a loaded package (the inverse of WriteSetupPackage).
+PackageDescription DescribeSetupPackage(const SetupPackage& package);
+
+// Block 2 from per-slot page texts, in slot order, for the slots that are enabled and don't
+// use the built-in text (those are the slots whose records the setup program reads).
+std::vector<uint8_t> MakePageTextsBlock(const SetupSettings& settings,
+                                        const std::array<std::string, PAGE_SLOT_COUNT>& texts);
+
+}  // namespace builder
