@@ -1,0 +1,140 @@
+#include "install/wizard/page_texts.h"
+
+#include <cstring>
+#include <new>
+
+#include "install/wizard/message_text.h"
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Walks the length-prefixed records of the PageTexts block without leaving it.
+class RecordCursor {
+public:
+    explicit RecordCursor(const PackageBlock& block) : at_(block.data.get()), left_(block.length) {}
+
+    bool Next(PageText& out) {
+        if (left_ < 4) return Exhaust();
+        const uint32_t length = ReadU32(at_);
+        if (length > left_ - 4) return Exhaust();
+        out.text = reinterpret_cast<const char*>(at_ + 4);
+        out.length = length;
+        at_ += 4 + size_t(length);
+        left_ -= 4 + length;
+        return true;
+    }
+
+private:
+    bool Exhaust() {
+        left_ = 0;
+        return false;
+    }
+    const uint8_t* at_;
+    uint32_t left_;
+};
+
+// A fixed output buffer that drops what does not fit.
+class TextWriter {
+public:
+    TextWriter(char* buffer, size_t capacity) : buffer_(buffer), capacity_(capacity) {}
+    void Put(char c) {
+        if (length_ < capacity_) buffer_[length_++] = c;
+    }
+    void Put(const char* s) {
+        while (s && *s) Put(*s++);
+    }
+    size_t length() const { return length_; }
+
+private:
+    char* buffer_;
+    size_t capacity_;
+    size_t length_ = 0;
+};
+
+const char* TemplateNameOf(int slot) {
+    switch (slot) {
+    case 0: return "RTF";
+    case 3:
+    case 4:
+    case 6: return "GENERAL";
+    default: return nullptr;
+    }
+}
+
+// Copies the template with its placeholders ("%s" in the welcome template, "%t" in the
+// general one) replaced by the strings in order; placeholders beyond the strings vanish and
+// any other "%" pair is copied as it stands.
+size_t FillTemplate(std::string_view tmpl, char placeholder, const char* const* strings, int count,
+                    char* out) {
+    TextWriter writer(out, COMPOSED_TEXT_SIZE);
+    int next = 0;
+    for (size_t i = 0; i < tmpl.size(); ++i) {
+        const char c = tmpl[i];
+        if (c == '%' && i + 1 < tmpl.size()) {
+            if (tmpl[i + 1] == placeholder) {
+                if (next < count) writer.Put(strings[next]);
+                ++next;
+            } else {
+                writer.Put(c);
+                writer.Put(tmpl[i + 1]);
+            }
+            ++i;
+            continue;
+        }
+        writer.Put(c);
+    }
+    return writer.length();
+}
+
+}  // namespace
+
+void ComposedPageTexts::Release() {
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        slots_[slot] = {};
+        owned_[slot].reset();
+    }
+}
+
+bool ComposePageTexts(const SetupPackage& package, PageTemplates& templates, ComposedPageTexts& texts) {
+    const SetupSettings& settings = package.settings;
+    const SetupStrings& s = package.strings;
+    const PackageBlock& block = package.block(PageTexts);
+    RecordCursor records(block);
+
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (settings.PageEnabled[slot] == 0) continue;
+        if (settings.PageStandardText[slot] == 0 && block.present()) {
+            PageText record;
+            if (records.Next(record)) texts.slots_[slot] = record;
+            continue;
+        }
+        const char* name = TemplateNameOf(slot);
+        if (!name) continue;
+        std::string_view tmpl;
+        if (!templates.Template(name, tmpl)) return false;
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[COMPOSED_TEXT_SIZE]);
+        if (!buffer) return false;
+
+        size_t length;
+        if (slot == 0) {
+            const char* lines[] = {s.ApplicationName, s.WelcomeLine2, s.WelcomeLine3,
+                                   s.WelcomeLine4,    s.WelcomeLine5, s.WelcomeLine6};
+            length = FillTemplate(tmpl, 's', lines, 6, buffer.get());
+        } else {
+            char body[FORMATTED_BODY_SIZE];
+            const char* bodyText = s.PageBody[slot];
+            if (slot != 3) {
+                FormatWithArgument(s.PageBody[slot], s.ApplicationName, body, sizeof body);
+                bodyText = body;
+            }
+            const char* parts[] = {s.PageHeading[slot], bodyText};
+            length = FillTemplate(tmpl, 't', parts, 2, buffer.get());
+        }
+        texts.slots_[slot] = {buffer.get(), static_cast<uint32_t>(length)};
+        texts.owned_[slot] = std::move(buffer);
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#include "install/wizard/wizard_pages.h"
+
+#include <cstring>
+
+bool FolderPageWanted(const char* installFileList) {
+    return installFileList && std::strstr(installFileList, "<InstallFolder>") != nullptr;
+}
+
+PageRange ShownPages(const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]) {
+    PageRange range;
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (pageEnabled[slot] == 0) continue;
+        if (range.first < 0) range.first = slot;
+        range.last = slot;
+    }
+    return range;
+}
+
+PageButtons ButtonsForSlot(int slot, const PageRange& pages, const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]) {
+    PageButtons b;
+    const bool progress = slot == 4;
+    if (slot == 6) {
+        b.shown = pageEnabled[5] ? WIZ_BACK | WIZ_FINISH : WIZ_FINISH;
+    } else if (slot == 5) {
+        b.shown = pageEnabled[6] ? WIZ_NEXT : WIZ_FINISH;
+    } else if (slot == pages.last) {
+        b.shown = WIZ_BACK | WIZ_FINISH;
+        if (progress) {
+            b.disabled = WIZ_FINISH | WIZ_BACK;
+            b.startInstall = true;
+        }
+    } else if (slot == pages.first) {
+        b.shown = WIZ_NEXT;
+        b.startInstall = progress;
+    } else {
+        b.shown = WIZ_BACK | WIZ_NEXT;
+        if (progress) {
+            b.disabled = WIZ_NEXT | WIZ_BACK;
+            b.startInstall = true;
+        }
+    }
+    return b;
+}
+
+Point CentredPosition(int screenWidth, int screenHeight, int width, int height) {
+    return {((screenWidth - width) / 2 + 4) & ~7, (screenHeight - height) / 2};
+}
