@@ -1,0 +1,591 @@
+// The cabinet reader within one cabinet: the header, the folder and file entries, the walk
+// over the file list, stored and compressed data blocks, checksums, notifications.
+#include <cstring>
+#include <new>
+
+#include "cabinet/checksum.h"
+#include "cabinet/reader_state.h"
+
+namespace {
+
+constexpr uint16_t kFlagPrevious = 0x0001;
+constexpr uint16_t kFlagNext = 0x0002;
+constexpr uint16_t kFlagReserve = 0x0004;
+constexpr uint16_t kVersion = 0x0103;
+constexpr int kSeekSet = 0;
+constexpr int kSeekCurrent = 1;
+constexpr int32_t kMaxSeek = 0x7FFFFFFF;
+
+bool IsContinuedFromPrevious(uint16_t iFolder) {
+    return iFolder == CAB_FOLDER_CONTINUED_FROM_PREV || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+}
+bool IsContinuedToNext(uint16_t iFolder) {
+    return iFolder == CAB_FOLDER_CONTINUED_TO_NEXT || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+}
+
+bool ReadExact(CabReader* r, int handle, void* buffer, uint32_t count) {
+    return count == 0 || r->io.read(handle, buffer, count) == static_cast<int>(count);
+}
+
+bool IsMscf(const uint8_t* header) { return std::memcmp(header, "MSCF", 4) == 0; }
+
+// The decoder for the low four bits of typeCompress, or null for stored data and unknown types.
+const CabDecoder* DecoderFor(uint16_t typeCompress) {
+    switch (typeCompress & 0x000F) {
+    case 1: return &MszipDecoder;
+    case 2: return &QuantumDecoder;
+    case 3: return &LzxDecoder;
+    default: return nullptr;
+    }
+}
+
+CabDecoderConfig DecoderConfigFor(const CabReader* r, uint16_t typeCompress) {
+    const uint32_t windowBits = (typeCompress >> 8) & 0x1F;
+    switch (typeCompress & 0x000F) {
+    case 2: return {windowBits, r->cpuType};
+    case 3: return {windowBits < 32 ? (1u << windowBits) : 0u, 0};
+    default: return {0, 0};
+    }
+}
+
+void FreeBlockBuffers(CabReader* r) {
+    if (r->compressed) r->io.free(r->compressed);
+    if (r->uncompressed) r->io.free(r->uncompressed);
+    r->compressed = nullptr;
+    r->uncompressed = nullptr;
+}
+
+// Destroys the decoder and frees the two block buffers; the current type becomes 15.
+bool DropDecoder(CabReader* r) {
+    bool ok = true;
+    const CabDecoder* decoder = DecoderFor(r->typeCompress);
+    if (r->typeCompress != CAB_NO_DECODER && decoder && r->decoder) {
+        ok = decoder->destroy(r->decoder) == DEC_OK;
+    }
+    r->decoder = nullptr;
+    FreeBlockBuffers(r);
+    r->typeCompress = CAB_NO_DECODER;
+    return ok;
+}
+
+// Keeps the decoder when the folder's whole typeCompress is the current one; otherwise
+// replaces it and its two block buffers.
+bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
+    if (typeCompress == r->typeCompress) return true;
+    if (!DropDecoder(r)) return CabFail(r, CAB_ERR_DECODER);
+    r->typeCompress = typeCompress;
+    r->uncompressedSize = CAB_BLOCK_SIZE;
+    const uint16_t kind = typeCompress & 0x000F;
+    const CabDecoder* decoder = DecoderFor(typeCompress);
+    const CabDecoderConfig config = DecoderConfigFor(r, typeCompress);
+    auto fail = [r](int code) {
+        FreeBlockBuffers(r);
+        r->decoder = nullptr;
+        r->typeCompress = CAB_NO_DECODER;
+        return CabFail(r, code);
+    };
+    if (kind == 0) {
+        r->compressedSize = CAB_BLOCK_SIZE;
+    } else if (decoder) {
+        uint32_t maxUncompressed = CAB_BLOCK_SIZE;
+        uint32_t compressedSize = 0;
+        if (decoder->create(&maxUncompressed, &config, &r->io, &compressedSize, nullptr) != DEC_OK ||
+            compressedSize == 0) {
+            return fail(CAB_ERR_DECODER);
+        }
+        r->compressedSize = compressedSize;
+    } else {
+        return fail(CAB_ERR_COMPRESSION_TYPE);
+    }
+    r->compressed = static_cast<uint8_t*>(r->io.alloc(r->compressedSize));
+    if (!r->compressed) return fail(CAB_ERR_MEMORY);
+    r->uncompressed = static_cast<uint8_t*>(r->io.alloc(r->uncompressedSize));
+    if (!r->uncompressed) return fail(CAB_ERR_MEMORY);
+    if (decoder) {
+        uint32_t maxUncompressed = CAB_BLOCK_SIZE;
+        uint32_t compressedSize = 0;
+        CabDecoderHandle handle = nullptr;
+        const int result = decoder->create(&maxUncompressed, &config, &r->io, &compressedSize, &handle);
+        if (result != DEC_OK || !handle) return fail(result == DEC_NO_MEMORY ? CAB_ERR_MEMORY : CAB_ERR_DECODER);
+        r->decoder = handle;
+    }
+    return true;
+}
+
+// Reads a NUL-terminated name of at most 255 characters on the list handle into a buffer of
+// CAB_NAME_BUFFER bytes and leaves the handle just after its terminator. A name whose
+// terminator is not among the bytes read is refused, also when the read came back short (the
+// end of the file), so that no byte that was not read ever becomes part of a name.
+bool ReadName(CabReader* r, char* name) {
+    const int32_t start = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    if (start < 0) return CabFail(r, CAB_ERR_CORRUPT);
+    const int got = r->io.read(r->listHandle, name, CAB_NAME_CAPACITY);
+    if (got <= 0 || got > static_cast<int>(CAB_NAME_CAPACITY)) return CabFail(r, CAB_ERR_CORRUPT);
+    const void* end = std::memchr(name, 0, static_cast<size_t>(got));
+    if (!end) {
+        name[0] = 0;
+        return CabFail(r, CAB_ERR_CORRUPT);
+    }
+    name[CAB_NAME_CAPACITY] = 0;
+    const int32_t length = static_cast<int32_t>(static_cast<const char*>(end) - name);
+    if (start > kMaxSeek - length - 1) return CabFail(r, CAB_ERR_CORRUPT);
+    if (r->io.seek(r->listHandle, start + length + 1, kSeekSet) < 0) return CabFail(r, CAB_ERR_CORRUPT);
+    return true;
+}
+
+// Joins the cabinet path buffer and the name into the full path. A path or name without a
+// terminator inside its buffer (a caller wrote too much into it), or a joined path longer
+// than the full-path buffer holds, is refused as a cabinet that can't be opened.
+bool BuildFullPath(CabReader* r, const char* name) {
+    const void* pathEnd = std::memchr(r->cabinetPath, 0, CAB_PATH_BUFFER);
+    const void* nameEnd = std::memchr(name, 0, CAB_NAME_BUFFER);
+    if (!pathEnd || !nameEnd) return CabFail(r, CAB_ERR_OPEN);
+    const size_t pathLength = static_cast<const char*>(pathEnd) - r->cabinetPath;
+    const size_t nameLength = static_cast<const char*>(nameEnd) - name;
+    if (pathLength + nameLength + 1 > CAB_FULL_PATH_BUFFER - 1) return CabFail(r, CAB_ERR_OPEN);
+    std::memcpy(r->fullPath, r->cabinetPath, pathLength);
+    std::memcpy(r->fullPath + pathLength, name, nameLength);
+    r->fullPath[pathLength + nameLength] = 0;
+    return true;
+}
+
+// Records a per-folder or per-block size, or checks it against the one recorded from the
+// first cabinet this context read; allocates its buffer when first recorded.
+bool RecordEntrySize(CabReader* r, uint16_t& recorded, uint8_t*& buffer, uint16_t size) {
+    if (recorded == CAB_SIZE_UNKNOWN) {
+        buffer = static_cast<uint8_t*>(r->io.alloc(size));
+        if (!buffer) return CabFail(r, CAB_ERR_MEMORY);
+        recorded = size;
+        return true;
+    }
+    return recorded == size || CabFail(r, CAB_ERR_RESERVE_SIZE);
+}
+
+// Reads the reserve-size fields and the header reserve area. The header reserve size is
+// recorded from the first cabinet that has one; a later cabinet whose cbCFHeader differs
+// is refused with CAB_ERR_RESERVE_SIZE, as its names would otherwise be read from inside
+// its reserve area (or its reserve area taken for names).
+bool ReadReserveArea(CabReader* r, uint16_t& folderReserve, uint8_t& blockReserve) {
+    folderReserve = 0;
+    blockReserve = 0;
+    if (!(CabHeaderFlags(r) & kFlagReserve)) return true;
+    uint8_t sizes[4];
+    if (!ReadExact(r, r->listHandle, sizes, sizeof sizes)) return CabFail(r, CAB_ERR_SIGNATURE);
+    const uint16_t headerReserve = CabLoad16(sizes);
+    folderReserve = sizes[2];
+    blockReserve = sizes[3];
+    if (r->headerReserveSize == CAB_SIZE_UNKNOWN) {
+        if (headerReserve != 0) {
+            r->headerReserve = static_cast<uint8_t*>(r->io.alloc(headerReserve));
+            if (!r->headerReserve) return CabFail(r, CAB_ERR_MEMORY);
+        }
+        r->headerReserveSize = headerReserve;
+    } else if (headerReserve != r->headerReserveSize) {
+        return CabFail(r, CAB_ERR_RESERVE_SIZE);
+    }
+    if (r->headerReserveSize != 0 &&
+        !ReadExact(r, r->listHandle, r->headerReserve, r->headerReserveSize)) {
+        return CabFail(r, CAB_ERR_SIGNATURE);
+    }
+    return true;
+}
+
+bool Notify(CabReader* r, int kind, int* answer = nullptr) {
+    const int result = r->notify(kind, &r->note);
+    if (answer) *answer = result;
+    return result != -1 || CabFail(r, CAB_ERR_ABORTED);
+}
+
+bool CallDecrypt(CabReader* r) {
+    r->request.userData = r->userData;
+    return !r->decrypt || r->decrypt(&r->request) != -1 || CabFail(r, CAB_ERR_ABORTED);
+}
+
+bool Enumerate(CabReader* r) {
+    const int32_t position = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    if (position < 0) return CabFail(r, CAB_ERR_CORRUPT);
+    r->note.size = position;
+    r->note.folderIndex = r->filesRemaining;
+    r->note.setId = CabHeaderSetId(r);
+    r->note.userData = r->userData;
+    if (!Notify(r, CAB_NOTE_ENUMERATE)) return false;
+    r->filesRemaining = r->note.folderIndex;
+    if (r->filesRemaining != 0 && r->note.size != position &&
+        r->io.seek(r->listHandle, r->note.size, kSeekSet) < 0) {
+        return CabFail(r, CAB_ERR_ABORTED);
+    }
+    return true;
+}
+
+// Decodes the block held in the compressed buffer into the uncompressed buffer.
+bool DecodeHeldBlock(CabReader* r) {
+    const uint16_t kind = r->typeCompress & 0x000F;
+    // No block may produce more than the uncompressed buffer holds, whatever a decoder does.
+    if (r->heldUncompressed > r->uncompressedSize) return CabFail(r, CAB_ERR_DECODER);
+    uint32_t produced = 0;
+    if (kind == 0) {
+        if (r->heldData > r->uncompressedSize) return CabFail(r, CAB_ERR_DECODER);
+        std::memcpy(r->uncompressed, r->compressed, r->heldData);
+        produced = r->heldData;
+    } else {
+        const CabDecoder* decoder = DecoderFor(r->typeCompress);
+        if (!decoder || !r->decoder) return CabFail(r, CAB_ERR_DECODER);
+        produced = kind == 1 ? r->uncompressedSize : r->heldUncompressed;
+        if (decoder->decompress(r->decoder, r->compressed, r->heldData, r->uncompressed, &produced) != DEC_OK) {
+            return CabFail(r, CAB_ERR_DECODER);
+        }
+    }
+    return produced == r->heldUncompressed || CabFail(r, CAB_ERR_DECODER);
+}
+
+// Reads the folder's next block, joining the two parts of a block split over two cabinets.
+bool ReadNextBlock(CabReader* r) {
+    r->blockStart += r->heldUncompressed;
+    if (r->blocksRemaining == 0 && !MoveToNextCabinet(r)) return false;
+    if (r->blocksRemaining == 0) return CabFail(r, CAB_ERR_CORRUPT);
+    --r->blocksRemaining;
+    if (!ReadBlockAt(r, 0)) return false;
+    // A part with cbUncomp 0 goes on in the next cabinet. The format lets one block run on
+    // over several cabinets (a set of small cabinets can hold one block in five parts), so
+    // parts are joined until the one that carries cbUncomp; the compressed buffer bounds it.
+    while (r->heldUncompressed == 0) {
+        const uint32_t joined = r->heldData;
+        if (!MoveToNextCabinet(r)) return false;
+        if (r->blocksRemaining == 0) return CabFail(r, CAB_ERR_CORRUPT);
+        --r->blocksRemaining;
+        if (!ReadBlockAt(r, joined)) return false;
+    }
+    return DecodeHeldBlock(r);
+}
+
+// Makes the file's folder current (outside continuation) with its first block decoded.
+bool PrepareFolder(CabReader* r, uint16_t iFolder) {
+    if (r->continuing) return true;
+    const uint16_t folders = CabHeaderFolders(r);
+    // An index beyond the folder count (or any file in a cabinet without folders) is
+    // refused rather than read from whatever lies past the folder entries.
+    if (folders == 0) return CabFail(r, CAB_ERR_CORRUPT);
+    const uint16_t folder = IsContinuedToNext(iFolder) ? static_cast<uint16_t>(folders - 1) : iFolder;
+    if (folder >= folders) return CabFail(r, CAB_ERR_CORRUPT);
+    if (folder == r->currentFolder) return true;
+    const CabDecoder* decoder = DecoderFor(r->typeCompress);
+    if (r->typeCompress != CAB_NO_DECODER && decoder && r->decoder && decoder->reset(r->decoder) != DEC_OK) {
+        return CabFail(r, CAB_ERR_DECODER);
+    }
+    if (!OpenFolder(r, folder)) return false;
+    r->heldUncompressed = 0;
+    r->blockStart = 0;
+    if (!ReadNextBlock(r)) return false;
+    r->blockStart = 0;
+    return true;
+}
+
+bool WriteFileBytes(CabReader* r, int handle, uint32_t offset, uint32_t size) {
+    uint64_t position = offset;
+    uint64_t left = size;
+    while (static_cast<uint64_t>(r->blockStart) + r->heldUncompressed <= position) {
+        if (!ReadNextBlock(r)) return false;
+    }
+    for (;;) {
+        const uint64_t inBlock = position - r->blockStart;
+        const uint64_t available = r->heldUncompressed - inBlock;
+        const uint32_t n = static_cast<uint32_t>(left < available ? left : available);
+        if (r->io.write(handle, r->uncompressed + inBlock, n) != static_cast<int>(n)) {
+            return CabFail(r, CAB_ERR_TARGET);
+        }
+        position += n;
+        left -= n;
+        if (left == 0) return true;
+        if (!ReadNextBlock(r)) return false;
+    }
+}
+
+bool ExtractFile(CabReader* r, int handle) {
+    r->outputHandle = handle;
+    const uint32_t size = CabLoad32(r->fileEntry);
+    const uint32_t offset = CabLoad32(r->fileEntry + 4);
+    const uint16_t iFolder = CabLoad16(r->fileEntry + 8);
+    bool ok = true;
+    if (size != 0) {
+        if (offset < r->blockStart) {
+            // In continuation the folder began in an earlier cabinet: it can't be restarted.
+            if (r->continuing) ok = CabFail(r, CAB_ERR_CORRUPT);
+            r->currentFolder = CAB_NO_FOLDER;
+        }
+        ok = ok && PrepareFolder(r, iFolder) && WriteFileBytes(r, handle, offset, size);
+    }
+    if (ok) {
+        const uint16_t attributes = CabLoad16(r->fileEntry + 14);
+        r->note.text1 = r->fileName;
+        r->note.fileHandle = handle;
+        r->note.date = CabLoad16(r->fileEntry + 10);
+        r->note.time = CabLoad16(r->fileEntry + 12);
+        r->note.attributes = attributes & static_cast<uint16_t>(~CAB_ATTR_RUN_AFTER);
+        r->note.folderIndex = CabLoad16(r->fileEntry + 8);
+        r->note.userData = r->userData;
+        r->note.size = (attributes & CAB_ATTR_RUN_AFTER) ? 1 : 0;
+        const int answer = r->notify(CAB_NOTE_CLOSE_FILE, &r->note);
+        if (answer == 0) {
+            // The caller kept the handle but refused the file.
+            r->outputHandle = -1;
+            return CabFail(r, CAB_ERR_TARGET);
+        }
+        if (answer != -1) {
+            r->outputHandle = -1;
+            return true;
+        }
+        CabFail(r, CAB_ERR_ABORTED);
+    }
+    r->io.close(handle);
+    r->outputHandle = -1;
+    return false;
+}
+
+void FillFileNote(CabReader* r) {
+    r->note.size = static_cast<int32_t>(CabLoad32(r->fileEntry));
+    r->note.text1 = r->fileName;
+    r->note.text2 = r->cabinetPrev;
+    r->note.text3 = r->diskPrev;
+    r->note.date = CabLoad16(r->fileEntry + 10);
+    r->note.time = CabLoad16(r->fileEntry + 12);
+    r->note.attributes = CabLoad16(r->fileEntry + 14);
+    r->note.folderIndex = CabLoad16(r->fileEntry + 8);
+    r->note.userData = r->userData;
+}
+
+// One file entry of the walk: announce it, pass it over, or extract it.
+bool WalkEntry(CabReader* r) {
+    --r->filesRemaining;
+    if (!ReadFileEntry(r)) return false;
+    FillFileNote(r);
+    const uint16_t iFolder = CabLoad16(r->fileEntry + 8);
+    if (IsContinuedFromPrevious(iFolder) && !r->continuing) return Notify(r, CAB_NOTE_PARTIAL_FILE);
+    if (!IsContinuedFromPrevious(iFolder) && r->continuing) {
+        r->filesRemaining = 0;
+        return true;
+    }
+    int answer = 0;
+    if (!Notify(r, CAB_NOTE_COPY_FILE, &answer)) return false;
+    if (answer == 0) {
+        if (IsContinuedToNext(iFolder)) ++r->filesToPassOver;
+        return true;
+    }
+    return ExtractFile(r, answer);
+}
+
+bool WalkFiles(CabReader* r) {
+    if (!Enumerate(r)) return false;
+    while (r->filesRemaining != 0) {
+        if (!WalkEntry(r)) return false;
+        if (r->filesRemaining == 0 && !Enumerate(r)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CabFail(CabReader* r, int code, int detail) {
+    r->error->code = code;
+    r->error->detail = detail;
+    r->error->failed = 1;
+    return false;
+}
+
+bool CloseCabinetHandles(CabReader* r) {
+    bool ok = true;
+    if (r->dataHandle != -1 && r->io.close(r->dataHandle) != 0) ok = false;
+    r->dataHandle = -1;
+    if (r->listHandle != -1 && r->io.close(r->listHandle) != 0) ok = false;
+    r->listHandle = -1;
+    return ok;
+}
+
+bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, uint16_t index) {
+    if (!BuildFullPath(r, name)) return false;
+    r->listHandle = r->io.open(r->fullPath, CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
+    if (r->listHandle == -1) return CabFail(r, CAB_ERR_OPEN);
+    r->dataHandle = r->io.open(r->fullPath, CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
+    if (r->dataHandle == -1) return CabFail(r, CAB_ERR_OPEN);
+
+    uint8_t header[CAB_HEADER_SIZE];
+    if (!ReadExact(r, r->listHandle, header, sizeof header) || !IsMscf(header)) {
+        return CabFail(r, CAB_ERR_SIGNATURE);
+    }
+    const uint16_t version = CabLoad16(header + 24);
+    if (version != kVersion) return CabFail(r, CAB_ERR_VERSION, version);
+    if (expect && (CabLoad16(header + 32) != setId || CabLoad16(header + 34) != index)) {
+        return CabFail(r, CAB_ERR_WRONG_CABINET);
+    }
+    std::memcpy(r->header, header, sizeof header);
+
+    uint16_t folderReserve = 0;
+    uint8_t blockReserve = 0;
+    if (!ReadReserveArea(r, folderReserve, blockReserve)) return false;
+    if (!RecordEntrySize(r, r->folderEntrySize, r->folderEntry, static_cast<uint16_t>(8 + folderReserve)) ||
+        !RecordEntrySize(r, r->blockHeaderSize, r->blockHeader, static_cast<uint16_t>(8 + blockReserve))) {
+        return false;
+    }
+
+    const uint16_t flags = CabHeaderFlags(r);
+    r->cabinetPrev[0] = r->diskPrev[0] = r->cabinetNext[0] = r->diskNext[0] = 0;
+    if ((flags & kFlagPrevious) && (!ReadName(r, r->cabinetPrev) || !ReadName(r, r->diskPrev))) return false;
+    if ((flags & kFlagNext) && (!ReadName(r, r->cabinetNext) || !ReadName(r, r->diskNext))) return false;
+
+    r->folderListPosition = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    if (r->folderListPosition < 0) return CabFail(r, CAB_ERR_CORRUPT);
+    const uint32_t coffFiles = CabLoad32(header + 16);
+    if (coffFiles > static_cast<uint32_t>(kMaxSeek) ||
+        r->io.seek(r->listHandle, static_cast<int32_t>(coffFiles), kSeekSet) < 0) {
+        return CabFail(r, CAB_ERR_CORRUPT);
+    }
+    r->filesRemaining = CabLoad16(header + 28);
+
+    r->note.text1 = r->cabinetNext;
+    r->note.text2 = r->diskNext;
+    r->note.text3 = r->cabinetPath;
+    r->note.userData = r->userData;
+    r->note.setId = CabHeaderSetId(r);
+    r->note.cabinetIndex = CabHeaderIndex(r);
+    if (!Notify(r, CAB_NOTE_CABINET_INFO)) return false;
+
+    r->request.kind = CAB_DECRYPT_NEW_CABINET;
+    const bool haveReserve = r->headerReserveSize != CAB_SIZE_UNKNOWN && r->headerReserveSize != 0;
+    r->request.cabinet.reserve = haveReserve ? r->headerReserve : nullptr;
+    r->request.cabinet.reserveSize = haveReserve ? r->headerReserveSize : 0;
+    r->request.cabinet.setId = CabHeaderSetId(r);
+    r->request.cabinet.cabinetIndex = CabHeaderIndex(r);
+    return CallDecrypt(r);
+}
+
+bool OpenFolder(CabReader* r, uint16_t folder) {
+    r->currentFolder = folder;
+    const int64_t position = static_cast<int64_t>(r->folderListPosition) +
+                             static_cast<int64_t>(folder) * r->folderEntrySize;
+    if (position > kMaxSeek || r->io.seek(r->dataHandle, static_cast<int32_t>(position), kSeekSet) < 0 ||
+        !ReadExact(r, r->dataHandle, r->folderEntry, r->folderEntrySize)) {
+        return CabFail(r, CAB_ERR_CORRUPT);
+    }
+    const uint32_t start = CabLoad32(r->folderEntry);
+    if (start > static_cast<uint32_t>(kMaxSeek) ||
+        r->io.seek(r->dataHandle, static_cast<int32_t>(start), kSeekSet) < 0) {
+        return CabFail(r, CAB_ERR_CORRUPT);
+    }
+    r->blocksRemaining = CabLoad16(r->folderEntry + 4);
+    if (!SelectDecoder(r, CabLoad16(r->folderEntry + 6))) return false;
+    r->request.kind = CAB_DECRYPT_NEW_FOLDER;
+    r->request.folder.reserve = r->folderEntrySize > 8 ? r->folderEntry + 8 : nullptr;
+    r->request.folder.reserveSize = static_cast<uint16_t>(r->folderEntrySize - 8);
+    r->request.folder.folderIndex = folder;
+    return CallDecrypt(r);
+}
+
+bool ReadFileEntry(CabReader* r) {
+    if (!ReadExact(r, r->listHandle, r->fileEntry, CAB_FILE_ENTRY_SIZE)) return CabFail(r, CAB_ERR_CORRUPT);
+    return ReadName(r, r->fileName);
+}
+
+bool ReadBlockAt(CabReader* r, uint32_t k) {
+    if (!ReadExact(r, r->dataHandle, r->blockHeader, r->blockHeaderSize)) return CabFail(r, CAB_ERR_CORRUPT);
+    const uint32_t checksum = CabLoad32(r->blockHeader);
+    const uint16_t dataSize = CabLoad16(r->blockHeader + 4);
+    const uint16_t uncompressedSize = CabLoad16(r->blockHeader + 6);
+    if (static_cast<uint64_t>(k) + dataSize > r->compressedSize) return CabFail(r, CAB_ERR_CORRUPT);
+    if (!ReadExact(r, r->dataHandle, r->compressed + k, dataSize)) return CabFail(r, CAB_ERR_CORRUPT);
+    if (checksum != 0 &&
+        CabBlockChecksum(r->compressed + k, dataSize, r->blockHeader + 4, r->blockHeaderSize - 4u) != checksum) {
+        return CabFail(r, CAB_ERR_CORRUPT);
+    }
+    r->heldData = k + dataSize;
+    r->heldUncompressed = uncompressedSize;
+    r->blockHeader[4] = static_cast<uint8_t>(r->heldData);
+    r->blockHeader[5] = static_cast<uint8_t>(r->heldData >> 8);
+    // The request shows the block joined so far: its start, its size, and where the part
+    // just read begins (firstPartSize). Pointing it at the part just read with the joined
+    // size would reach past the end of the buffer.
+    r->request.kind = CAB_DECRYPT_DATA_BLOCK;
+    r->request.block.reserve = r->blockHeaderSize > 8 ? r->blockHeader + 8 : nullptr;
+    r->request.block.reserveSize = static_cast<uint16_t>(r->blockHeaderSize - 8);
+    r->request.block.data = r->compressed;
+    r->request.block.dataSize = static_cast<uint16_t>(r->heldData);
+    r->request.block.split = (k != 0 || uncompressedSize == 0) ? 1 : 0;
+    r->request.block.firstPartSize = static_cast<uint16_t>(k);
+    return CallDecrypt(r);
+}
+
+CabReader* CabCreate(const CabCallbacks* callbacks, int cpuType, CabError* error) {
+    void* memory = callbacks->alloc(static_cast<uint32_t>(sizeof(CabReader)));
+    if (!memory) {
+        error->code = CAB_ERR_MEMORY;
+        error->detail = 0;
+        error->failed = 1;
+        return nullptr;
+    }
+    CabReader* r = new (memory) CabReader{};
+    r->error = error;
+    r->io = *callbacks;
+    r->cpuType = cpuType;
+    r->typeCompress = CAB_NO_DECODER;
+    r->headerReserveSize = CAB_SIZE_UNKNOWN;
+    r->folderEntrySize = CAB_SIZE_UNKNOWN;
+    r->blockHeaderSize = CAB_SIZE_UNKNOWN;
+    r->dataHandle = -1;
+    r->listHandle = -1;
+    r->outputHandle = -1;
+    r->currentFolder = CAB_NO_FOLDER;
+    return r;
+}
+
+int CabDestroy(CabReader* r) {
+    if (!r) return 1;
+    DropDecoder(r);
+    if (r->folderEntry) r->io.free(r->folderEntry);
+    if (r->blockHeader) r->io.free(r->blockHeader);
+    if (r->headerReserve) r->io.free(r->headerReserve);
+    CloseCabinetHandles(r);
+    const CabFreeFn release = r->io.free;
+    r->~CabReader();
+    release(r);
+    return 1;
+}
+
+int CabIsCabinet(CabReader* r, int handle, CabInfo* info) {
+    uint8_t header[CAB_HEADER_SIZE];
+    if (!ReadExact(r, handle, header, sizeof header) || !IsMscf(header)) return 0;
+    const uint16_t version = CabLoad16(header + 24);
+    if (version != kVersion) return CabFail(r, CAB_ERR_VERSION, version);
+    const uint16_t flags = CabLoad16(header + 30);
+    info->cabinetSize = CabLoad32(header + 8);
+    info->folderCount = CabLoad16(header + 26);
+    info->fileCount = CabLoad16(header + 28);
+    info->setId = CabLoad16(header + 32);
+    info->cabinetIndex = CabLoad16(header + 34);
+    info->hasReserve = (flags & kFlagReserve) ? 1 : 0;
+    info->hasPrevious = (flags & kFlagPrevious) ? 1 : 0;
+    info->hasNext = flags & kFlagNext;
+    return 1;
+}
+
+int CabCopy(CabReader* r, const char* name, const char* path, int flags, CabNotifyFn notify,
+            CabDecryptFn decrypt, void* userData) {
+    (void)flags;  // not examined; callers pass 0
+    r->notify = notify;
+    r->decrypt = decrypt;
+    r->userData = userData;
+    r->filesToPassOver = 0;
+    // A cabinet path longer than its buffer holds is refused as a cabinet that can't be opened.
+    const void* pathEnd = std::memchr(path, 0, CAB_PATH_BUFFER);
+    bool ok = pathEnd != nullptr || CabFail(r, CAB_ERR_OPEN);
+    const size_t pathLength = ok ? static_cast<const char*>(pathEnd) - path : 0;
+    if (ok) {
+        std::memcpy(r->cabinetPath, path, pathLength + 1);
+        ok = OpenCabinet(r, name, false, 0, 0);
+    }
+    if (ok) {
+        r->continuing = 0;
+        r->currentFolder = CAB_NO_FOLDER;
+        std::memcpy(r->cabinetPath, path, pathLength + 1);
+        ok = WalkFiles(r);
+    }
+    CloseCabinetHandles(r);
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,399 @@
+#include "tools/cabtool/cab_extract.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#ifdef _WIN32
+#include <sys/utime.h>
+#define VT_UTIME _utime
+#define VT_UTIMBUF _utimbuf
+#else
+#include <utime.h>
+#define VT_UTIME utime
+#define VT_UTIMBUF utimbuf
+#endif
+
+#include "cabinet/cabinet.h"
+#include "tools/cabtool/file_callbacks.h"
+
+namespace cabx {
+namespace {
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsContinuedFromPrevious(uint16_t iFolder) {
+    return iFolder == CAB_FOLDER_CONTINUED_FROM_PREV || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+}
+
+// Splits "dir/name" into the folder (ending in a separator, or empty) and the name.
+void SplitCabinetPath(const std::string& path, std::string& folder, std::string& name) {
+    size_t cut = path.find_last_of("/\\");
+#ifdef _WIN32
+    if (cut == std::string::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+#endif
+    if (cut == std::string::npos) {
+        folder.clear();
+        name = path;
+    } else {
+        folder = path.substr(0, cut + 1);
+        name = path.substr(cut + 1);
+    }
+}
+
+using FileKey = std::tuple<std::string, int32_t, uint16_t, uint16_t, uint16_t>;
+
+struct Walk {
+    const Options* options = nullptr;
+    Report* report = nullptr;
+    std::string lastOpened;  // name of the cabinet the reader opened last
+    std::string nextOfLast;  // the next-cabinet name in that cabinet's header
+    std::set<FileKey> done;
+    FileRecord pending;
+    int pendingHandle = -1;
+    bool reported = false;  // this walk already described its failure
+};
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+void AddError(Walk& walk, const std::string& message) { walk.report->errors.push_back(message); }
+
+// DOS date and time (local time) to a time_t; 0 when they don't make a date.
+time_t DosToTime(uint16_t date, uint16_t time) {
+    std::tm tm{};
+    tm.tm_year = ((date >> 9) & 0x7F) + 80;
+    tm.tm_mon = ((date >> 5) & 0x0F) - 1;
+    tm.tm_mday = date & 0x1F;
+    tm.tm_hour = (time >> 11) & 0x1F;
+    tm.tm_min = (time >> 5) & 0x3F;
+    tm.tm_sec = (time & 0x1F) * 2;
+    tm.tm_isdst = -1;
+    if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday == 0) return 0;
+    const time_t t = std::mktime(&tm);
+    return t == static_cast<time_t>(-1) ? 0 : t;
+}
+
+// Gives a written file the entry's date and time and, when the entry says so, read-only.
+void ApplyFileFacts(const std::string& path, const FileRecord& file) {
+    if (const time_t t = DosToTime(file.date, file.time)) {
+        VT_UTIMBUF times{};
+        times.actime = t;
+        times.modtime = t;
+        VT_UTIME(path.c_str(), &times);
+    }
+    if (file.attributes & 0x01) {
+        std::error_code ec;
+        std::filesystem::permissions(path,
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove, ec);
+    }
+}
+
+std::string OutputPath(const Walk& walk, const std::string& name) {
+    std::string folder = walk.options->folder.empty() ? std::string(".") : walk.options->folder;
+    if (!IsSeparator(folder.back())) folder += kSeparator;
+    return folder + LocalName(name);
+}
+
+int OpenOutput(Walk& walk, const CabNotification* note) {
+    const std::string name = note->text1;
+    switch (walk.options->target) {
+    case Target::Memory: return OpenOutputMemory(&walk.pending.data);
+    case Target::Discard: return OpenOutputDiscard();
+    case Target::Folder: break;
+    }
+    std::string reason;
+    if (!IsSafeName(name, reason)) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": file " + Quote(name) + " refused: " + reason);
+        return 0;
+    }
+    const std::string path = OutputPath(walk, name);
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    if (std::filesystem::exists(path, ec)) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    }
+    const int handle = OpenOutputFile(path);
+    if (handle == -1) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't create " + Quote(path));
+        return 0;
+    }
+    return handle;
+}
+
+int OnCopyFile(Walk& walk, CabNotification* note) {
+    const FileKey key{note->text1, note->size, note->date, note->time, note->attributes};
+    // A file met again in a later cabinet's list has been extracted already.
+    if (IsContinuedFromPrevious(note->folderIndex) && walk.done.count(key)) return 0;
+    walk.pending = FileRecord{};
+    walk.pending.name = note->text1;
+    walk.pending.size = static_cast<uint32_t>(note->size);
+    walk.pending.date = note->date;
+    walk.pending.time = note->time;
+    walk.pending.attributes = note->attributes;
+    walk.pending.cabinet = walk.lastOpened;
+    const int handle = OpenOutput(walk, note);
+    if (handle == 0) return 0;
+    walk.done.insert(key);
+    walk.pendingHandle = handle;
+    return handle;
+}
+
+int OnCloseFile(Walk& walk, CabNotification* note) {
+    const bool closed = CloseHandle(note->fileHandle) == 0;
+    walk.pendingHandle = -1;
+    if (!closed) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't finish " + Quote(walk.pending.name));
+        walk.reported = true;
+        return -1;
+    }
+    if (walk.options->target == Target::Folder) ApplyFileFacts(OutputPath(walk, walk.pending.name), walk.pending);
+    walk.report->files.push_back(std::move(walk.pending));
+    walk.pending = FileRecord{};
+    return 1;
+}
+
+int OnNextCabinet(Walk& walk, CabNotification* note) {
+    if (note->error != 0) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->text1) +
+                           " can't be used: " + CabErrorText(note->error));
+        walk.reported = true;
+        return -1;
+    }
+    if (note->text1[0] == 0) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": data goes on beyond the last cabinet of the set");
+        walk.reported = true;
+        return -1;
+    }
+    walk.lastOpened = note->text1;
+    return 0;
+}
+
+int Notify(int kind, CabNotification* note) {
+    Walk& walk = *static_cast<Walk*>(note->userData);
+    switch (kind) {
+    case CAB_NOTE_CABINET_INFO: walk.nextOfLast = note->text1; return 0;
+    case CAB_NOTE_COPY_FILE: return OnCopyFile(walk, note);
+    case CAB_NOTE_CLOSE_FILE: return OnCloseFile(walk, note);
+    case CAB_NOTE_NEXT_CABINET: return OnNextCabinet(walk, note);
+    default: return 0;
+    }
+}
+
+std::mutex& DriverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Sets the memory cabinets for the time of one run.
+class MemoryScope {
+public:
+    explicit MemoryScope(const MemoryCabinets* cabinets) { SetMemoryCabinets(cabinets); }
+    ~MemoryScope() { SetMemoryCabinets(nullptr); }
+    MemoryScope(const MemoryScope&) = delete;
+    MemoryScope& operator=(const MemoryScope&) = delete;
+};
+
+class Reader {
+public:
+    explicit Reader(CabError& error) : reader_(CabCreate(&FileCallbacks(), 1, &error)) {}
+    ~Reader() {
+        if (reader_) CabDestroy(reader_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    CabReader* get() const { return reader_; }
+
+private:
+    CabReader* reader_;
+};
+
+// The set has no more than 65536 cabinets; a list of names that comes back to a cabinet
+// already walked is a loop, not a set.
+constexpr size_t kMaxWalks = 65536;
+
+}  // namespace
+
+std::string CabErrorText(int code) {
+    switch (code) {
+    case CAB_ERR_NONE: return "no error";
+    case CAB_ERR_OPEN: return "can't open the cabinet file";
+    case CAB_ERR_SIGNATURE: return "not a cabinet (bad or short header)";
+    case CAB_ERR_VERSION: return "unsupported cabinet format version";
+    case CAB_ERR_CORRUPT: return "the cabinet is damaged (entries, names, data blocks or checksums)";
+    case CAB_ERR_MEMORY: return "out of memory";
+    case CAB_ERR_COMPRESSION_TYPE: return "unknown compression type";
+    case CAB_ERR_DECODER: return "the compressed data can't be decoded";
+    case CAB_ERR_TARGET: return "an output file can't be written";
+    case CAB_ERR_RESERVE_SIZE: return "reserve sizes differ between cabinets of the set";
+    case CAB_ERR_WRONG_CABINET: return "not the next cabinet of this set";
+    case CAB_ERR_ABORTED: return "stopped";
+    default: return "error " + std::to_string(code);
+    }
+}
+
+bool IsSafeName(const std::string& name, std::string& reason) {
+    if (name.empty()) {
+        reason = "empty name";
+        return false;
+    }
+    if (IsSeparator(name[0])) {
+        reason = "absolute name";
+        return false;
+    }
+    if (name.find(':') != std::string::npos) {
+        reason = "name with a drive letter or ':'";
+        return false;
+    }
+    size_t start = 0;
+    bool hasPart = false;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            reason = "name climbs out of the folder with '..'";
+            return false;
+        }
+        if (!part.empty() && part != ".") hasPart = true;
+        start = end + 1;
+    }
+    if (!hasPart) {
+        reason = "name without a file name";
+        return false;
+    }
+    return true;
+}
+
+std::string LocalName(const std::string& name) {
+    std::string local = name;
+    for (char& c : local) {
+        if (IsSeparator(c)) c = kSeparator;
+    }
+    return local;
+}
+
+Report ExtractSet(const std::string& cabinetPath, const Options& options) {
+    std::lock_guard<std::mutex> guard(DriverLock());
+    MemoryScope memory(options.memoryCabinets);
+    Report report;
+    CabError error{};
+    Reader reader(error);
+    if (!reader.get()) {
+        report.errors.push_back("cabinet " + Quote(cabinetPath) + ": " + CabErrorText(error.code));
+        return report;
+    }
+    if (options.target == Target::Folder) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.folder.empty() ? "." : options.folder, ec);
+    }
+    std::string folder;
+    std::string name;
+    SplitCabinetPath(cabinetPath, folder, name);
+    Walk walk;
+    walk.options = &options;
+    walk.report = &report;
+    std::set<std::string> walked;
+    while (report.cabinets.size() < kMaxWalks) {
+        walked.insert(name);
+        report.cabinets.push_back(name);
+        walk.lastOpened = name;
+        walk.nextOfLast.clear();
+        walk.reported = false;
+        error = CabError{};
+        if (!CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) {
+            if (!walk.reported) {
+                report.errors.push_back("cabinet " + Quote(walk.lastOpened) + ": " + CabErrorText(error.code));
+            }
+            break;
+        }
+        if (!options.followSet) break;
+        // After a walk that crossed into a later cabinet, that cabinet's own files still
+        // need a walk; otherwise the set goes on with the cabinet the header names.
+        const std::string next = walk.lastOpened != name ? walk.lastOpened : walk.nextOfLast;
+        if (next.empty()) break;
+        if (walked.count(next)) {
+            report.errors.push_back("cabinet " + Quote(name) + ": the set loops back to " + Quote(next));
+            break;
+        }
+        name = next;
+    }
+    return report;
+}
+
+namespace {
+
+struct ListWalk {
+    std::vector<ListedEntry>* entries = nullptr;
+    std::string cabinet;
+    std::string next;
+};
+
+int ListNotify(int kind, CabNotification* note) {
+    auto& walk = *static_cast<ListWalk*>(note->userData);
+    if (kind == CAB_NOTE_CABINET_INFO) walk.next = note->text1;
+    if (kind == CAB_NOTE_COPY_FILE || kind == CAB_NOTE_PARTIAL_FILE) {
+        ListedEntry entry;
+        entry.cabinet = walk.cabinet;
+        entry.name = note->text1;
+        entry.size = static_cast<uint32_t>(note->size);
+        entry.iFolder = note->folderIndex;
+        entry.date = note->date;
+        entry.time = note->time;
+        entry.attributes = note->attributes;
+        walk.entries->push_back(std::move(entry));
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool ListSet(const std::string& cabinetPath, std::vector<ListedEntry>& entries, std::string& errorText,
+             const MemoryCabinets* memoryCabinets) {
+    std::lock_guard<std::mutex> guard(DriverLock());
+    MemoryScope memory(memoryCabinets);
+    CabError error{};
+    Reader reader(error);
+    if (!reader.get()) {
+        errorText = "cabinet " + Quote(cabinetPath) + ": " + CabErrorText(error.code);
+        return false;
+    }
+    std::string folder;
+    std::string name;
+    SplitCabinetPath(cabinetPath, folder, name);
+    std::set<std::string> walked;
+    ListWalk walk;
+    walk.entries = &entries;
+    while (walked.size() < kMaxWalks) {
+        walked.insert(name);
+        walk.cabinet = name;
+        walk.next.clear();
+        error = CabError{};
+        if (!CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, ListNotify, nullptr, &walk)) {
+            errorText = "cabinet " + Quote(name) + ": " + CabErrorText(error.code);
+            return false;
+        }
+        if (walk.next.empty()) return true;
+        if (walked.count(walk.next)) {
+            errorText = "cabinet " + Quote(name) + ": the set loops back to " + Quote(walk.next);
+            return false;
+        }
+        name = walk.next;
+    }
+    return true;
+}
+
+}  // namespace cabx

@@ -1,0 +1,203 @@
+#include "tools/cabtool/file_callbacks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#define VT_OPEN _open
+#define VT_READ _read
+#define VT_WRITE _write
+#define VT_CLOSE _close
+#define VT_LSEEK _lseek
+#else
+#include <unistd.h>
+#define VT_OPEN open
+#define VT_READ read
+#define VT_WRITE write
+#define VT_CLOSE close
+#define VT_LSEEK lseek
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#endif
+
+namespace cabx {
+namespace {
+
+enum class SlotKind { Free, File, MemoryRead, MemoryWrite, Discard };
+
+struct Slot {
+    SlotKind kind = SlotKind::Free;
+    int fd = -1;
+    const std::vector<uint8_t>* source = nullptr;
+    std::vector<uint8_t>* sink = nullptr;
+    uint64_t position = 0;
+};
+
+// Handles are table index + kHandleBase, so that they are never 0 (the reader's "skip"
+// answer) or -1.
+constexpr int kHandleBase = 16;
+
+std::vector<Slot>& Slots() {
+    static std::vector<Slot> slots;
+    return slots;
+}
+
+const MemoryCabinets* gMemoryCabinets = nullptr;
+
+int AddSlot(const Slot& slot) {
+    auto& slots = Slots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].kind == SlotKind::Free) {
+            slots[i] = slot;
+            return static_cast<int>(i) + kHandleBase;
+        }
+    }
+    slots.push_back(slot);
+    return static_cast<int>(slots.size() - 1) + kHandleBase;
+}
+
+Slot* Find(int handle) {
+    auto& slots = Slots();
+    if (handle < kHandleBase || static_cast<size_t>(handle - kHandleBase) >= slots.size()) return nullptr;
+    Slot* slot = &slots[handle - kHandleBase];
+    return slot->kind == SlotKind::Free ? nullptr : slot;
+}
+
+void* Alloc(uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
+void Free(void* memory) { std::free(memory); }
+
+// The reader opens cabinets only for reading (and the Quantum decoder its window file "*",
+// which is not offered here: its open fails, and such a folder is decoded in memory or not at all).
+int Open(const char* name, int flags, int permission) {
+    (void)flags;
+    (void)permission;
+    if (gMemoryCabinets) {
+        auto it = gMemoryCabinets->find(name);
+        if (it == gMemoryCabinets->end()) return -1;
+        Slot slot;
+        slot.kind = SlotKind::MemoryRead;
+        slot.source = &it->second;
+        return AddSlot(slot);
+    }
+    if (std::strcmp(name, "*") == 0) return -1;
+    const int fd = VT_OPEN(name, O_RDONLY | O_BINARY);
+    if (fd < 0) return -1;
+    Slot slot;
+    slot.kind = SlotKind::File;
+    slot.fd = fd;
+    return AddSlot(slot);
+}
+
+int Read(int handle, void* buffer, uint32_t count) {
+    Slot* slot = Find(handle);
+    if (!slot) return -1;
+    if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+    switch (slot->kind) {
+    case SlotKind::File: {
+        uint32_t done = 0;
+        while (done < count) {
+            const auto got = VT_READ(slot->fd, static_cast<char*>(buffer) + done, count - done);
+            if (got < 0) return done ? static_cast<int>(done) : -1;
+            if (got == 0) break;
+            done += static_cast<uint32_t>(got);
+        }
+        return static_cast<int>(done);
+    }
+    case SlotKind::MemoryRead: {
+        const uint64_t size = slot->source->size();
+        const uint64_t left = slot->position < size ? size - slot->position : 0;
+        const uint32_t n = static_cast<uint32_t>(left < count ? left : count);
+        if (n) std::memcpy(buffer, slot->source->data() + slot->position, n);
+        slot->position += n;
+        return static_cast<int>(n);
+    }
+    default: return -1;
+    }
+}
+
+int Write(int handle, const void* buffer, uint32_t count) {
+    Slot* slot = Find(handle);
+    if (!slot || count > 0x7FFFFFFF) return -1;
+    switch (slot->kind) {
+    case SlotKind::File: {
+        uint32_t done = 0;
+        while (done < count) {
+            const auto put = VT_WRITE(slot->fd, static_cast<const char*>(buffer) + done, count - done);
+            if (put <= 0) return done ? static_cast<int>(done) : -1;
+            done += static_cast<uint32_t>(put);
+        }
+        return static_cast<int>(done);
+    }
+    case SlotKind::MemoryWrite: {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        slot->sink->insert(slot->sink->end(), bytes, bytes + count);
+        return static_cast<int>(count);
+    }
+    case SlotKind::Discard: return static_cast<int>(count);
+    default: return -1;
+    }
+}
+
+int32_t Seek(int handle, int32_t offset, int origin) {
+    Slot* slot = Find(handle);
+    if (!slot || (origin != 0 && origin != 1)) return -1;
+    if (slot->kind == SlotKind::File) {
+        const auto at = VT_LSEEK(slot->fd, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
+        if (at < 0 || at > 0x7FFFFFFF) return -1;
+        return static_cast<int32_t>(at);
+    }
+    const int64_t base = origin == 0 ? 0 : static_cast<int64_t>(slot->position);
+    const int64_t at = base + offset;
+    if (at < 0 || at > 0x7FFFFFFF) return -1;
+    slot->position = static_cast<uint64_t>(at);
+    return static_cast<int32_t>(at);
+}
+
+int Close(int handle) { return CloseHandle(handle); }
+
+}  // namespace
+
+const CabCallbacks& FileCallbacks() {
+    static const CabCallbacks callbacks = {Alloc, Free, Open, Read, Write, Close, Seek};
+    return callbacks;
+}
+
+void SetMemoryCabinets(const MemoryCabinets* cabinets) { gMemoryCabinets = cabinets; }
+
+int OpenOutputFile(const std::string& path) {
+    const int fd = VT_OPEN(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
+    if (fd < 0) return -1;
+    Slot slot;
+    slot.kind = SlotKind::File;
+    slot.fd = fd;
+    return AddSlot(slot);
+}
+
+int OpenOutputMemory(std::vector<uint8_t>* sink) {
+    Slot slot;
+    slot.kind = SlotKind::MemoryWrite;
+    slot.sink = sink;
+    return AddSlot(slot);
+}
+
+int OpenOutputDiscard() {
+    Slot slot;
+    slot.kind = SlotKind::Discard;
+    return AddSlot(slot);
+}
+
+int CloseHandle(int handle) {
+    Slot* slot = Find(handle);
+    if (!slot) return -1;
+    int result = 0;
+    if (slot->kind == SlotKind::File) result = VT_CLOSE(slot->fd) == 0 ? 0 : -1;
+    *slot = Slot{};
+    return result;
+}
+
+}  // namespace cabx

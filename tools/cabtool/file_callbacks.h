@@ -1,0 +1,26 @@
+#pragma once
+// The callbacks the extraction driver lends to the cabinet reader: the C heap and the
+// platform's low-level file functions, plus cabinets and output files held in memory.
+// Handles index one process-wide table; use from one thread at a time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cabinet/callbacks.h"
+#include "tools/cabtool/cab_extract.h"
+
+namespace cabx {
+
+const CabCallbacks& FileCallbacks();
+
+// While set, the open callback serves these names from memory instead of files.
+void SetMemoryCabinets(const MemoryCabinets* cabinets);
+
+// Output handles for the driver. -1 on failure.
+int OpenOutputFile(const std::string& path);
+int OpenOutputMemory(std::vector<uint8_t>* sink);
+int OpenOutputDiscard();
+// Closes any handle of the table; 0 on success.
+int CloseHandle(int handle);
+
+}  // namespace cabx

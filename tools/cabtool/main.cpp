@@ -1,0 +1,118 @@
+// cabtool: list, extract, test and create cabinet files and cabinet sets.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/cabtool/cab_extract.h"
+#include "tools/cabtool/cab_create.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: cabtool list CAB\n"
+    "       cabtool extract CAB [-d DIR]\n"
+    "       cabtool test CAB\n"
+    "       cabtool create [options] OUT.cab FILE|FOLDER...\n"
+    "\n"
+    "A cabinet set is followed from the cabinet given (its first one) through the\n"
+    "next-cabinet names; every file of the set is extracted once.\n"
+    "\n"
+    "extract: -d DIR   target folder (default: the current folder). Names that are\n"
+    "                  absolute, carry a drive letter or climb with '..' are refused.\n"
+    "create:  -c, --compression none|mszip|lzx[:15-21]|quantum[:10-21]  (default none)\n"
+    "         -m, --max-size BYTES   maximum size of one cabinet: writes a set\n"
+    "                               OUT.cab, OUT2.cab, ... when the files don't fit\n"
+    "         --folder-size BYTES    start a new folder after this many bytes\n"
+    "         --set-id N             setID of the cabinets (default: from the names)\n"
+    "         --reserve H,F,D        header, per-folder and per-block reserve sizes\n"
+    "         --no-checksums         write data blocks with csum 0\n"
+    "A FOLDER argument adds every file below it, named by its path inside the folder.\n";
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "cabtool: %s\n", message.c_str());
+    return 1;
+}
+
+void PrintErrors(const cabx::Report& report) {
+    for (const auto& e : report.errors) std::fprintf(stderr, "cabtool: %s\n", e.c_str());
+}
+
+int List(const std::vector<std::string>& args) {
+    if (args.size() != 1) return Fail("list needs one cabinet (see cabtool --help)");
+    std::vector<cabx::ListedEntry> entries;
+    std::string error;
+    const bool ok = cabx::ListSet(args[0], entries, error);
+    std::string cabinet;
+    for (const auto& e : entries) {
+        if (e.cabinet != cabinet) {
+            cabinet = e.cabinet;
+            std::printf("%s:\n", cabinet.c_str());
+        }
+        const char* folder = "";
+        switch (e.iFolder) {
+        case 0xFFFD: folder = " (continued from previous cabinet)"; break;
+        case 0xFFFE: folder = " (continued in next cabinet)"; break;
+        case 0xFFFF: folder = " (continued from previous and in next cabinet)"; break;
+        default: break;
+        }
+        std::printf("%12u  %04u-%02u-%02u %02u:%02u:%02u  0x%04x  %s%s\n", e.size, ((e.date >> 9) & 0x7F) + 1980,
+                    (e.date >> 5) & 0x0F, e.date & 0x1F, (e.time >> 11) & 0x1F, (e.time >> 5) & 0x3F,
+                    (e.time & 0x1F) * 2, e.attributes, cabx::LocalName(e.name).c_str(), folder);
+    }
+    if (!ok) return Fail(error);
+    return 0;
+}
+
+int Extract(const std::vector<std::string>& args, bool testOnly) {
+    cabx::Options options;
+    options.target = testOnly ? cabx::Target::Discard : cabx::Target::Folder;
+    std::string cabinet;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (!testOnly && args[i] == "-d") {
+            if (i + 1 >= args.size()) return Fail("-d needs a folder");
+            options.folder = args[++i];
+        } else if (cabinet.empty()) {
+            cabinet = args[i];
+        } else {
+            return Fail("unexpected argument '" + args[i] + "' (see cabtool --help)");
+        }
+    }
+    if (cabinet.empty()) return Fail("no cabinet given (see cabtool --help)");
+    const cabx::Report report = cabx::ExtractSet(cabinet, options);
+    uint64_t bytes = 0;
+    for (const auto& f : report.files) bytes += f.size;
+    PrintErrors(report);
+    if (testOnly && report.ok()) {
+        std::printf("%s: %zu files, %llu bytes, all data good\n", cabinet.c_str(), report.files.size(),
+                    static_cast<unsigned long long>(bytes));
+    }
+    return report.ok() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (command == "list") return List(args);
+    if (command == "extract") return Extract(args, false);
+    if (command == "test") return Extract(args, true);
+    if (command == "create") return cabx::CreateCommand(args);
+    return Fail("unknown command '" + command + "' (see cabtool --help)");
+}
