@@ -1,0 +1,25 @@
+#pragma once
+// Fills the data block of a built, empty uninstall.exe with one application's lists and texts.
+// The block's layout comes from uninstall/uninstall_data.h.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uninstall/uninstall_data.h"
+
+namespace builder {
+
+// The twelve strings, in block order (uninstall::Field).
+using UninstallStrings = std::array<std::string, uninstall::kFieldCount>;
+
+// Bytes the strings take in the block with their terminating zeros.
+std::size_t UninstallStringsSize(const UninstallStrings& strings);
+
+// Finds the one marker in image, writes the strings after the block's eight-byte head and
+// zeroes the marker. False, with a reason in error and image unchanged, when the marker is
+// missing or not unique, the block after it is not empty, a string holds a zero byte, or the
+// strings don't fit the block's string area.
+bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& strings, std::string& error);
+
+}  // namespace builder
