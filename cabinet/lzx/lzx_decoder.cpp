@@ -1,17 +1,394 @@
-// Placeholder until the LZX decoder lands: sizes can be queried, a decoder can't be created.
+// The LZX decoder of the cabinet reader. Each cabinet data block is one frame: its bytes
+// decode to exactly the requested number of output bytes, while the window, the repeated
+// offsets, the trees and the current LZX block carry on from frame to frame.
+//
+// Choices of this implementation:
+// - Only windows of 2^15 to 2^21 bytes can be decoded (the slot tables stop at 2^21, and
+//   every frame must fit in the window from a 32 KB boundary); create answers
+//   DEC_BAD_PARAMETER for every other size, before allocating anything.
+// - The bit reader never touches a byte past the block's data: words beyond it read as zero,
+//   and a frame that takes bits beyond its data fails. No read-ahead happens at the end of a
+//   frame (its bits could never be used), so a block whose cbData fills the compressed
+//   buffer is read safely.
+// - After a failed frame the decoder refuses further frames until it is reset, so a damaged
+//   tree is never used.
+#include <cstring>
+#include <new>
+
 #include "cabinet/decoder.h"
+#include "cabinet/lzx/lzx_bit_reader.h"
+#include "cabinet/lzx/lzx_decode_table.h"
+#include "cabinet/lzx/lzx_e8.h"
+#include "cabinet/lzx/lzx_format.h"
 
 namespace {
 
-int Create(uint32_t* maxUncompressed, const CabDecoderConfig*, const CabCallbacks*,
+using namespace lzx;
+
+constexpr uint32_t MIRROR = 257;             // longest match: window bytes copied past the end
+constexpr uint32_t WINDOW_SLACK = MIRROR + 4;
+
+enum BlockState : int { HEADER_NEXT = 1, INSIDE_BLOCK = 2 };
+
+struct LzxState {
+    uint8_t* window = nullptr;
+    uint32_t windowSize = 0;
+    uint32_t mask = 0;
+    uint32_t r0 = 1, r1 = 1, r2 = 1;
+
+    DecodeTable<10, MAIN_SYMBOLS_MAX> mainTree;
+    DecodeTable<8, LENGTH_SYMBOLS> lengthTree;
+    DecodeTable<7, ALIGNED_SYMBOLS> alignedTree;
+    DecodeTable<8, PRETREE_SYMBOLS> preTree;
+    uint8_t previousMain[MAIN_SYMBOLS_MAX];
+    uint8_t previousLength[LENGTH_SYMBOLS];
+
+    BitReader in;
+    const uint8_t* input = nullptr;
+    uint32_t inputSize = 0;
+    uint32_t rawPos = 0;  // next byte of an uncompressed block's raw part
+
+    int slots = 0;
+    int mainSymbols = 0;
+    bool e8HeaderNext = true;
+    bool failed = false;  // a frame failed; only reset clears it
+    uint32_t windowPos = 0;
+    uint32_t e8FileSize = 0;
+    uint32_t e8StreamPos = 0;
+    uint32_t frameCount = 0;
+
+    uint32_t blockSize = 0;
+    uint32_t blockRemaining = 0;
+    int blockType = 0;
+    int blockState = HEADER_NEXT;
+};
+
+struct LzxHandle {
+    uint32_t signature;
+    CabCallbacks callbacks;
+    uint32_t maxUncompressed;
+    int32_t second;
+    LzxState* state;
+};
+
+void ResetState(LzxState& s) {
+    std::memset(s.mainTree.lengths, 0, sizeof s.mainTree.lengths);
+    std::memset(s.lengthTree.lengths, 0, sizeof s.lengthTree.lengths);
+    std::memset(s.previousMain, 0, sizeof s.previousMain);
+    std::memset(s.previousLength, 0, sizeof s.previousLength);
+    s.r0 = s.r1 = s.r2 = 1;
+    s.windowPos = 0;
+    s.blockState = HEADER_NEXT;
+    s.blockRemaining = 0;
+    s.blockSize = 0;
+    s.blockType = 0;
+    s.e8HeaderNext = true;
+    s.e8FileSize = 0;
+    s.failed = false;
+    s.e8StreamPos = 0;
+    s.frameCount = 0;
+}
+
+// Reads the pretree and, through it, lengths[first..last) as deltas against previous[].
+bool ReadLengths(LzxState& s, uint8_t* lengths, const uint8_t* previous, int first, int last) {
+    for (int i = 0; i < PRETREE_SYMBOLS; ++i) s.preTree.lengths[i] = static_cast<uint8_t>(s.in.Read(4));
+    if (s.in.Overrun() || !s.preTree.Build(PRETREE_SYMBOLS)) return false;
+    int i = first;
+    while (i < last) {
+        const int sym = s.preTree.Decode(s.in);
+        if (sym <= 16) {
+            lengths[i] = static_cast<uint8_t>((previous[i] + 17 - sym) % 17);
+            ++i;
+        } else if (sym == 17 || sym == 18) {
+            int run = sym == 17 ? 4 + static_cast<int>(s.in.Read(4)) : 20 + static_cast<int>(s.in.Read(5));
+            while (run-- > 0 && i < last) lengths[i++] = 0;
+        } else {  // 19: a run of one delta value
+            int run = 4 + static_cast<int>(s.in.Read(1));
+            const int t = s.preTree.Decode(s.in);
+            if (t > 16) return false;
+            const uint8_t value = static_cast<uint8_t>((previous[i] + 17 - t) % 17);
+            while (run-- > 0 && i < last) lengths[i++] = value;
+        }
+        if (s.in.Overrun()) return false;
+    }
+    return !s.in.Overrun();
+}
+
+bool ReadTrees(LzxState& s) {
+    std::memcpy(s.previousMain, s.mainTree.lengths, sizeof s.previousMain);
+    std::memcpy(s.previousLength, s.lengthTree.lengths, sizeof s.previousLength);
+    if (!ReadLengths(s, s.mainTree.lengths, s.previousMain, 0, NUM_CHARS)) return false;
+    if (!ReadLengths(s, s.mainTree.lengths, s.previousMain, NUM_CHARS, s.mainSymbols)) return false;
+    if (!s.mainTree.Build(s.mainSymbols)) return false;
+    if (!ReadLengths(s, s.lengthTree.lengths, s.previousLength, 0, LENGTH_SYMBOLS)) return false;
+    return s.lengthTree.Build(LENGTH_SYMBOLS);
+}
+
+uint32_t ReadLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// The raw part of an uncompressed block starts at the 16-bit word after the one that holds
+// the header's last bit (a whole word of padding when the header ends on a word boundary),
+// and begins with R0, R1, R2.
+bool ReadUncompressedHeader(LzxState& s) {
+    const uint64_t start = s.in.StartOffset() + 2 * (s.in.ConsumedSinceStart() / 16 + 1);
+    if (start + 12 > s.inputSize) return false;
+    const uint8_t* p = s.input + start;
+    s.r0 = ReadLe32(p);
+    s.r1 = ReadLe32(p + 4);
+    s.r2 = ReadLe32(p + 8);
+    s.rawPos = static_cast<uint32_t>(start + 12);
+    return true;
+}
+
+bool ReadBlockHeader(LzxState& s) {
+    if (s.blockType == BLOCK_UNCOMPRESSED) {
+        // An uncompressed block of odd size is followed by one padding byte.
+        if ((s.blockSize & 1) && s.rawPos < s.inputSize) ++s.rawPos;
+        s.blockType = 0;
+        s.in.Start(s.input, s.inputSize, s.rawPos);
+    }
+    if (s.e8HeaderNext) {
+        s.e8HeaderNext = false;
+        if (s.in.Read(1)) {
+            const uint32_t high = s.in.Read(16);
+            s.e8FileSize = high << 16 | s.in.Read(16);
+        } else {
+            s.e8FileSize = 0;
+        }
+    }
+    const int type = static_cast<int>(s.in.Read(3));
+    uint32_t size = s.in.Read(8) << 16;
+    size |= s.in.Read(8) << 8;
+    size |= s.in.Read(8);
+    s.blockType = type;
+    s.blockSize = size;
+    s.blockRemaining = size;
+    switch (type) {
+    case BLOCK_ALIGNED:
+        for (int i = 0; i < ALIGNED_SYMBOLS; ++i) s.alignedTree.lengths[i] = static_cast<uint8_t>(s.in.Read(3));
+        if (!s.alignedTree.Build(ALIGNED_SYMBOLS)) return false;
+        if (!ReadTrees(s)) return false;
+        break;
+    case BLOCK_VERBATIM:
+        if (!ReadTrees(s)) return false;
+        break;
+    case BLOCK_UNCOMPRESSED:
+        if (s.in.Overrun() || !ReadUncompressedHeader(s)) return false;
+        break;
+    default:
+        return false;
+    }
+    s.blockState = INSIDE_BLOCK;
+    return !s.in.Overrun();
+}
+
+// Decodes the coded items of a verbatim or aligned-offset block into window[pos, end).
+template <bool Aligned>
+bool DecodeItems(LzxState& s, uint32_t end) {
+    uint8_t* const window = s.window;
+    const uint32_t windowSize = s.windowSize;
+    const uint32_t mask = s.mask;
+    const uint64_t inputBits = uint64_t{s.inputSize} * 8;
+    uint32_t pos = s.windowPos;
+    uint32_t r0 = s.r0, r1 = s.r1, r2 = s.r2;
+    BitReader& in = s.in;
+    bool ok = true;
+    while (pos < end) {
+        if (in.Consumed() > inputBits) {
+            ok = false;
+            break;
+        }
+        const int m = s.mainTree.Decode(in);
+        if (m < NUM_CHARS) {
+            window[pos] = static_cast<uint8_t>(m);
+            if (pos < MIRROR) window[windowSize + pos] = static_cast<uint8_t>(m);
+            ++pos;
+            continue;
+        }
+        const int slot = (m - NUM_CHARS) >> 3;
+        uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
+        if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(s.lengthTree.Decode(in));
+        length += MIN_MATCH;
+
+        uint32_t distance;
+        if (slot == 0) {
+            distance = r0;
+        } else if (slot == 1) {
+            distance = r1;
+            r1 = r0;
+            r0 = distance;
+        } else if (slot == 2) {
+            distance = r2;
+            r2 = r0;
+            r0 = distance;
+        } else {
+            const int extra = EXTRA_BITS[slot];
+            distance = POSITION_BASE[slot] - 2;
+            if (Aligned && extra >= 3) {
+                distance += s.in.Read(extra - 3) << 3;
+                distance += static_cast<uint32_t>(s.alignedTree.Decode(in));
+            } else {
+                distance += in.Read(extra);
+            }
+            r2 = r1;
+            r1 = r0;
+            r0 = distance;
+        }
+
+        if (length > end - pos) {
+            ok = false;
+            break;
+        }
+        uint32_t src = (pos - distance) & mask;
+        if (pos < MIRROR) {
+            // Near the window's start: mask every source index and keep the mirror current.
+            for (uint32_t i = 0; i < length; ++i) {
+                const uint8_t b = window[(src + i) & mask];
+                window[pos] = b;
+                if (pos < MIRROR) window[windowSize + pos] = b;
+                ++pos;
+            }
+        } else if (distance >= length && src + length <= pos) {
+            std::memcpy(window + pos, window + src, length);
+            pos += length;
+        } else {
+            // Overlapping, or a source running past the window's end into the mirror.
+            uint8_t* d = window + pos;
+            const uint8_t* p = window + src;
+            for (uint32_t i = 0; i < length; ++i) d[i] = p[i];
+            pos += length;
+        }
+    }
+    s.windowPos = pos;
+    s.r0 = r0;
+    s.r1 = r1;
+    s.r2 = r2;
+    return ok;
+}
+
+bool CopyUncompressed(LzxState& s, uint32_t n) {
+    if (n > s.inputSize - s.rawPos || s.rawPos > s.inputSize) return false;
+    std::memcpy(s.window + s.windowPos, s.input + s.rawPos, n);
+    for (uint32_t p = s.windowPos; p < MIRROR && p < s.windowPos + n; ++p) s.window[s.windowSize + p] = s.window[p];
+    s.rawPos += n;
+    s.windowPos += n;
+    return true;
+}
+
+bool DecodeFrame(LzxState& s, const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t requested) {
+    const uint32_t frameStart = s.windowPos;
+    if (requested > s.windowSize - frameStart) return false;
+    s.input = input;
+    s.inputSize = inputSize;
+    s.rawPos = 0;
+    if (s.blockType != BLOCK_UNCOMPRESSED) s.in.Start(input, inputSize, 0);
+
+    uint32_t left = requested;
+    while (left > 0) {
+        if (s.blockState == HEADER_NEXT && !ReadBlockHeader(s)) return false;
+        if (s.blockRemaining > 0) {
+            const uint32_t n = s.blockRemaining < left ? s.blockRemaining : left;
+            bool ok;
+            switch (s.blockType) {
+            case BLOCK_VERBATIM: ok = DecodeItems<false>(s, s.windowPos + n); break;
+            case BLOCK_ALIGNED: ok = DecodeItems<true>(s, s.windowPos + n); break;
+            default: ok = CopyUncompressed(s, n); break;
+            }
+            if (!ok) return false;
+            s.blockRemaining -= n;
+            left -= n;
+        }
+        if (s.blockRemaining == 0) s.blockState = HEADER_NEXT;
+    }
+
+    std::memcpy(output, s.window + frameStart, requested);
+    s.windowPos = (frameStart + requested) & s.mask;
+    if (s.e8FileSize != 0 && s.frameCount < E8_FRAME_LIMIT)
+        UndoE8Translation(output, requested, s.e8StreamPos, s.e8FileSize);
+    s.e8StreamPos += requested;
+    ++s.frameCount;
+    return true;
+}
+
+LzxHandle* Checked(CabDecoderHandle handle) {
+    auto* h = static_cast<LzxHandle*>(handle);
+    return h != nullptr && h->signature == LZX_SIGNATURE ? h : nullptr;
+}
+
+int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabCallbacks* callbacks,
            uint32_t* compressedSize, CabDecoderHandle* handle) {
     if (*maxUncompressed == 0 || *maxUncompressed > CAB_BLOCK_SIZE) *maxUncompressed = CAB_BLOCK_SIZE;
     *compressedSize = *maxUncompressed + 6144;
-    return handle == nullptr ? DEC_OK : DEC_BAD_PARAMETER;
+    if (handle == nullptr) return DEC_OK;
+    *handle = nullptr;
+    if (config == nullptr || callbacks == nullptr) return DEC_BAD_PARAMETER;
+    const int windowBits = WindowBitsOf(config->window);
+    if (windowBits == 0) return DEC_BAD_PARAMETER;
+
+    void* handleMemory = callbacks->alloc(sizeof(LzxHandle));
+    if (handleMemory == nullptr) return DEC_NO_MEMORY;
+    void* stateMemory = callbacks->alloc(sizeof(LzxState));
+    if (stateMemory == nullptr) {
+        callbacks->free(handleMemory);
+        return DEC_NO_MEMORY;
+    }
+    auto* state = new (stateMemory) LzxState;
+    state->windowSize = config->window;
+    state->mask = config->window - 1;
+    state->slots = SlotCount(windowBits);
+    state->mainSymbols = NUM_CHARS + 8 * state->slots;
+    state->window = static_cast<uint8_t*>(callbacks->alloc(config->window + WINDOW_SLACK));
+    if (state->window == nullptr) {
+        state->~LzxState();
+        callbacks->free(stateMemory);
+        callbacks->free(handleMemory);
+        return DEC_NO_MEMORY;
+    }
+    std::memset(state->window, 0, config->window + WINDOW_SLACK);
+    ResetState(*state);
+
+    auto* h = new (handleMemory) LzxHandle{LZX_SIGNATURE, *callbacks, *maxUncompressed, config->second, state};
+    *handle = h;
+    return DEC_OK;
 }
-int Decompress(CabDecoderHandle, const uint8_t*, uint32_t, uint8_t*, uint32_t*) { return DEC_BAD_HANDLE; }
-int Reset(CabDecoderHandle) { return DEC_BAD_HANDLE; }
-int Destroy(CabDecoderHandle) { return DEC_BAD_HANDLE; }
+
+int Decompress(CabDecoderHandle handle, const uint8_t* input, uint32_t inputSize, uint8_t* output,
+               uint32_t* outputSize) {
+    LzxHandle* h = Checked(handle);
+    if (h == nullptr) return DEC_BAD_HANDLE;
+    if (*outputSize > h->maxUncompressed) return DEC_TOO_LARGE;
+    LzxState& s = *h->state;
+    if (s.failed || !DecodeFrame(s, input, inputSize, output, *outputSize)) {
+        s.failed = true;
+        *outputSize = 0;
+        return DEC_DATA_ERROR;
+    }
+    return DEC_OK;
+}
+
+int Reset(CabDecoderHandle handle) {
+    LzxHandle* h = Checked(handle);
+    if (h == nullptr) return DEC_BAD_HANDLE;
+    ResetState(*h->state);
+    return DEC_OK;
+}
+
+int Destroy(CabDecoderHandle handle) {
+    LzxHandle* h = Checked(handle);
+    if (h == nullptr) return DEC_BAD_HANDLE;
+    const CabFreeFn release = h->callbacks.free;
+    LzxState* state = h->state;
+    release(state->window);
+    h->signature = 0;
+    state->~LzxState();
+    release(state);
+    h->~LzxHandle();
+    release(h);
+    return DEC_OK;
+}
 
 }  // namespace
 
