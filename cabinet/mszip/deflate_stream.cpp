@@ -1,0 +1,250 @@
+#include "cabinet/mszip/deflate_stream.h"
+
+#include <bit>
+#include <cstring>
+
+namespace mszip {
+namespace {
+
+constexpr uint32_t HISTORY_SIZE = 0x8000;
+constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class BlockEnd { EndOfBlock, OutputFull, Error };
+
+inline uint64_t LoadLittleEndian64(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+}
+
+// Bits are taken least significant first. `position` counts the bytes moved into the bit
+// buffer, including the zero bytes supplied past the input's end, so it may pass `length`.
+// Every buffer bit at or above `count` is either 0 or the input bit that belongs there, so a
+// refill can OR new bytes in.
+struct Stream {
+    const uint8_t* input;
+    size_t length;
+    size_t position;
+    uint64_t bits;
+    unsigned count;
+    uint8_t* start;
+    uint8_t* out;
+    uint8_t* end;
+    bool holdsHistory;
+
+    // Tops the buffer up to at least 56 bits.
+    inline void Refill() {
+        if (position + 8 <= length) {
+            bits |= LoadLittleEndian64(input + position) << count;
+            position += (63 - count) >> 3;
+            count |= 56;
+            return;
+        }
+        while (count <= 56) {
+            const uint64_t byte = position < length ? input[position] : 0;
+            bits |= byte << count;
+            ++position;
+            count += 8;
+        }
+    }
+
+    inline void Drop(unsigned n) {
+        bits >>= n;
+        count -= n;
+    }
+
+    inline unsigned Take(unsigned n) {
+        const auto value = static_cast<unsigned>(bits & ((uint64_t{1} << n) - 1));
+        Drop(n);
+        return value;
+    }
+
+    inline TableEntry Decode(const HuffmanTable& table) {
+        TableEntry entry = table.entries[bits & ((1u << table.rootBits) - 1)];
+        while (IsLink(entry.op)) {
+            Drop(entry.bits);
+            entry = table.entries[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
+        }
+        Drop(entry.bits);
+        return entry;
+    }
+};
+
+// Copies `length` bytes from `distance` back within the output written so far, byte by byte
+// in effect, so an overlapping copy repeats bytes.
+inline void CopyWithin(uint8_t* out, unsigned distance, unsigned length) {
+    const uint8_t* from = out - distance;
+    if (distance >= length) {
+        std::memcpy(out, from, length);
+    } else if (distance == 1) {
+        std::memset(out, *from, length);
+    } else if (distance >= 8) {
+        while (length >= 8) {
+            std::memcpy(out, from, 8);
+            out += 8;
+            from += 8;
+            length -= 8;
+        }
+        while (length-- > 0) *out++ = *from++;
+    } else {
+        while (length-- > 0) *out++ = *from++;
+    }
+}
+
+// A match whose source lies before the buffer's start reads the end of the previous data
+// block, which is still in the buffer beyond the bytes written so far; it wraps to the
+// buffer's start after byte 32767.
+inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
+    const auto room = static_cast<size_t>(s.end - s.out);
+    if (length > room) length = static_cast<unsigned>(room);
+    const auto produced = static_cast<size_t>(s.out - s.start);
+    if (distance > produced) {
+        if (!s.holdsHistory) return false;
+        const uint8_t* from = s.out + (HISTORY_SIZE - distance);
+        const auto beforeWrap = static_cast<unsigned>(distance - produced);
+        const unsigned n = length < beforeWrap ? length : beforeWrap;
+        std::memmove(s.out, from, n);  // the source lies at or after the destination
+        s.out += n;
+        length -= n;
+        if (length == 0) return true;
+    }
+    CopyWithin(s.out, distance, length);
+    s.out += length;
+    return true;
+}
+
+BlockEnd DecodeSymbols(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
+    for (;;) {
+        s.Refill();  // 56 bits: the longest length code, its extra bits, distance and extra
+        TableEntry entry = s.Decode(literals);
+        if (entry.op == OP_LITERAL) {
+            *s.out++ = static_cast<uint8_t>(entry.value);
+            if (s.out == s.end) return BlockEnd::OutputFull;
+            continue;
+        }
+        if (entry.op == OP_END_OF_BLOCK) return BlockEnd::EndOfBlock;
+        if (entry.op == OP_INVALID) return BlockEnd::Error;
+        const unsigned length = entry.value + s.Take(entry.op);
+        entry = s.Decode(distances);
+        if (entry.op == OP_INVALID) return BlockEnd::Error;
+        const unsigned distance = entry.value + s.Take(entry.op);
+        if (!CopyMatch(s, length, distance)) return BlockEnd::Error;
+        if (s.out == s.end) return BlockEnd::OutputFull;
+    }
+}
+
+BlockEnd CopyStoredBlock(Stream& s) {
+    s.Drop(s.count & 7);
+    s.Refill();
+    const unsigned length = s.Take(16);
+    const unsigned inverted = s.Take(16);
+    if (length != (~inverted & 0xFFFF)) return BlockEnd::Error;
+    // The data follows at the first byte not yet consumed.
+    const size_t at = s.position - s.count / 8;
+    s.bits = 0;
+    s.count = 0;
+    const size_t left = at < s.length ? s.length - at : 0;
+    if (length > left) return BlockEnd::Error;
+    const auto room = static_cast<size_t>(s.end - s.out);
+    const size_t n = length < room ? length : room;
+    std::memcpy(s.out, s.input + at, n);
+    s.out += n;
+    s.position = at + length;
+    return s.out == s.end ? BlockEnd::OutputFull : BlockEnd::EndOfBlock;
+}
+
+BlockEnd DecodeDynamicBlock(Stream& s, DecodingState& state) {
+    s.Refill();
+    const unsigned literalCount = s.Take(5) + 257;
+    const unsigned distanceCount = s.Take(5) + 1;
+    const unsigned codeLengthCount = s.Take(4) + 4;
+    if (literalCount > 286 || distanceCount > 30) return BlockEnd::Error;
+
+    uint8_t codeLengths[19] = {};
+    for (unsigned i = 0; i < codeLengthCount; ++i) {
+        s.Refill();
+        codeLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(s.Take(3));
+    }
+    HuffmanTable codeTable;
+    if (!BuildHuffmanTable(codeLengths, 19, Alphabet::CodeLength, CODE_LENGTH_LOOKUP_BITS,
+                           state.literalPool, LITERAL_POOL_SIZE, &codeTable))
+        return BlockEnd::Error;
+
+    const unsigned total = literalCount + distanceCount;
+    unsigned i = 0;
+    uint8_t previous = 0;
+    while (i < total) {
+        s.Refill();
+        const TableEntry entry = s.Decode(codeTable);
+        if (entry.op != OP_LITERAL) return BlockEnd::Error;
+        if (entry.value < 16) {
+            previous = static_cast<uint8_t>(entry.value);
+            state.lengths[i++] = previous;
+            continue;
+        }
+        unsigned repeat;
+        uint8_t value = 0;
+        if (entry.value == 16) {
+            repeat = 3 + s.Take(2);
+            value = previous;
+        } else if (entry.value == 17) {
+            repeat = 3 + s.Take(3);
+            previous = 0;
+        } else {
+            repeat = 11 + s.Take(7);
+            previous = 0;
+        }
+        if (repeat > total - i) return BlockEnd::Error;
+        std::memset(state.lengths + i, value, repeat);
+        i += repeat;
+    }
+
+    HuffmanTable literals, distances;
+    if (!BuildHuffmanTable(state.lengths, literalCount, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS,
+                           state.literalPool, LITERAL_POOL_SIZE, &literals))
+        return BlockEnd::Error;
+    if (!BuildHuffmanTable(state.lengths + literalCount, distanceCount, Alphabet::Distance,
+                           DISTANCE_LOOKUP_BITS, state.distancePool, DISTANCE_POOL_SIZE, &distances))
+        return BlockEnd::Error;
+    return DecodeSymbols(s, literals, distances);
+}
+
+}  // namespace
+
+bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTables* tables) {
+    uint8_t lengths[288];
+    std::memset(lengths, 8, 144);
+    std::memset(lengths + 144, 9, 112);
+    std::memset(lengths + 256, 7, 24);
+    std::memset(lengths + 280, 8, 8);
+    if (!BuildHuffmanTable(lengths, 288, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS, literalPool,
+                           FIXED_LITERAL_POOL_SIZE, &tables->literal))
+        return false;
+    std::memset(lengths, 5, 32);
+    return BuildHuffmanTable(lengths, 32, Alphabet::Distance, 5, distancePool,
+                             FIXED_DISTANCE_POOL_SIZE, &tables->distance);
+}
+
+bool InflateStream(DecodingState& state, const FixedTables& fixed, const uint8_t* input,
+                   uint32_t inputLength, const OutputWindow& output, uint32_t* produced) {
+    Stream s{input, inputLength, 0, 0, 0, output.start, output.start, output.start + output.limit,
+             output.holdsHistory};
+    while (s.out != s.end) {
+        s.Refill();
+        const bool last = s.Take(1) != 0;
+        BlockEnd end;
+        switch (s.Take(2)) {
+        case 0: end = CopyStoredBlock(s); break;
+        case 1: end = DecodeSymbols(s, fixed.literal, fixed.distance); break;
+        case 2: end = DecodeDynamicBlock(s, state); break;
+        default: end = BlockEnd::Error; break;
+        }
+        if (end == BlockEnd::Error) return false;
+        if (end == BlockEnd::OutputFull || last) break;
+    }
+    *produced = static_cast<uint32_t>(s.out - s.start);
+    return true;
+}
+
+}  // namespace mszip

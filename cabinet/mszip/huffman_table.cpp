@@ -1,0 +1,171 @@
+#include "cabinet/mszip/huffman_table.h"
+
+namespace mszip {
+namespace {
+
+constexpr unsigned MAX_CODE_BITS = 15;
+constexpr unsigned MAX_SYMBOLS = 288;
+
+constexpr TableEntry INVALID_ENTRY = {OP_INVALID, 0, 0};
+
+// The entry for a symbol whose code ends after `bits` more bits. The length and distance
+// bases and extra bits are those of the deflate format.
+TableEntry SymbolEntry(Alphabet alphabet, unsigned symbol, unsigned bits) {
+    const auto b = static_cast<uint8_t>(bits);
+    switch (alphabet) {
+    case Alphabet::CodeLength:
+        return {OP_LITERAL, b, static_cast<uint16_t>(symbol)};
+    case Alphabet::LiteralLength: {
+        if (symbol < 256) return {OP_LITERAL, b, static_cast<uint16_t>(symbol)};
+        if (symbol == 256) return {OP_END_OF_BLOCK, b, 0};
+        if (symbol == 285) return {0, b, 258};
+        if (symbol > 285) return INVALID_ENTRY;
+        const unsigned i = symbol - 257;
+        if (i < 8) return {0, b, static_cast<uint16_t>(3 + i)};
+        const unsigned extra = i / 4 - 1;
+        return {static_cast<uint8_t>(extra), b, static_cast<uint16_t>(((4 + (i & 3)) << extra) + 3)};
+    }
+    case Alphabet::Distance: {
+        if (symbol < 4) return {0, b, static_cast<uint16_t>(symbol + 1)};
+        if (symbol >= 30) return INVALID_ENTRY;
+        const unsigned extra = symbol / 2 - 1;
+        return {static_cast<uint8_t>(extra), b, static_cast<uint16_t>(((2 + (symbol & 1)) << extra) + 1)};
+    }
+    }
+    return INVALID_ENTRY;
+}
+
+unsigned Reverse(unsigned code, unsigned length) {
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < length; ++i) {
+        reversed = (reversed << 1) | (code & 1);
+        code >>= 1;
+    }
+    return reversed;
+}
+
+class TableBuilder {
+public:
+    TableBuilder(Alphabet alphabet, TableEntry* pool, unsigned capacity, const unsigned* counts,
+                 unsigned rootBits, unsigned maxLength)
+        : alphabet_(alphabet), pool_(pool), capacity_(capacity), rootBits_(rootBits),
+          maxLength_(maxLength) {
+        for (unsigned i = 0; i <= MAX_CODE_BITS; ++i) remaining_[i] = counts[i];
+    }
+
+    bool Start() { return Allocate(rootBits_) == 0; }
+
+    // Places the code `code` (most significant bit first) of `length` bits for `symbol`.
+    bool Place(unsigned code, unsigned length, unsigned symbol) {
+        const unsigned reversed = Reverse(code, length);  // the order in which bits arrive
+        TableEntry* table = pool_;
+        unsigned depth = 0;  // bits consumed before `table`
+        unsigned width = rootBits_;
+        while (length > depth + width) {
+            TableEntry& link = table[(reversed >> depth) & ((1u << width) - 1)];
+            if (!IsLink(link.op)) {
+                const unsigned subBits = SubTableBits(depth + width, length);
+                const unsigned offset = Allocate(subBits);
+                if (offset == NO_ROOM) return false;
+                link = {static_cast<uint8_t>(OP_LITERAL + subBits), static_cast<uint8_t>(width),
+                        static_cast<uint16_t>(offset)};
+            }
+            table = pool_ + link.value;
+            depth += width;
+            width = link.op - OP_LITERAL;
+        }
+        const TableEntry entry = SymbolEntry(alphabet_, symbol, length - depth);
+        for (unsigned i = reversed >> depth; i < (1u << width); i += 1u << (length - depth))
+            table[i] = entry;
+        --remaining_[length];
+        return true;
+    }
+
+private:
+    static constexpr unsigned NO_ROOM = ~0u;
+
+    // The width of a new sub-table at `depth` whose first code has `length` bits: just wide
+    // enough for the codes still to be placed to fill it, and never wider than the primary.
+    unsigned SubTableBits(unsigned depth, unsigned length) const {
+        unsigned bits = length - depth;
+        if (bits >= rootBits_) return rootBits_;
+        int left = (1 << bits) - static_cast<int>(remaining_[length]);
+        while (left > 0 && depth + bits < maxLength_ && bits < rootBits_) {
+            ++bits;
+            left = 2 * left - static_cast<int>(remaining_[depth + bits]);
+        }
+        return bits;
+    }
+
+    // Takes 2^bits entries from the pool, all invalid; their offset, or NO_ROOM.
+    unsigned Allocate(unsigned bits) {
+        const unsigned size = 1u << bits;
+        if (size > capacity_ - used_) return NO_ROOM;
+        for (unsigned i = 0; i < size; ++i) pool_[used_ + i] = INVALID_ENTRY;
+        used_ += size;
+        return used_ - size;
+    }
+
+    Alphabet alphabet_;
+    TableEntry* pool_;
+    unsigned capacity_;
+    unsigned used_ = 0;
+    unsigned rootBits_;
+    unsigned maxLength_;
+    unsigned remaining_[MAX_CODE_BITS + 1];
+};
+
+}  // namespace
+
+bool BuildHuffmanTable(const uint8_t* lengths, unsigned count, Alphabet alphabet,
+                       unsigned lookupBits, TableEntry* pool, unsigned capacity,
+                       HuffmanTable* table) {
+    if (count > MAX_SYMBOLS || capacity == 0) return false;
+    unsigned counts[MAX_CODE_BITS + 1] = {};
+    for (unsigned i = 0; i < count; ++i) {
+        if (lengths[i] > MAX_CODE_BITS) return false;
+        ++counts[lengths[i]];
+    }
+    counts[0] = 0;
+    unsigned total = 0, minLength = 0, maxLength = 0;
+    int left = 1;  // unused codes at the current length
+    for (unsigned length = 1; length <= MAX_CODE_BITS; ++length) {
+        left = 2 * left - static_cast<int>(counts[length]);
+        if (left < 0) return false;  // over-subscribed
+        if (counts[length] == 0) continue;
+        total += counts[length];
+        if (minLength == 0) minLength = length;
+        maxLength = length;
+    }
+    if (total == 0) {
+        pool[0] = INVALID_ENTRY;
+        *table = {pool, 0};
+        return true;
+    }
+    if (left > 0 && !(total == 1 && counts[1] == 1)) return false;  // incomplete
+
+    unsigned rootBits = lookupBits;
+    if (rootBits > maxLength) rootBits = maxLength;
+    if (rootBits < minLength) rootBits = minLength;
+
+    // Symbols in canonical order: by code length, then by symbol.
+    uint16_t sorted[MAX_SYMBOLS];
+    unsigned offsets[MAX_CODE_BITS + 2] = {};
+    for (unsigned length = 1; length <= MAX_CODE_BITS; ++length)
+        offsets[length + 1] = offsets[length] + counts[length];
+    for (unsigned symbol = 0; symbol < count; ++symbol)
+        if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
+
+    TableBuilder builder(alphabet, pool, capacity, counts, rootBits, maxLength);
+    if (!builder.Start()) return false;
+    unsigned code = 0, next = 0;
+    for (unsigned length = 1; length <= maxLength; ++length) {
+        for (unsigned i = 0; i < counts[length]; ++i, ++code)
+            if (!builder.Place(code, length, sorted[next++])) return false;
+        code <<= 1;
+    }
+    *table = {pool, rootBits};
+    return true;
+}
+
+}  // namespace mszip
