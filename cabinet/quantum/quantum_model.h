@@ -1,0 +1,141 @@
+#pragma once
+// The adaptive frequency models of Quantum data and the fixed tables beside them. The
+// decoder and the compressor share this file so that both sides adapt in the same way: the
+// placement of a symbol within its model decides which bits code it.
+#include <cstdint>
+
+namespace quantum {
+
+inline constexpr int kMaxSymbols = 64;
+inline constexpr uint32_t kRescaleAbove = 3800;  // a model's total above this is rescaled
+inline constexpr uint32_t kIncrement = 8;        // added per coded symbol
+inline constexpr int kFirstRebuild = 4;          // the 4th rescale after a reset rebuilds
+inline constexpr int kRebuildEvery = 50;         // then every 50th
+
+inline constexpr int kLengthSlots = 27;
+inline constexpr int kPositionSlots = 42;
+inline constexpr int kMinWindowBits = 10;
+inline constexpr int kMaxWindowBits = 21;
+inline constexpr uint32_t kFrameSize = 0x8000;
+
+// One model: entries sorted so that the cumulative frequencies strictly decrease; entry
+// `count` is a sentinel with cumulative frequency 0, entry 0 holds the total.
+struct Model {
+    int count = 0;
+    int countdown = 0;
+    uint32_t cumFreq[kMaxSymbols + 1] = {};
+    uint32_t symbol[kMaxSymbols + 1] = {};
+};
+
+inline void InitModel(Model& m, int count) {
+    m.count = count;
+    m.countdown = kFirstRebuild;
+    for (int i = 0; i <= count; ++i) {
+        m.cumFreq[i] = static_cast<uint32_t>(count - i);
+        m.symbol[i] = static_cast<uint32_t>(i);
+    }
+}
+
+// Turns the cumulative frequencies into single ones, sorts the entries by them (exchange
+// sort with a strict comparison, which decides where equal frequencies end up) and builds
+// the cumulative frequencies again.
+inline void RebuildModel(Model& m) {
+    const int n = m.count;
+    uint32_t freq[kMaxSymbols];
+    for (int i = 0; i < n; ++i) freq[i] = (m.cumFreq[i] - m.cumFreq[i + 1] + 1) >> 1;
+    for (int i = 0; i + 1 < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (freq[j] > freq[i]) {
+                const uint32_t f = freq[i];
+                freq[i] = freq[j];
+                freq[j] = f;
+                const uint32_t s = m.symbol[i];
+                m.symbol[i] = m.symbol[j];
+                m.symbol[j] = s;
+            }
+        }
+    }
+    for (int i = n - 1; i >= 0; --i) m.cumFreq[i] = freq[i] + m.cumFreq[i + 1];
+}
+
+inline void RescaleModel(Model& m) {
+    if (--m.countdown != 0) {
+        for (int i = m.count - 1; i >= 0; --i) {
+            m.cumFreq[i] >>= 1;
+            if (m.cumFreq[i] <= m.cumFreq[i + 1]) m.cumFreq[i] = m.cumFreq[i + 1] + 1;
+        }
+        return;
+    }
+    m.countdown = kRebuildEvery;
+    RebuildModel(m);
+}
+
+// After the symbol at entry `index` has been coded.
+inline void UpdateModel(Model& m, int index) {
+    for (int i = 0; i <= index; ++i) m.cumFreq[i] += kIncrement;
+    if (m.cumFreq[0] > kRescaleAbove) RescaleModel(m);
+}
+
+// Extra bits per slot and the slot bases (each base is the sum of 2^extra over the slots
+// before it).
+struct Tables {
+    uint8_t lengthExtra[kLengthSlots];
+    uint8_t positionExtra[kPositionSlots];
+    uint32_t lengthBase[kLengthSlots];
+    uint32_t positionBase[kPositionSlots];
+};
+
+inline constexpr Tables MakeTables() {
+    Tables t{};
+    constexpr uint8_t lengthExtra[kLengthSlots] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    uint32_t base = 0;
+    for (int i = 0; i < kLengthSlots; ++i) {
+        t.lengthExtra[i] = lengthExtra[i];
+        t.lengthBase[i] = base;
+        base += 1u << lengthExtra[i];
+    }
+    base = 0;
+    for (int i = 0; i < kPositionSlots; ++i) {
+        t.positionExtra[i] = static_cast<uint8_t>(i < 4 ? 0 : i / 2 - 1);
+        t.positionBase[i] = base;
+        base += 1u << t.positionExtra[i];
+    }
+    return t;
+}
+
+inline constexpr Tables kTables = MakeTables();
+
+// Match lengths: selector 4 codes 3, selector 5 codes 4, selector 6 a length slot for 5..259.
+inline constexpr uint32_t kLongMatchMin = 5;
+
+// The number of position slots whose base lies below `limit`.
+inline constexpr int SlotsBelow(uint32_t limit) {
+    int n = 0;
+    while (n < kPositionSlots && kTables.positionBase[n] < limit) ++n;
+    return n;
+}
+
+// Position model sizes for a window of 2^bits: for length 3, length 4 and longer matches.
+inline constexpr int Position3Slots(int bits) {
+    return SlotsBelow((1u << bits) < 4096u ? (1u << bits) : 4096u);
+}
+inline constexpr int Position4Slots(int bits) {
+    return SlotsBelow((1u << bits) < 262144u ? (1u << bits) : 262144u);
+}
+inline constexpr int PositionLongSlots(int bits) { return SlotsBelow(1u << bits); }
+
+// The eight models in coding order of use.
+enum ModelId { kSelector, kLiteral0, kLiteral1, kLiteral2, kLiteral3, kLength, kPosition3,
+               kPosition4, kPositionLong, kModelCount };
+
+inline void InitModels(Model (&models)[kModelCount], int windowBits) {
+    InitModel(models[kSelector], 7);
+    for (int i = 0; i < 4; ++i) InitModel(models[kLiteral0 + i], 64);
+    InitModel(models[kLength], kLengthSlots);
+    InitModel(models[kPosition3], Position3Slots(windowBits));
+    InitModel(models[kPosition4], Position4Slots(windowBits));
+    InitModel(models[kPositionLong], PositionLongSlots(windowBits));
+}
+
+}  // namespace quantum
