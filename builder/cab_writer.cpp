@@ -1,0 +1,550 @@
+#include "builder/cab_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "cabinet/checksum.h"
+
+namespace builder {
+namespace {
+
+// Cabinet offsets are read with signed 32-bit seeks, so no cabinet grows beyond 2 GiB.
+constexpr uint64_t kFormatMaxCabinet = 0x7FFFFFFF;
+// cCFData is 16-bit: a folder holds at most 65535 blocks of 32768 bytes.
+constexpr uint64_t kFormatMaxFolder = 65535ull * 0x8000;
+constexpr size_t kMaxFilesPerFolder = 16384;
+constexpr size_t kMaxEntriesPerCabinet = 65535;
+constexpr uint32_t kHeaderSize = 36;
+constexpr uint32_t kFileEntryFixed = 16;
+constexpr uint16_t kFlagPrevious = 0x0001;
+constexpr uint16_t kFlagNext = 0x0002;
+constexpr uint16_t kFlagReserve = 0x0004;
+constexpr uint16_t kContinuedFromPrev = 0xFFFD;
+constexpr uint16_t kContinuedToNext = 0xFFFE;
+constexpr uint16_t kContinuedBoth = 0xFFFF;
+
+using Blocks = std::vector<CompressedBlock>;
+
+// One file of a folder: its entry and where its bytes lie in the folder.
+struct FolderFile {
+    const CabInputFile* input;
+    uint32_t size;
+    uint32_t offset;  // uoffFolderStart
+};
+
+// One CFDATA record as written: a whole block, or one part of a block split over two
+// cabinets (the first part with cbUncomp 0).
+struct Part {
+    size_t block;
+    uint32_t offset;  // within the block's compressed bytes
+    uint32_t length;
+    uint16_t uncompressed;
+    int cabinet;  // relative to the folder's first cabinet
+};
+
+struct FolderOut {
+    uint16_t typeCompress;
+    std::shared_ptr<const Blocks> blocks;
+    std::vector<Part> parts;
+};
+
+struct EntryOut {
+    const CabInputFile* input;
+    uint32_t size;
+    uint32_t offset;
+    uint16_t iFolder;
+};
+
+struct CabinetOut {
+    int index = 0;
+    uint64_t size = 0;  // as it will be written, with room kept for next-cabinet names
+    std::vector<FolderOut> folders;
+    std::vector<EntryOut> entries;
+};
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, static_cast<uint16_t>(v));
+    Put16(out, static_cast<uint16_t>(v >> 16));
+}
+void PutName(std::vector<uint8_t>& out, const std::string& name) {
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+}
+// The folder offset that decides how far a file is listed: its last byte, or for an empty
+// file the byte where it stands, so that an empty file after a continued one is continued
+// too (the walk that crosses into the next cabinet never comes back to this list).
+uint64_t ListingByte(uint64_t offset, uint64_t size, uint64_t folderSize) {
+    if (size > 0) return offset + size - 1;
+    return folderSize == 0 ? 0 : std::min(offset, folderSize - 1);
+}
+uint32_t EntrySize(const CabInputFile& file) {
+    return kFileEntryFixed + static_cast<uint32_t>(file.name.size()) + 1;
+}
+
+class SetWriter {
+public:
+    SetWriter(const CabWriterOptions& options, const CabinetSink& sink) : options_(options), sink_(sink) {
+        limit_ = options.maxCabinetSize == 0 ? kFormatMaxCabinet
+                                             : std::min<uint64_t>(options.maxCabinetSize, kFormatMaxCabinet);
+        hasReserve_ = options.headerReserve != 0 || options.folderReserve != 0 || options.dataReserve != 0;
+        folderEntry_ = 8u + options.folderReserve;
+        blockHeader_ = 8u + options.dataReserve;
+        OpenCabinet();
+    }
+
+    bool Write(const std::vector<CabInputFile>& files, std::string& error);
+
+private:
+    enum class Placement { Placed, Cut, Failed };
+
+    std::string CabinetName(int index) const {
+        return options_.cabinetName ? options_.cabinetName(index) : "cabinet" + std::to_string(index + 1) + ".cab";
+    }
+    std::string DiskName(int index) const {
+        return options_.diskName ? options_.diskName(index) : "disk" + std::to_string(index + 1);
+    }
+    // Header, reserve fields and names; room for the next cabinet's names is always kept,
+    // since whether one follows is known only when the cabinet is finished.
+    uint64_t FixedSize(int index) const {
+        uint64_t size = kHeaderSize + (hasReserve_ ? 4u + options_.headerReserve : 0u);
+        if (index > 0) size += CabinetName(index - 1).size() + 1 + DiskName(index - 1).size() + 1;
+        size += CabinetName(index + 1).size() + 1 + DiskName(index + 1).size() + 1;
+        return size;
+    }
+    void OpenCabinet() {
+        CabinetOut cabinet;
+        cabinet.index = nextIndex_++;
+        cabinet.size = FixedSize(cabinet.index);
+        open_.push_back(std::move(cabinet));
+    }
+
+    bool LoadFolder(const std::vector<FolderFile>& files, std::vector<uint8_t>& data, std::string& error) const;
+    Placement Place(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts, const Blocks& blocks,
+                    bool fresh, std::vector<Part>& parts, size_t& cutAt, std::string& error) const;
+    void Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts,
+                std::shared_ptr<const Blocks> blocks, uint16_t typeCompress, bool fresh, std::vector<Part> parts);
+    bool NeedsFreshCabinet(const std::vector<FolderFile>& files, uint64_t minimal) const;
+    bool AddFolder(std::vector<FolderFile> files, std::deque<std::vector<FolderFile>>& queue, std::string& error);
+    bool Flush(bool all, std::string& error);
+    std::vector<uint8_t> Serialize(const CabinetOut& cabinet, bool hasNext) const;
+
+    const CabWriterOptions& options_;
+    const CabinetSink& sink_;
+    uint64_t limit_;
+    bool hasReserve_;
+    uint32_t folderEntry_;
+    uint32_t blockHeader_;
+    uint16_t setId_ = 0;
+    int nextIndex_ = 0;
+    std::deque<CabinetOut> open_;  // cabinets not yet handed to the sink; back() is current
+    std::unique_ptr<FolderCompressor> compressor_;
+};
+
+bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uint8_t>& data,
+                           std::string& error) const {
+    data.clear();
+    for (const auto& f : files) {
+        if (f.input->path.empty()) {
+            data.insert(data.end(), f.input->bytes.begin(), f.input->bytes.end());
+            continue;
+        }
+        std::ifstream in(f.input->path, std::ios::binary);
+        const size_t at = data.size();
+        data.resize(at + f.size);
+        if (!in || !in.read(reinterpret_cast<char*>(data.data() + at), f.size) || in.gcount() != f.size) {
+            error = "can't read " + f.input->path;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SetWriter::NeedsFreshCabinet(const std::vector<FolderFile>& files, uint64_t minimal) const {
+    const CabinetOut& current = open_.back();
+    if (current.folders.empty()) return false;
+    return current.size + minimal > limit_ || current.entries.size() + files.size() > kMaxEntriesPerCabinet ||
+           current.folders.size() >= 0xFFFF;
+}
+
+// Plans where the folder's blocks go, starting in the current cabinet (or a fresh one).
+// Cut: a file (index cutAt) would begin in a block wholly in the next cabinet, where no walk
+// of that cabinet could decode it; the folder must end before it.
+SetWriter::Placement SetWriter::Place(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts,
+                                      const Blocks& blocks, bool fresh, std::vector<Part>& parts, size_t& cutAt,
+                                      std::string& error) const {
+    parts.clear();
+    uint64_t entries = 0;
+    for (const auto& f : files) entries += EntrySize(*f.input);
+    const int firstIndex = fresh ? nextIndex_ : open_.back().index;
+    const uint64_t used = fresh ? FixedSize(firstIndex) : open_.back().size;
+    const uint64_t h = blockHeader_;
+    if (used + folderEntry_ + entries + (blocks.empty() ? 0 : h + 1) > limit_) {
+        error = "the maximum cabinet size is too small for a folder's entries";
+        return Placement::Failed;
+    }
+    int64_t room = static_cast<int64_t>(limit_ - used - folderEntry_ - entries);
+    const uint64_t folderSize = blocks.empty() ? 0 : static_cast<uint64_t>(starts.back()) + blocks.back().uncompressedSize;
+    int cabinet = 0;
+    bool placedInCabinet = false;
+    size_t b = 0;
+    while (b < blocks.size()) {
+        const uint32_t length = static_cast<uint32_t>(blocks[b].data.size());
+        if (static_cast<int64_t>(h + length) <= room) {
+            parts.push_back({b, 0, length, blocks[b].uncompressedSize, cabinet});
+            room -= static_cast<int64_t>(h + length);
+            placedInCabinet = true;
+            ++b;
+            continue;
+        }
+        // Block b doesn't fit: the folder crosses into the next cabinet. The crossing block
+        // is split with at least one byte on each side (readers refuse a crossing at a whole
+        // block boundary); when there is no room for a part of b, the block before it is
+        // split instead, leaving its last byte for the next cabinet.
+        size_t crossing = b;
+        uint32_t restOffset = 0;
+        bool split = true;
+        Part* previous = parts.empty() ? nullptr : &parts.back();
+        if (room >= static_cast<int64_t>(h + 1)) {
+            restOffset = static_cast<uint32_t>(room - static_cast<int64_t>(h));
+            parts.push_back({b, 0, restOffset, 0, cabinet});
+        } else if (placedInCabinet && previous && previous->cabinet == cabinet && previous->offset == 0 &&
+                   previous->length == blocks[previous->block].data.size() && previous->length >= 2) {
+            crossing = previous->block;
+            restOffset = previous->length - 1;
+            previous->length = restOffset;
+            previous->uncompressed = 0;
+        } else if (placedInCabinet) {
+            split = false;  // only in tiny cabinets: cross at the block boundary
+        } else {
+            error = "the maximum cabinet size is too small for a data block";
+            return Placement::Failed;
+        }
+        const uint32_t crossStart = starts[crossing];
+        const uint64_t firstWholeInNext = split ? static_cast<uint64_t>(crossStart) + blocks[crossing].uncompressedSize
+                                                : crossStart;
+        if (cabinet == 0) {
+            for (size_t i = 0; i < files.size(); ++i) {
+                if (files[i].offset >= firstWholeInNext) {
+                    if (i == 0) {
+                        error = "the maximum cabinet size is too small for a data block";
+                        return Placement::Failed;
+                    }
+                    cutAt = i;
+                    return Placement::Cut;
+                }
+            }
+        }
+        // The next cabinet lists every file whose last byte lies in the crossing block or later.
+        ++cabinet;
+        uint64_t continued = 0;
+        for (const auto& f : files) {
+            if (!blocks.empty() && ListingByte(f.offset, f.size, folderSize) >= crossStart) continued += EntrySize(*f.input);
+        }
+        const uint64_t fixedNext = FixedSize(firstIndex + cabinet) + folderEntry_ + continued;
+        if (fixedNext >= limit_) {
+            error = "the maximum cabinet size is too small for the continued entries";
+            return Placement::Failed;
+        }
+        room = static_cast<int64_t>(limit_ - fixedNext);
+        placedInCabinet = false;
+        if (split) {
+            const uint32_t rest = static_cast<uint32_t>(blocks[crossing].data.size()) - restOffset;
+            if (static_cast<int64_t>(h + rest) > room) {
+                error = "the maximum cabinet size is too small for a data block";
+                return Placement::Failed;
+            }
+            parts.push_back({crossing, restOffset, rest, blocks[crossing].uncompressedSize, cabinet});
+            room -= static_cast<int64_t>(h + rest);
+            if (crossing == b) ++b;
+        }
+    }
+    return Placement::Placed;
+}
+
+void SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts,
+                       std::shared_ptr<const Blocks> blocks, uint16_t typeCompress, bool fresh,
+                       std::vector<Part> parts) {
+    if (fresh) OpenCabinet();
+    const size_t first = open_.size() - 1;
+    int cabinets = 1;
+    for (const auto& p : parts) cabinets = std::max(cabinets, p.cabinet + 1);
+    for (int i = 1; i < cabinets; ++i) OpenCabinet();
+
+    // The cabinet that holds the last part of each block.
+    std::vector<int> blockEnd(blocks->size(), 0);
+    for (const auto& p : parts) {
+        if (p.uncompressed != 0 || p.offset + p.length == (*blocks)[p.block].data.size()) blockEnd[p.block] = p.cabinet;
+    }
+    const uint16_t folderIndex = static_cast<uint16_t>(open_[first].folders.size());
+    for (int c = 0; c < cabinets; ++c) {
+        FolderOut folder{typeCompress, blocks, {}};
+        for (const auto& p : parts) {
+            if (p.cabinet == c) folder.parts.push_back(p);
+        }
+        CabinetOut& cabinet = open_[first + c];
+        cabinet.size += folderEntry_;
+        for (const auto& p : folder.parts) cabinet.size += blockHeader_ + p.length;
+        cabinet.folders.push_back(std::move(folder));
+    }
+    for (const auto& f : files) {
+        int last = 0;
+        if (!starts.empty()) {
+            const uint64_t folderSize = static_cast<uint64_t>(starts.back()) + blocks->back().uncompressedSize;
+            const uint64_t at = ListingByte(f.offset, f.size, folderSize);
+            const size_t block = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) -
+                                                     starts.begin()) - 1;
+            last = blockEnd[std::min(block, blockEnd.size() - 1)];
+        }
+        for (int c = 0; c <= last; ++c) {
+            uint16_t iFolder = c == 0 ? folderIndex : 0;
+            if (last > 0) iFolder = c == 0 ? kContinuedToNext : (c == last ? kContinuedFromPrev : kContinuedBoth);
+            CabinetOut& cabinet = open_[first + c];
+            cabinet.entries.push_back({f.input, f.size, f.offset, iFolder});
+            cabinet.size += EntrySize(*f.input);
+        }
+    }
+}
+
+bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<FolderFile>>& queue,
+                          std::string& error) {
+    for (;;) {
+        std::vector<uint8_t> data;
+        if (!LoadFolder(files, data, error)) return false;
+        auto blocks = std::make_shared<Blocks>();
+        if (!compressor_->CompressFolder(data, *blocks, error)) return false;
+        std::vector<uint32_t> starts;
+        uint64_t at = 0;
+        for (const auto& block : *blocks) {
+            if (block.data.size() > 0xFFFF || block.uncompressedSize == 0 || block.uncompressedSize > 0x8000) {
+                error = "the compressor made a data block the cabinet format can't hold";
+                return false;
+            }
+            starts.push_back(static_cast<uint32_t>(at));
+            at += block.uncompressedSize;
+        }
+        if (at != data.size()) {
+            error = "the compressor's blocks don't add up to the folder's size";
+            return false;
+        }
+        uint64_t entries = 0;
+        for (const auto& f : files) entries += EntrySize(*f.input);
+        const bool fresh = NeedsFreshCabinet(files, folderEntry_ + entries + (blocks->empty() ? 0 : blockHeader_ + 1));
+        std::vector<Part> parts;
+        size_t cutAt = 0;
+        switch (Place(files, starts, *blocks, fresh, parts, cutAt, error)) {
+        case Placement::Failed: return false;
+        case Placement::Cut:
+            queue.emplace_front(files.begin() + static_cast<std::ptrdiff_t>(cutAt), files.end());
+            files.resize(cutAt);
+            continue;
+        case Placement::Placed:
+            Commit(files, starts, blocks, compressor_->TypeCompress(), fresh, std::move(parts));
+            return Flush(false, error);
+        }
+    }
+}
+
+std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNext) const {
+    const bool hasPrevious = cabinet.index > 0;
+    uint32_t namesSize = 0;
+    if (hasPrevious) {
+        namesSize += static_cast<uint32_t>(CabinetName(cabinet.index - 1).size() + DiskName(cabinet.index - 1).size() + 2);
+    }
+    if (hasNext) {
+        namesSize += static_cast<uint32_t>(CabinetName(cabinet.index + 1).size() + DiskName(cabinet.index + 1).size() + 2);
+    }
+    const uint32_t reserveFields = hasReserve_ ? 4u + options_.headerReserve : 0u;
+    const uint32_t coffFiles = kHeaderSize + reserveFields + namesSize +
+                               static_cast<uint32_t>(cabinet.folders.size()) * folderEntry_;
+    uint32_t entriesSize = 0;
+    for (const auto& e : cabinet.entries) entriesSize += EntrySize(*e.input);
+    uint32_t dataSize = 0;
+    for (const auto& folder : cabinet.folders) {
+        for (const auto& p : folder.parts) dataSize += blockHeader_ + p.length;
+    }
+    const uint32_t total = coffFiles + entriesSize + dataSize;
+
+    std::vector<uint8_t> out;
+    out.reserve(total);
+    out.insert(out.end(), {'M', 'S', 'C', 'F'});
+    Put32(out, 0);
+    Put32(out, total);
+    Put32(out, 0);
+    Put32(out, coffFiles);
+    Put32(out, 0);
+    out.push_back(3);
+    out.push_back(1);
+    Put16(out, static_cast<uint16_t>(cabinet.folders.size()));
+    Put16(out, static_cast<uint16_t>(cabinet.entries.size()));
+    Put16(out, static_cast<uint16_t>((hasPrevious ? kFlagPrevious : 0) | (hasNext ? kFlagNext : 0) |
+                                     (hasReserve_ ? kFlagReserve : 0)));
+    Put16(out, setId_);
+    Put16(out, static_cast<uint16_t>(cabinet.index));
+    if (hasReserve_) {
+        Put16(out, options_.headerReserve);
+        out.push_back(options_.folderReserve);
+        out.push_back(options_.dataReserve);
+        out.insert(out.end(), options_.headerReserve, 0);
+    }
+    if (hasPrevious) {
+        PutName(out, CabinetName(cabinet.index - 1));
+        PutName(out, DiskName(cabinet.index - 1));
+    }
+    if (hasNext) {
+        PutName(out, CabinetName(cabinet.index + 1));
+        PutName(out, DiskName(cabinet.index + 1));
+    }
+    uint32_t dataAt = coffFiles + entriesSize;
+    for (const auto& folder : cabinet.folders) {
+        Put32(out, dataAt);
+        Put16(out, static_cast<uint16_t>(folder.parts.size()));
+        Put16(out, folder.typeCompress);
+        out.insert(out.end(), options_.folderReserve, 0);
+        for (const auto& p : folder.parts) dataAt += blockHeader_ + p.length;
+    }
+    for (const auto& e : cabinet.entries) {
+        Put32(out, e.size);
+        Put32(out, e.offset);
+        Put16(out, e.iFolder);
+        Put16(out, e.input->date);
+        Put16(out, e.input->time);
+        Put16(out, e.input->attributes);
+        PutName(out, e.input->name);
+    }
+    for (const auto& folder : cabinet.folders) {
+        for (const auto& p : folder.parts) {
+            const uint8_t* data = (*folder.blocks)[p.block].data.data() + p.offset;
+            std::vector<uint8_t> header;
+            Put32(header, 0);
+            Put16(header, static_cast<uint16_t>(p.length));
+            Put16(header, p.uncompressed);
+            header.insert(header.end(), options_.dataReserve, 0);
+            if (options_.checksums) {
+                const uint32_t sum = CabBlockChecksum(data, p.length, header.data() + 4,
+                                                      static_cast<uint32_t>(header.size() - 4));
+                header[0] = static_cast<uint8_t>(sum);
+                header[1] = static_cast<uint8_t>(sum >> 8);
+                header[2] = static_cast<uint8_t>(sum >> 16);
+                header[3] = static_cast<uint8_t>(sum >> 24);
+            }
+            out.insert(out.end(), header.begin(), header.end());
+            out.insert(out.end(), data, data + p.length);
+        }
+    }
+    return out;
+}
+
+// Hands every finished cabinet to the sink: all but the current one, or all at the end.
+bool SetWriter::Flush(bool all, std::string& error) {
+    while (open_.size() > (all ? 0u : 1u)) {
+        const bool hasNext = open_.size() > 1;
+        WrittenCabinet cabinet{CabinetName(open_.front().index), Serialize(open_.front(), hasNext)};
+        open_.pop_front();
+        if (!sink_(std::move(cabinet), error)) return false;
+    }
+    return true;
+}
+
+bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error) {
+    compressor_ = MakeCompressor(options_.compression, error);
+    if (!compressor_) return false;
+    const uint64_t folderLimit = options_.maxFolderSize == 0 ? kFormatMaxFolder
+                                                             : std::min<uint64_t>(options_.maxFolderSize, kFormatMaxFolder);
+    // The set's ID: given, or a hash of the names and sizes, the same for the same input.
+    uint32_t hash = 2166136261u;
+    std::deque<std::vector<FolderFile>> queue;
+    std::vector<FolderFile> folder;
+    uint64_t folderSize = 0;
+    for (const auto& file : files) {
+        if (file.name.empty() || file.name.size() > 255 || file.name.find('\0') != std::string::npos) {
+            error = "file name '" + file.name + "' is empty, longer than 255 characters or holds a NUL";
+            return false;
+        }
+        uint64_t size = file.bytes.size();
+        if (!file.path.empty()) {
+            std::error_code ec;
+            size = std::filesystem::file_size(file.path, ec);
+            if (ec) {
+                error = "can't read " + file.path;
+                return false;
+            }
+        }
+        if (size > kFormatMaxFolder) {
+            error = "file '" + file.name + "' is larger than a cabinet folder can hold";
+            return false;
+        }
+        for (char c : file.name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+        hash = (hash ^ static_cast<uint32_t>(size)) * 16777619u;
+        if (!folder.empty() && (folderSize + size > folderLimit || folder.size() >= kMaxFilesPerFolder)) {
+            queue.push_back(std::move(folder));
+            folder.clear();
+            folderSize = 0;
+        }
+        folder.push_back({&file, static_cast<uint32_t>(size), static_cast<uint32_t>(folderSize)});
+        folderSize += size;
+    }
+    if (!folder.empty()) queue.push_back(std::move(folder));
+    setId_ = options_.setId >= 0 ? static_cast<uint16_t>(options_.setId) : static_cast<uint16_t>(hash ^ (hash >> 16));
+    while (!queue.empty()) {
+        std::vector<FolderFile> next = std::move(queue.front());
+        queue.pop_front();
+        // Offsets count from the start of the folder, which may have lost files to a cut.
+        uint32_t offset = 0;
+        for (auto& f : next) {
+            f.offset = offset;
+            offset += f.size;
+        }
+        if (!AddFolder(std::move(next), queue, error)) return false;
+    }
+    return Flush(true, error);
+}
+
+}  // namespace
+
+bool WriteCabinets(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
+                   const CabinetSink& sink, std::string& error) {
+    SetWriter writer(options, sink);
+    return writer.Write(files, error);
+}
+
+bool WriteCabinetsToMemory(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
+                           std::vector<WrittenCabinet>& cabinets, std::string& error) {
+    cabinets.clear();
+    return WriteCabinets(
+        files, options,
+        [&cabinets](WrittenCabinet&& cabinet, std::string&) {
+            cabinets.push_back(std::move(cabinet));
+            return true;
+        },
+        error);
+}
+
+bool WriteCabinetsToFolder(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
+                           const std::string& folder, std::vector<std::string>* names, std::string& error) {
+    if (names) names->clear();
+    return WriteCabinets(
+        files, options,
+        [&](WrittenCabinet&& cabinet, std::string& sinkError) {
+            const std::filesystem::path path = std::filesystem::path(folder) / cabinet.name;
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (!out.write(reinterpret_cast<const char*>(cabinet.bytes.data()),
+                           static_cast<std::streamsize>(cabinet.bytes.size())) ||
+                !out.flush()) {
+                sinkError = "can't write " + path.string();
+                return false;
+            }
+            if (names) names->push_back(cabinet.name);
+            return true;
+        },
+        error);
+}
+
+}  // namespace builder
