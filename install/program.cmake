@@ -3,7 +3,7 @@
 #                          wizard page rules (native unit tests use it)
 #   install_ui             Win32: Program(), ShowMessage and the message dialog, CentreWindow,
 #                          the system folders and registry helpers (the actions link it too)
-#   install                the program: entry, background window, wizard, resources
+#   install_program        the program install.exe: entry, background window, wizard, resources
 set(vt_install_dir ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(install_program_logic STATIC
@@ -40,19 +40,20 @@ if(VT_WINDOWS)
   target_link_libraries(install_ui PUBLIC install_program_logic install_core user32 gdi32 advapi32)
 
   if(TARGET install_actions)
-    add_executable(install WIN32
+    add_executable(install_program WIN32
       ${vt_install_dir}/core/entry.cpp
       ${vt_install_dir}/core/background_window.cpp
       ${vt_install_dir}/wizard/wizard.cpp
       ${vt_install_dir}/wizard/resource_page_templates.cpp
       ${vt_install_dir}/resources/install.rc)
-    add_dependencies(install install_resources)
+    add_dependencies(install_program install_resources)
     set_source_files_properties(${vt_install_dir}/resources/install.rc PROPERTIES
       OBJECT_DEPENDS "${vt_generated_resources};${vt_install_dir}/resources/resource_ids.h")
-    target_include_directories(install PRIVATE ${VT_INSTALL_RESOURCE_DIR} ${vt_install_dir}/resources)
+    target_include_directories(install_program PRIVATE ${VT_INSTALL_RESOURCE_DIR} ${vt_install_dir}/resources)
     # The actions call ShowMessage and Program() of install_ui; install_ui comes after them.
-    target_link_libraries(install PRIVATE install_actions install_ui install_program_logic install_core
+    target_link_libraries(install_program PRIVATE install_actions install_ui install_program_logic install_core
       comctl32 shell32 ole32 user32 gdi32 advapi32)
-    target_link_options(install PRIVATE -mwindows)
+    target_link_options(install_program PRIVATE -mwindows)
+    set_target_properties(install_program PROPERTIES OUTPUT_NAME install)
   endif()
 endif()

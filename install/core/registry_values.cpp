@@ -1,0 +1,21 @@
+#include "install/core/registry_values.h"
+
+#include <cstring>
+
+bool SetRegistryString(HKEY root, const char* subkey, const char* valueName, const char* text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyA(root, subkey, &key) != ERROR_SUCCESS) return false;
+    const DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
+    const LONG result = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+bool DeleteRegistryValue(HKEY root, const char* subkey, const char* valueName) {
+    if (!root || !subkey || !*subkey || !valueName || !*valueName) return true;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subkey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return true;
+    const LONG result = RegDeleteValueA(key, valueName);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}

@@ -1,0 +1,37 @@
+/* Identifiers of the setup program's resources and controls; shared by install.rc and the
+   code, so plain #defines. */
+#pragma once
+
+#define IDI_SETUP 102
+#define IDI_BROWSE 134
+#define IDB_WIZARD_PICTURE 105
+#define IDD_MESSAGE 106
+#define RT_SETUP_ITEM 300
+
+/* Wizard page templates by slot. */
+#define IDD_PAGE_WELCOME 1000
+#define IDD_PAGE_LICENSE 1001
+#define IDD_PAGE_BEFORE 1002
+#define IDD_PAGE_FOLDER 1004
+#define IDD_PAGE_PROGRESS 1005
+#define IDD_PAGE_AFTER 1006
+#define IDD_PAGE_COMPLETE 1007
+
+/* Page controls. */
+#define IDC_PAGE_TEXT 1002
+#define IDC_FOLDER_EDIT 1008
+#define IDC_BROWSE 1022
+#define IDC_PROGRESS_BAR 1008
+#define IDC_STATUS_TEXT 104
+#define IDC_LAUNCH_CHECK 1004
+
+/* Message dialog controls. */
+#define IDC_MESSAGE_TEXT 1254
+#define IDC_MESSAGE_PATH 1021
+#define IDC_MESSAGE_BROWSE 1022
+#define IDC_MESSAGE_BUTTON1 1014
+#define IDC_MESSAGE_BUTTON2 1015
+#define IDC_MESSAGE_BUTTON3 1016
+#define IDC_MESSAGE_BUTTON4 1017
+#define IDC_RESTART_NOW 1095
+#define IDC_RESTART_LATER 1096

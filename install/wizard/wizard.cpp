@@ -1,0 +1,322 @@
+#include "install/wizard/wizard.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "install/actions/actions.h"
+#include "install/core/program_ui.h"
+#include "install/core/setup_program.h"
+#include "install/resources/resource_ids.h"
+#include "install/wizard/centre_window.h"
+#include "install/wizard/message_dialog.h"
+#include "install/wizard/wizard_pages.h"
+
+namespace {
+
+constexpr int SHEET_BACK = 12323;
+constexpr int SHEET_NEXT = 12324;
+constexpr int SHEET_FINISH = 12325;
+constexpr UINT WM_START_INSTALL = WM_USER;
+constexpr const char* PRODUCT_NAME = "Vantoril";
+
+struct WizardState {
+    PageRange pages;
+    WNDPROC sheetProc = nullptr;  // the sheet's own procedure, once subclassed
+    size_t streamOffset = 0;
+};
+
+WizardState& Wizard() {
+    static WizardState state;
+    return state;
+}
+
+constexpr int PAGE_TEMPLATES[PAGE_SLOT_COUNT] = {IDD_PAGE_WELCOME,  IDD_PAGE_LICENSE, IDD_PAGE_BEFORE,
+                                                 IDD_PAGE_FOLDER,   IDD_PAGE_PROGRESS, IDD_PAGE_AFTER,
+                                                 IDD_PAGE_COMPLETE};
+
+void EnableSheetButtons(HWND sheet, unsigned buttons, BOOL enable) {
+    if (buttons & WIZ_BACK) EnableWindow(GetDlgItem(sheet, SHEET_BACK), enable);
+    if (buttons & WIZ_NEXT) EnableWindow(GetDlgItem(sheet, SHEET_NEXT), enable);
+    if (buttons & WIZ_FINISH) EnableWindow(GetDlgItem(sheet, SHEET_FINISH), enable);
+}
+
+void EnableBackground() {
+    EnableWindow(Program().backgroundWindow, TRUE);
+}
+
+int SlotOf(HWND page) {
+    return static_cast<int>(GetWindowLongPtrA(page, DWLP_USER));
+}
+
+DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+    const PageText& text = Ui().PageTexts.Slot(static_cast<int>(cookie));
+    size_t& offset = Wizard().streamOffset;
+    const size_t left = offset < text.length ? text.length - offset : 0;
+    const size_t count = wanted > 0 && static_cast<size_t>(wanted) < left ? static_cast<size_t>(wanted) : left;
+    if (count) std::memcpy(buffer, text.text + offset, count);
+    offset += count;
+    *given = static_cast<LONG>(count);
+    return 0;
+}
+
+// The product name, etched into the button row left of the buttons.
+LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallWindowProcA(Wizard().sheetProc, sheet, message, wParam, lParam);
+    if (message != WM_PAINT) return result;
+    RECT window;
+    GetWindowRect(sheet, &window);
+    POINT left{window.left + 14, window.top};
+    ScreenToClient(sheet, &left);
+    RECT cancel;
+    GetWindowRect(GetDlgItem(sheet, IDCANCEL), &cancel);
+    MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&cancel), 2);
+    RECT text{left.x, cancel.top, cancel.left, cancel.bottom};
+    HDC dc = GetDC(sheet);
+    HGDIOBJ oldFont = SelectObject(dc, Ui().CaptionFont);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    OffsetRect(&text, 1, 1);
+    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    OffsetRect(&text, -1, -1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    SelectObject(dc, oldFont);
+    ReleaseDC(sheet, dc);
+    return 0;
+}
+
+void InitPage(HWND page, int slot) {
+    SetupProgram& program = Program();
+    const SetupSettings& settings = program.package.settings;
+    HWND sheet = GetParent(page);
+    if (!Wizard().sheetProc) {
+        Wizard().sheetProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WizardFrameProc)));
+    }
+    HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
+    if (settings.PageWindowColorBackground[slot] == 0)
+        SendMessageA(text, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
+    SetWindowLongPtrA(page, DWLP_USER, slot);
+
+    Wizard().streamOffset = 0;
+    EDITSTREAM stream{static_cast<DWORD_PTR>(slot), 0, PageTextStreamCallback};
+    SendMessageA(text, EM_STREAMIN, settings.PageTextIsRtf[slot] ? SF_RTF : SF_TEXT,
+                 reinterpret_cast<LPARAM>(&stream));
+    SendMessageA(text, EM_HIDESELECTION, TRUE, 0);
+
+    if (slot == 3) {
+        SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
+        HANDLE icon = LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON, 16, 16, 0);
+        SendDlgItemMessageA(page, IDC_BROWSE, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+    if (slot == 6) {
+        HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
+        if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
+            ShowWindow(check, SW_HIDE);
+        } else if (settings.LaunchCheckboxCaption[0] != '\0') {
+            char caption[sizeof settings.LaunchCheckboxCaption + 1] = {};
+            std::memcpy(caption, settings.LaunchCheckboxCaption, sizeof settings.LaunchCheckboxCaption);
+            SetWindowTextA(check, caption);
+        }
+    }
+    if (slot == Wizard().pages.first) CentreWindow(sheet);
+    if (slot == 4) {
+        program.progressBar = GetDlgItem(page, IDC_PROGRESS_BAR);
+        program.statusText = GetDlgItem(page, IDC_STATUS_TEXT);
+    }
+}
+
+LRESULT OnSetActive(HWND page, int slot) {
+    HWND sheet = GetParent(page);
+    const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
+    SendMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons.shown);
+    EnableSheetButtons(sheet, buttons.disabled, FALSE);
+    if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
+    return 0;
+}
+
+LRESULT OnWizardFinish(HWND page, int slot) {
+    SetupProgram& program = Program();
+    RunState& state = program.state;
+    SetupSettings& settings = program.package.settings;
+    HWND sheet = GetParent(page);
+    if (slot == 4 && state.Installing) return -1;
+    if (slot == 6 && settings.LaunchAfterSetup != 0)
+        settings.LaunchAfterSetup = IsDlgButtonChecked(page, IDC_LAUNCH_CHECK) == BST_CHECKED;
+    state.SetupFinished = true;
+    while (!state.PendingReplacements.empty()) {
+        if (ShowMessage(15, sheet) == ANSWER_OK) {
+            state.RestartNow = true;
+            break;
+        }
+        if (ShowMessage(0, sheet) == ANSWER_YES) {
+            DeleteWorkFiles();
+            state.SetupFinished = false;
+            break;
+        }
+    }
+    EnableBackground();
+    PostMessageA(program.backgroundWindow, WM_COMMAND, 105, 0);
+    return 0;
+}
+
+// 0 lets the wizard close, 1 keeps it open.
+LRESULT OnQueryCancel(HWND page, int slot) {
+    RunState& state = Program().state;
+    HWND sheet = GetParent(page);
+    if (state.CancelRequested) {
+        if (!state.RestartNow) DeleteWorkFiles();
+    } else if (state.InstallFailed) {
+        DeleteWorkFiles();
+    } else if (slot != 6) {
+        if (ShowMessage(0, sheet) != ANSWER_YES) return 1;
+        if (slot == 4 && state.Installing) {
+            state.CancelRequested = true;
+            return 1;
+        }
+        if (!state.RestartNow) DeleteWorkFiles();
+    }
+    EnableBackground();
+    return 0;
+}
+
+LRESULT OnNotify(HWND page, const NMHDR& header) {
+    const int slot = SlotOf(page);
+    SetupProgram& program = Program();
+    const bool busy = slot == 4 && program.state.Installing;
+    switch (header.code) {
+    case PSN_SETACTIVE: return OnSetActive(page, slot);
+    case PSN_WIZBACK: return busy ? -1 : 0;
+    case PSN_WIZNEXT:
+        if (slot == 3) {
+            GetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder, PATH_BUFFER_SIZE);
+            PrepareInstallFolder(program.state.InstallFolder, GetParent(page));
+        }
+        return busy ? -1 : 0;
+    case PSN_WIZFINISH: return OnWizardFinish(page, slot);
+    case PSN_QUERYCANCEL: return OnQueryCancel(page, slot);
+    default: return 0;
+    }
+}
+
+bool Handles(UINT code) {
+    return code == PSN_SETACTIVE || code == PSN_WIZBACK || code == PSN_WIZNEXT || code == PSN_WIZFINISH ||
+           code == PSN_QUERYCANCEL;
+}
+
+// The install sequence of the progress page. Program groups and shortcuts come later.
+void RunInstallSequence(HWND page) {
+    SetupProgram& program = Program();
+    RunState& state = program.state;
+    HWND sheet = GetParent(page);
+    state.CancelRequested = false;
+    const int installed = InstallFiles();
+    state.Installing = false;
+    if (!installed) {
+        if (!state.CancelRequested) state.InstallFailed = true;
+        PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        return;
+    }
+    WriteUninstallerFile();
+    if (state.PendingReplacements.empty()) {
+        SelfRegisterCollected();
+        WriteRegistryEntries();
+    }
+    if (Wizard().pages.last == 4) {
+        EnableSheetButtons(sheet, WIZ_FINISH | WIZ_BACK, FALSE);
+        PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+    } else {
+        EnableSheetButtons(sheet, WIZ_NEXT | WIZ_BACK, FALSE);
+        PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+    }
+}
+
+INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        InitPage(page, static_cast<int>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam));
+        return TRUE;
+    case WM_COMMAND:
+        // The browse button (1022) will open the folder browser; every other command is the
+        // dialog's own.
+        return FALSE;
+    case WM_NOTIFY: {
+        const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
+        if (!Handles(header.code)) return FALSE;
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, OnNotify(page, header));
+        return TRUE;
+    }
+    case WM_START_INSTALL:
+        RunInstallSequence(page);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+HWND CreateWizard(HWND owner) {
+    SetupProgram& program = Program();
+    SetupSettings& settings = program.package.settings;
+    const SetupStrings& strings = program.package.strings;
+    if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[3] = 0;
+
+    PROPSHEETPAGEA pages[PAGE_SLOT_COUNT] = {};
+    UINT count = 0;
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (settings.PageEnabled[slot] == 0) continue;
+        PROPSHEETPAGEA& page = pages[count++];
+        page.dwSize = sizeof page;
+        page.dwFlags = PSP_DEFAULT;
+        page.hInstance = program.instance;
+        page.pszTemplate = MAKEINTRESOURCEA(PAGE_TEMPLATES[slot]);
+        page.pfnDlgProc = WizardPageProc;
+        page.lParam = slot;
+        if (strings.PageTitle[slot] && strings.PageTitle[slot][0] != '\0') {
+            page.dwFlags |= PSP_USETITLE;
+            page.pszTitle = strings.PageTitle[slot];
+        }
+    }
+    Wizard().pages = ShownPages(settings.PageEnabled);
+    if (count == 0) return nullptr;
+
+    PROPSHEETHEADERA header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_MODELESS;
+    header.hwndParent = owner;
+    header.hInstance = program.instance;
+    header.nPages = count;
+    header.nStartPage = 0;
+    header.ppsp = pages;
+    const INT_PTR sheet = PropertySheetA(&header);
+    return sheet > 0 ? reinterpret_cast<HWND>(sheet) : nullptr;
+}
+
+int PrepareInstallFolder(const char* folder, HWND owner) {
+    char windowsIni[PATH_BUFFER_SIZE + 2] = {};
+    char probe[PATH_BUFFER_SIZE + 2] = {};
+    const UINT length = GetWindowsDirectoryA(windowsIni, PATH_BUFFER_SIZE);
+    if (length == 0 || length >= PATH_BUFFER_SIZE) return 0;
+    lstrcpynA(probe, folder, PATH_BUFFER_SIZE);
+    if (!JoinPath(windowsIni, "WIN.INI") || !JoinPath(probe, "vnwiz.tmp")) return 0;
+
+    SHFILEOPSTRUCTA copy = {};
+    copy.hwnd = owner;
+    copy.wFunc = FO_COPY;
+    copy.pFrom = windowsIni;
+    copy.pTo = probe;
+    copy.fFlags = FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION | FOF_SILENT;
+    if (SHFileOperationA(&copy) != 0 || copy.fAnyOperationsAborted) return 0;
+
+    SHFILEOPSTRUCTA remove = {};
+    remove.hwnd = owner;
+    remove.wFunc = FO_DELETE;
+    remove.pFrom = probe;
+    remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT;
+    SHFileOperationA(&remove);
+    return 1;
+}
