@@ -1,0 +1,246 @@
+// The cabinet extraction driver: runs the cabinet reader over every cabinet of the package
+// into the work folder.
+//
+// Cabinet sets: a walk that crosses into the next cabinet while extracting a file extracts
+// the continued entries there and stops at that cabinet's first entry that is not continued.
+// Every listed cabinet therefore gets a walk of its own, in the listed order, and in that walk
+// its continued entries arrive as partial files and are passed over: every file of a set is
+// extracted exactly once. A next cabinet that can't be opened ends the walk at the first
+// repeated notification, with message 16.
+#include <windows.h>
+// windows.h first
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "cabinet/cabinet.h"
+#include "install/actions/action_messages.h"
+#include "install/actions/actions.h"
+#include "install/actions/cabinet_names.h"
+#include "install/actions/folder_path.h"
+#include "install/core/setup_program.h"
+
+namespace {
+
+constexpr int CPU_TYPE = 1;
+
+struct DriverState {
+    HWND owner = nullptr;
+    char outputName[PATH_BUFFER_SIZE] = {};
+    bool alreadyReported = false;  // never cleared during the run
+    int refusedError = 0;          // a reason of the driver's own to fail the walk
+};
+DriverState g_driver;
+
+void* CabAlloc(uint32_t size) {
+    return HeapAlloc(GetProcessHeap(), 0, size);
+}
+
+void CabFree(void* memory) {
+    HeapFree(GetProcessHeap(), 0, memory);
+}
+
+// The reader takes 0 from the copy notification as "skip", so an output handle must never be
+// 0: a program without a console may get it from the first open.
+int AvoidZeroHandle(int handle) {
+    if (handle != 0) return handle;
+    const int other = _dup(0);
+    _close(0);
+    return other;
+}
+
+int CabOpen(const char* name, int flags, int permission) {
+    return _open(name, flags, permission);
+}
+
+int CabRead(int handle, void* buffer, uint32_t count) {
+    return _read(handle, buffer, count);
+}
+
+int CabWrite(int handle, const void* buffer, uint32_t count) {
+    return _write(handle, buffer, count);
+}
+
+int CabClose(int handle) {
+    return _close(handle);
+}
+
+int32_t CabSeek(int handle, int32_t offset, int origin) {
+    return static_cast<int32_t>(_lseek(handle, offset, origin == 0 ? SEEK_SET : SEEK_CUR));
+}
+
+constexpr CabCallbacks CALLBACKS = {CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek};
+
+void ReportReaderError(int code, HWND owner) {
+    const int message = MapCabinetError(code);
+    if (message != NO_MESSAGE) Report(message, owner);
+}
+
+int OpenOutputFile(const char* name) {
+    if (!IsSafeCabinetName(name)) {
+        g_driver.refusedError = CAB_ERR_CORRUPT;
+        return -1;
+    }
+    std::memcpy(g_driver.outputName, Program().state.WorkFolder, PATH_BUFFER_SIZE);
+    if (!JoinPath(g_driver.outputName, name)) {
+        AskWithPath(11, name, g_driver.owner);
+        g_driver.alreadyReported = true;
+        return -1;
+    }
+    char folder[PATH_BUFFER_SIZE] = {};
+    const std::string_view folderText = FolderOfPath(g_driver.outputName);
+    std::memcpy(folder, folderText.data(), folderText.size());
+    if (!CreateFolderPath(folder)) {
+        AskWithPath(4, folder, g_driver.owner);
+        return -1;
+    }
+    SetFileAttributesA(g_driver.outputName, FILE_ATTRIBUTE_NORMAL);
+    const int handle = _open(g_driver.outputName, _O_WRONLY | _O_BINARY | _O_SEQUENTIAL | _O_CREAT | _O_TRUNC,
+                             _S_IREAD | _S_IWRITE);
+    if (handle == -1) {
+        AskWithPath(11, g_driver.outputName, g_driver.owner);
+        g_driver.alreadyReported = true;
+        return -1;
+    }
+    return AvoidZeroHandle(handle);
+}
+
+// Gives the finished file the cabinet's date and time (local time in the cabinet, universal
+// time on disk) and its attributes.
+void FinishOutputFile(const CabNotification* note) {
+    HANDLE file = CreateFileA(g_driver.outputName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        FILETIME local, universal;
+        if (DosDateTimeToFileTime(note->date, note->time, &local) && LocalFileTimeToFileTime(&local, &universal))
+            SetFileTime(file, &universal, nullptr, &universal);
+        CloseHandle(file);
+    }
+    const DWORD attributes = note->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+int CabinetNotify(int kind, CabNotification* note) {
+    PumpMessages();
+    const bool cancelled = Program().state.CancelRequested;
+    switch (kind) {
+        case CAB_NOTE_COPY_FILE:
+            if (cancelled) return 0;
+            return OpenOutputFile(note->text1);
+        case CAB_NOTE_CLOSE_FILE:
+            // The handle is ours from here on; a file that is complete is finished even after
+            // a cancel, so that the walk ends without an error and no handle is left open.
+            _close(note->fileHandle);
+            FinishOutputFile(note);
+            return 1;
+        case CAB_NOTE_NEXT_CABINET:
+            if (note->error != 0) {
+                g_driver.refusedError = note->error;
+                return -1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+
+int ExtractCabinet(const char* cabinetPath, HWND owner) {
+    g_driver.owner = owner;
+    g_driver.refusedError = 0;
+    CabError error{};
+    CabReader* reader = CabCreate(&CALLBACKS, CPU_TYPE, &error);
+    if (reader == nullptr) {
+        ReportReaderError(error.code, owner);
+        return 0;
+    }
+    const int handle = CabOpen(cabinetPath, _O_BINARY | _O_SEQUENTIAL | _O_RDONLY, 0);
+    if (handle == -1) {
+        CabDestroy(reader);
+        Report(16, owner);
+        return 0;
+    }
+    CabInfo info{};
+    if (!CabIsCabinet(reader, handle, &info)) {
+        ReportReaderError(error.code, owner);
+        CabClose(handle);
+        CabDestroy(reader);
+        return 0;
+    }
+    CabClose(handle);
+
+    char folder[CAB_PATH_BUFFER] = {};
+    const char* name = cabinetPath;
+    if (const char* slash = std::strrchr(cabinetPath, '\\')) {
+        name = slash + 1;
+        const size_t length = static_cast<size_t>(name - cabinetPath);
+        if (length >= sizeof folder) {
+            CabDestroy(reader);
+            Report(16, owner);
+            return 0;
+        }
+        std::memcpy(folder, cabinetPath, length);
+    }
+    if (!CabCopy(reader, name, folder, 0, CabinetNotify, nullptr, nullptr)) {
+        // The driver's own reason comes first: the reader records it only as an abort.
+        const int code = g_driver.refusedError != 0 ? g_driver.refusedError : error.code;
+        if (!g_driver.alreadyReported) ReportReaderError(code, owner);
+        CabDestroy(reader);
+        return 0;
+    }
+    if (!CabDestroy(reader)) {
+        ReportReaderError(error.code, owner);
+        return 0;
+    }
+    return 1;
+}
+
+int ExtractCabinets(const char* cabinetFolder, HWND owner) {
+    const SetupProgram& program = Program();
+    const SetupSettings& settings = program.package.settings;
+    const int count = settings.CabinetCount > 0 ? settings.CabinetCount : 0;
+    std::unique_ptr<const char*[]> pending(new (std::nothrow) const char*[count + 1]);
+    if (!pending) {
+        Report(9, owner);
+        return 0;
+    }
+    const char* name = program.package.strings.CabinetNames;
+    for (int i = 0; i < count; ++i) {
+        pending[i] = name;
+        name = NextString(name);
+    }
+    for (int i = 0; i < count; ++i) {
+        const char* cabinet = pending[i];
+        pending[i] = nullptr;
+        char path[PATH_BUFFER_SIZE];
+        std::strncpy(path, cabinetFolder, sizeof path - 1);
+        path[sizeof path - 1] = '\0';
+        const size_t folderLength = std::strlen(path);
+        const size_t nameLength = std::strlen(cabinet);
+        if (folderLength + nameLength >= sizeof path) {
+            Report(16, owner);
+            return 0;
+        }
+        std::memcpy(path + folderLength, cabinet, nameLength + 1);
+        if (GetPathKind(path) != 1) {
+            Report(16, owner);
+            return 0;
+        }
+        const int extracted = ExtractCabinet(path, owner);
+        if (settings.DeleteCabinets) {
+            SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path);
+        }
+        if (!extracted) {
+            Report(16, owner);
+            return 0;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,239 @@
+// Installing the files of the file list: the existing-file rules, files in use, folders,
+// and a copy that never leaves a destination half-written.
+#include <windows.h>
+// windows.h first
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+
+#include "install/actions/action_messages.h"
+#include "install/actions/actions.h"
+#include "install/actions/existing_file_rule.h"
+#include "install/actions/folder_path.h"
+#include "install/actions/text_lists.h"
+#include "install/core/setup_program.h"
+
+namespace {
+
+// Copies text into a path buffer; false (buffer empty) when it does not fit.
+bool CopyToPath(char (&out)[PATH_BUFFER_SIZE], std::string_view text) {
+    if (text.size() >= PATH_BUFFER_SIZE) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, text.data(), text.size());
+    out[text.size()] = '\0';
+    return true;
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+bool FixedVersion(const char* path, VS_FIXEDFILEINFO& version) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    if (size == 0) return false;
+    std::string buffer(size, '\0');
+    if (!GetFileVersionInfoA(path, 0, size, buffer.data())) return false;
+    void* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (!VerQueryValueA(buffer.data(), "\\", &fixed, &fixedSize) || fixed == nullptr ||
+        fixedSize < sizeof(VS_FIXEDFILEINFO))
+        return false;
+    std::memcpy(&version, fixed, sizeof version);
+    return true;
+}
+
+bool LastWriteTime(const char* path, FILETIME& time) {
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return file.valid() && GetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
+void DeleteWorkCopy(const char* path) {
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path);
+}
+
+int Ask(int code, const char* path) {
+    return AskWithPath(code, path, Program().wizardWindow);
+}
+
+}  // namespace
+
+int GetPathKind(const char* path) {
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    SetErrorMode(0);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+}
+
+int CreateFolderPath(const char* path) {
+    if (path == nullptr || path[0] == '\0' || std::strlen(path) >= PATH_BUFFER_SIZE) return 0;
+    char folder[PATH_BUFFER_SIZE];
+    for (size_t length : FolderCreationPoints(path)) {
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+        if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+    }
+    return 1;
+}
+
+int IsFileInUse(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return 0;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION ? 1 : 0;
+}
+
+int IsExistingNewer(const char* source, const char* destination) {
+    VS_FIXEDFILEINFO installed{}, packaged{};
+    if (FixedVersion(destination, installed) && FixedVersion(source, packaged) &&
+        IsVersionNewer(installed.dwFileVersionMS, installed.dwFileVersionLS, packaged.dwFileVersionMS,
+                       packaged.dwFileVersionLS))
+        return 1;
+    FILETIME sourceTime{}, destinationTime{};
+    if (!LastWriteTime(source, sourceTime) || !LastWriteTime(destination, destinationTime)) return 0;
+    return CompareFileTime(&sourceTime, &destinationTime) < 0 ? 1 : 0;
+}
+
+// The copy goes to a temporary file in the destination's folder first and replaces the
+// destination in one step, so a copy that fails half-way (a full disk) leaves the old file.
+int CopyOverFile(const char* source, const char* destination) {
+    char folder[PATH_BUFFER_SIZE];
+    if (!CopyToPath(folder, FolderOfPath(destination))) return 0;
+    if (folder[0] == '\0') std::strcpy(folder, ".");
+    char temporary[MAX_PATH + 1];
+    if (!GetTempFileNameA(folder, "vnc", 0, temporary)) return 0;
+    if (!CopyFileA(source, temporary, FALSE)) {
+        DeleteWorkCopy(temporary);
+        return 0;
+    }
+    SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        DeleteWorkCopy(temporary);
+        return 0;
+    }
+    return 1;
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        HWND sheet = Program().wizardWindow;
+        if (sheet != nullptr && SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&message)))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+int IsSelfRegisterName(const char* name) {
+    const char* list = Program().package.strings.SelfRegisterList;
+    if (list == nullptr) return 0;
+    return ListHasName(list, name) ? 1 : 0;
+}
+
+int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed) {
+    const int kind = GetPathKind(destination);
+    if (kind == 2) return 1;
+    if (kind == 1) {
+        const SetupSettings& settings = Program().package.settings;
+        const DWORD attributes = GetFileAttributesA(destination);
+        const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+        const ExistingDecision decision =
+            DecideExistingFile(settings.ExistingFileRule, settings.ReplaceReadOnly != 0, readOnly, *yesToAll != 0,
+                               [&] { return IsExistingNewer(source, destination) != 0; });
+        if (decision.action == ExistingAction::Keep) return 1;
+        if (decision.action == ExistingAction::Ask) {
+            const int answer = Ask(decision.message, destination);
+            if (answer == ANSWER_NO) return 1;
+            if (answer == ANSWER_CANCEL) return 0;
+            if (answer == ANSWER_YES_TO_ALL) *yesToAll = 1;
+        }
+        if (deferAllowed && IsFileInUse(destination)) {
+            AppendPairEntry(Program().state.PendingReplacements, source, destination);
+            return 1;
+        }
+    }
+    char folder[PATH_BUFFER_SIZE];
+    CopyToPath(folder, FolderOfPath(destination));
+    if (!CreateFolderPath(folder)) {
+        Ask(4, folder);
+        return 0;
+    }
+    if (CopyOverFile(source, destination)) {
+        DeleteWorkCopy(source);
+        return 1;
+    }
+    Ask(11, destination);
+    return 0;
+}
+
+int InstallFiles() {
+    SetupProgram& program = Program();
+    RunState& state = program.state;
+    const SetupSettings& settings = program.package.settings;
+    const char* fileList = program.package.strings.InstallFileList ? program.package.strings.InstallFileList : "";
+    const size_t count = CountListEntries(fileList);
+
+    state.Installing = true;
+    int yesToAll = 0;
+    if (program.progressBar) {
+        SendMessageA(program.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(count)));
+        SendMessageA(program.progressBar, PBM_SETPOS, 0, 0);
+    }
+
+    if (settings.FilesNotInCabinets == 0) {
+        char cabinetFolder[PATH_BUFFER_SIZE];
+        std::memcpy(cabinetFolder, state.WorkFolder, sizeof cabinetFolder);
+        if (!JoinPath(cabinetFolder, "") || !JoinPath(state.WorkFolder, "~vn30")) {
+            Ask(16, state.WorkFolder);
+            return 0;
+        }
+        CreateFolderPath(state.WorkFolder);
+        if (!ExtractCabinets(cabinetFolder, program.wizardWindow)) return 0;
+        if (state.CancelRequested) return 0;
+    }
+
+    size_t done = 0;
+    for (std::string_view text : SplitListEntries(fileList)) {
+        const FileEntry entry = SplitFileEntry(text);
+        char source[PATH_BUFFER_SIZE];
+        char destination[PATH_BUFFER_SIZE] = {};
+        char scratch[PATH_BUFFER_SIZE];
+        const std::string name(entry.name);
+        std::memcpy(source, state.WorkFolder, sizeof source);
+        if (!JoinPath(source, name.c_str()) || !CopyToPath(scratch, entry.destination) ||
+            !program.macros->ExpandMacroPath(scratch, destination)) {
+            Ask(11, destination[0] ? destination : source);
+            return 0;
+        }
+        if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
+        if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
+        ++done;
+        if (program.progressBar) SendMessageA(program.progressBar, PBM_SETPOS, done, 0);
+        if (program.statusText) SetWindowTextA(program.statusText, destination);
+        PumpMessages();
+        if (state.CancelRequested) return 0;
+    }
+    return 1;
+}
