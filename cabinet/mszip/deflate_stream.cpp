@@ -9,7 +9,9 @@ namespace {
 constexpr uint32_t HISTORY_SIZE = 0x8000;
 constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-enum class BlockEnd { EndOfBlock, OutputFull, Error };
+// How decoding a block's symbols stopped; Unfinished: the fast loop hands over to the
+// checked one.
+enum class BlockEnd { EndOfBlock, OutputFull, Error, Unfinished };
 
 inline uint64_t LoadLittleEndian64(const uint8_t* p) {
     uint64_t value;
@@ -114,7 +116,141 @@ inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
     return true;
 }
 
+// Copies a match that lies wholly within the output written so far and fits the room left,
+// without writing past its end (the bytes beyond still hold the previous block's history).
+inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
+    const uint8_t* from = out - distance;
+    if (distance >= 8) {
+        if (length >= 8) {
+            uint8_t* const last = out + length - 8;
+            while (out < last) {
+                std::memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            }
+            std::memcpy(last, last - distance, 8);  // may repeat bytes already written
+            return last + 8;
+        }
+        if (length >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + length - 4, 4);
+            std::memcpy(out, &head, 4);
+            std::memcpy(out + length - 4, &tail, 4);
+            return out + length;
+        }
+        out[0] = from[0];
+        out[1] = from[1];
+        out[2] = from[2];
+        return out + 3;
+    }
+    if (distance == 1) {
+        std::memset(out, *from, length);
+        return out + length;
+    }
+    for (unsigned i = 0; i < length; ++i) out[i] = from[i];
+    return out + length;
+}
+
+// Decodes symbols while at least 8 input bytes and 261 bytes of room are left, so that a
+// symbol needs no bounds checks; stops before a symbol when either runs short.
+BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
+    if (s.length < 8 || s.end - s.out < 261) return BlockEnd::Unfinished;
+    const TableEntry* const lt = literals.entries;
+    const TableEntry* const dt = distances.entries;
+    const uint64_t literalMask = (uint64_t{1} << literals.rootBits) - 1;
+    const uint64_t distanceMask = (uint64_t{1} << distances.rootBits) - 1;
+    const uint8_t* const input = s.input;
+    const size_t lastLoad = s.length - 8;
+    uint8_t* const outLimit = s.end - 260;
+    uint8_t* const start = s.start;
+    uint64_t bits = s.bits;
+    unsigned count = s.count;
+    size_t position = s.position;
+    uint8_t* out = s.out;
+    BlockEnd result = BlockEnd::Unfinished;
+    const auto refill = [&] {
+        bits |= LoadLittleEndian64(input + position) << count;
+        position += (63 - count) >> 3;
+        count |= 56;
+    };
+    const auto drop = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+
+    while (position <= lastLoad && out < outLimit) {
+        refill();
+        TableEntry entry = lt[bits & literalMask];
+        if (entry.op == OP_LITERAL) {
+            // Up to three literals fit the 56 bits of one refill.
+            drop(entry.bits);
+            *out++ = static_cast<uint8_t>(entry.value);
+            entry = lt[bits & literalMask];
+            if (entry.op == OP_LITERAL) {
+                drop(entry.bits);
+                *out++ = static_cast<uint8_t>(entry.value);
+                entry = lt[bits & literalMask];
+                if (entry.op == OP_LITERAL) {
+                    drop(entry.bits);
+                    *out++ = static_cast<uint8_t>(entry.value);
+                    continue;
+                }
+            }
+            if (count < 48) {  // a length, a distance and their extra bits
+                if (position > lastLoad) break;
+                refill();
+            }
+        }
+        while (IsLink(entry.op)) {
+            drop(entry.bits);
+            entry = lt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
+        }
+        drop(entry.bits);
+        if (entry.op == OP_LITERAL) {
+            *out++ = static_cast<uint8_t>(entry.value);
+            continue;
+        }
+        if (entry.op == OP_END_OF_BLOCK || entry.op == OP_INVALID) {
+            result = entry.op == OP_END_OF_BLOCK ? BlockEnd::EndOfBlock : BlockEnd::Error;
+            break;
+        }
+        const unsigned length = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
+        drop(entry.op);
+        entry = dt[bits & distanceMask];
+        while (IsLink(entry.op)) {
+            drop(entry.bits);
+            entry = dt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
+        }
+        drop(entry.bits);
+        if (entry.op == OP_INVALID) {
+            result = BlockEnd::Error;
+            break;
+        }
+        const unsigned distance = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
+        drop(entry.op);
+        if (distance <= static_cast<size_t>(out - start)) {
+            out = CopyNear(out, distance, length);
+        } else {
+            s.out = out;
+            if (!CopyMatch(s, length, distance)) {
+                result = BlockEnd::Error;
+                break;
+            }
+            out = s.out;
+        }
+    }
+    s.bits = bits;
+    s.count = count;
+    s.position = position;
+    s.out = out;
+    return result;
+}
+
 BlockEnd DecodeSymbols(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
+    const BlockEnd fast = DecodeSymbolsFast(s, literals, distances);
+    if (fast != BlockEnd::Unfinished) return fast;
+    // Near the end of the input or of the room: every step checked.
     for (;;) {
         s.Refill();  // 56 bits: the longest length code, its extra bits, distance and extra
         TableEntry entry = s.Decode(literals);

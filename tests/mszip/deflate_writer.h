@@ -51,6 +51,7 @@ public:
     }
 
     std::vector<uint8_t> bytes() const { return bytes_; }
+    size_t size() const { return bytes_.size(); }
 
 private:
     void Bit(uint32_t bit) {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "cabinet/decoder.h"
@@ -283,6 +284,47 @@ TEST(MszipDecoder, NoHistoryInABufferSmallerThanABlock) {
               DEC_DATA_ERROR);
     EXPECT_EQ(d.Run(BitWriter().Bits(1, 1).Bits(1, 2).FixedText("xy").FixedMatch(3, 2).bytes(), 100), DEC_OK);
     EXPECT_EQ(d.Text(), "xyxyx");
+}
+
+TEST(MszipDecoder, RandomMatchesAgreeWithTheBufferModel) {
+    // Random literals and matches (distances up to 32768, many reaching into the previous
+    // block and wrapping) in fixed-code streams, against a byte-by-byte model of the buffer.
+    std::mt19937 random(20261216);
+    for (int folder = 0; folder < 20; ++folder) {
+        Decoder d;
+        std::vector<uint8_t> model(d.buffer_);
+        for (int block = 0; block < 4; ++block) {
+            BitWriter w;
+            w.Bits(1, 1).Bits(1, 2);
+            size_t p = 0;
+            while (p < CAB_BLOCK_SIZE && w.size() < 30000) {
+                if (random() % 5 == 0) {
+                    const auto literal = static_cast<uint8_t>(random());
+                    w.FixedLiteral(literal);
+                    model[p++] = literal;
+                    continue;
+                }
+                unsigned length = 3 + random() % (random() % 4 == 0 ? 256 : 12);
+                unsigned distance;
+                switch (random() % 4) {
+                case 0: distance = 1 + random() % 8; break;
+                case 1: distance = 1 + random() % 300; break;
+                case 2: distance = 32768 - random() % 16; break;
+                default: distance = 1 + random() % 32768; break;
+                }
+                w.FixedMatch(length, distance);
+                size_t from = (p + CAB_BLOCK_SIZE - distance) % CAB_BLOCK_SIZE;
+                for (; length > 0 && p < CAB_BLOCK_SIZE; --length) {
+                    model[p++] = model[from];
+                    from = (from + 1) % CAB_BLOCK_SIZE;
+                }
+            }
+            w.FixedLiteral(256);
+            ASSERT_EQ(d.Run(w.bytes()), DEC_OK);
+            ASSERT_EQ(d.produced, p);
+            ASSERT_EQ(d.buffer_, model) << "folder " << folder << " block " << block;
+        }
+    }
 }
 
 TEST(HuffmanTable, FailsWhenThePoolIsTooSmall) {

@@ -1,0 +1,71 @@
+// Decoding speed of the MSZIP decoder alone: the files below a folder are joined into one
+// folder, compressed in memory, and decoded block by block as the reader does.
+// Usage: mszip_decode_bench DIR [LEVEL] [ROUNDS]
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "builder/compressor.h"
+#include "cabinet/decoder.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mszip_decode_bench DIR [LEVEL] [ROUNDS]\n");
+        return 2;
+    }
+    const int level = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(argv[1]))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<uint8_t> folder;
+    for (const auto& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        folder.insert(folder.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string error;
+    auto compressor = builder::MakeMszipCompressor(level, error);
+    std::vector<builder::CompressedBlock> blocks;
+    if (!compressor || !compressor->CompressFolder(folder, blocks, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    size_t compressed = 0;
+    for (const auto& b : blocks) compressed += b.data.size();
+
+    const CabCallbacks callbacks = {[](uint32_t size) { return std::malloc(size); }, std::free, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr};
+    uint32_t max = 0, compressedSize = 0;
+    CabDecoderHandle handle = nullptr;
+    MszipDecoder.create(&max, nullptr, &callbacks, &compressedSize, &handle);
+    std::vector<uint8_t> buffer(CAB_BLOCK_SIZE);
+    double best = 1e9;
+    for (int r = 0; r < rounds; ++r) {
+        const std::clock_t start = std::clock();  // processor time: figures hold on a busy machine
+        size_t at = 0;
+        for (const auto& b : blocks) {
+            uint32_t produced = CAB_BLOCK_SIZE;
+            if (MszipDecoder.decompress(handle, b.data.data(), static_cast<uint32_t>(b.data.size()), buffer.data(),
+                                        &produced) != DEC_OK ||
+                produced != b.uncompressedSize || std::memcmp(buffer.data(), folder.data() + at, produced) != 0) {
+                std::fprintf(stderr, "block at %zu decoded wrongly\n", at);
+                return 1;
+            }
+            at += produced;
+        }
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        if (seconds < best) best = seconds;
+    }
+    MszipDecoder.destroy(handle);
+    std::printf("%zu files, %zu bytes -> %zu compressed (%.1f%%), decode %.3f s of processor time, %.0f MB/s (with compare)\n",
+                files.size(), folder.size(), compressed, 100.0 * compressed / folder.size(), best,
+                folder.size() / best / 1e6);
+    return 0;
+}
