@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exactly sized copy, so that any read beyond it is caught.
     const std::size_t areaSize = fullArea ? kStringAreaSize : (size < kStringAreaSize ? size : kStringAreaSize);
     std::vector<char> area(areaSize, 0);
-    std::memcpy(area.data(), data, size < areaSize ? size : areaSize);
+    if (!area.empty()) std::memcpy(area.data(), data, size < areaSize ? size : areaSize);
 
     const UninstallData block = ReadUninstallData(area.data(), area.size());
     FakeFolders folders;

@@ -1,0 +1,180 @@
+// The Win32 parts of the uninstaller under Wine: registry removal, the in-use test, the
+// existence test, the shell delete and the system folders.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "uninstall/file_removal.h"
+#include "uninstall/registry_removal.h"
+#include "uninstall/win32_system.h"
+
+using namespace uninstall;
+
+namespace {
+
+const std::string kTestKey = "Software\\VantorilUninstallTest";
+
+void SetValue(HKEY root, const std::string& key, const char* name, const char* text) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(strlen(text) + 1));
+    RegCloseKey(handle);
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+bool ValueExists(HKEY root, const std::string& key, const char* name) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    const bool exists = RegQueryValueExA(handle, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return exists;
+}
+
+std::string TempFolder(const char* name) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = std::string(temp) + name + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+void WriteFileText(const std::string& path, const char* text = "x") {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(file, text, static_cast<DWORD>(strlen(text)), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
+    const std::string app = kTestKey + "\\App";
+    const std::string settings = kTestKey + "\\Settings";
+    SetValue(HKEY_CURRENT_USER, app, "Version", "1");
+    SetValue(HKEY_CURRENT_USER, app + "\\A\\Deep\\Deeper", "x", "1");
+    SetValue(HKEY_CURRENT_USER, app + "\\B", "y", "1");
+    SetValue(HKEY_CURRENT_USER, settings, "Remove", "1");
+    SetValue(HKEY_CURRENT_USER, settings, "Keep", "1");
+    SetValue(HKEY_CURRENT_USER, settings, "a;b", "1");
+    SetValue(HKEY_CURRENT_USER, settings, nullptr, "default");
+    SetValue(HKEY_CURRENT_USER, kTestKey + "\\Ignored", "v", "1");
+
+    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + app + ";|"
+                          "hkey_current_user\\" + settings + ";Remove|"
+                          "HKEY_CURRENT_USER\\" + settings + ";a;b|"
+                          "HKCU\\" + kTestKey + "\\Ignored;|"
+                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Ignored|"
+                          "HKEY_CURRENT_USER\\;|"
+                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Missing;|"
+                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Ignored;",  // no "|": not an entry
+                          AnsiCodePage());
+
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, app));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, settings, "Remove"));
+    EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, settings, "a;b"));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, settings, "Keep"));
+    EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, settings, nullptr));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestKey + "\\Ignored"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
+
+    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + kTestKey + ";|", AnsiCodePage());
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTestKey));
+}
+
+TEST(IsFileInUse, OnlyASharingViolationMeansInUse) {
+    const std::string folder = TempFolder("vt-inuse");
+    const std::string path = folder + "\\held.exe";
+    WriteFileText(path);
+    EXPECT_FALSE(IsFileInUse(path));
+    EXPECT_FALSE(IsFileInUse(folder + "\\missing.exe"));
+    for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(IsFileInUse(path)) << "share " << share;
+        CloseHandle(held);
+    }
+    EXPECT_FALSE(IsFileInUse(path));
+    DeleteFileA(path.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST(GetPathKind, FileFolderAbsentAndWildcards) {
+    const std::string folder = TempFolder("vt-kind");
+    WriteFileText(folder + "\\a.txt");
+    EXPECT_EQ(GetPathKind(folder), PathKind::Folder);
+    EXPECT_EQ(GetPathKind(folder + "\\a.txt"), PathKind::File);
+    EXPECT_EQ(GetPathKind(folder + "\\*.txt"), PathKind::File);
+    EXPECT_EQ(GetPathKind(folder + "\\b.txt"), PathKind::Absent);
+    EXPECT_EQ(GetPathKind(""), PathKind::Absent);
+    DeleteFileA((folder + "\\a.txt").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST(ShellDelete, RemovesFilesTreesAndWildcardMatchesSilently) {
+    const std::string folder = TempFolder("vt-shell");
+    CreateDirectoryA((folder + "\\tree").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\tree\\sub").c_str(), nullptr);
+    WriteFileText(folder + "\\tree\\sub\\x.txt");
+    WriteFileText(folder + "\\one.log");
+    WriteFileText(folder + "\\two.log");
+    WriteFileText(folder + "\\keep.txt");
+
+    ShellDelete(folder + "\\tree");
+    ShellDelete(folder + "\\*.log");
+    ShellDelete(folder + "\\missing.txt");
+    EXPECT_FALSE(Exists(folder + "\\tree"));
+    EXPECT_FALSE(Exists(folder + "\\one.log"));
+    EXPECT_FALSE(Exists(folder + "\\two.log"));
+    EXPECT_TRUE(Exists(folder + "\\keep.txt"));
+
+    RemoveEmptyFolder(folder);  // not empty: stays
+    EXPECT_TRUE(Exists(folder));
+    DeleteFileA((folder + "\\keep.txt").c_str());
+    RemoveEmptyFolder(folder);
+    EXPECT_FALSE(Exists(folder));
+}
+
+TEST(GetSpecialFolder, NamesTheUsersOwnShellFolders) {
+    for (int csidl : {CSIDL_PROGRAMS, CSIDL_DESKTOPDIRECTORY, CSIDL_SENDTO, CSIDL_STARTMENU, CSIDL_STARTUP}) {
+        char expected[MAX_PATH] = {};
+        ASSERT_EQ(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, 0, expected), S_OK);
+        const auto folder = GetSpecialFolder(csidl);
+        ASSERT_TRUE(folder) << csidl;
+        EXPECT_STREQ(folder->c_str(), expected) << csidl;
+    }
+}
+
+TEST(Win32Folders, SystemFoldersAndTheCurrentVersionKey) {
+    const Win32Folders folders("C:\\Apps\\Demo");
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    EXPECT_EQ(folders.WindowsFolder(), windows);
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, sizeof system);
+    EXPECT_EQ(folders.SystemFolder(), system);
+    ASSERT_TRUE(folders.TempFolder());
+    EXPECT_TRUE(Exists(*folders.TempFolder()));
+    const auto programFiles = folders.ProgramFilesFolder();
+    ASSERT_TRUE(programFiles);
+    EXPECT_TRUE(Exists(*programFiles)) << *programFiles;
+    EXPECT_TRUE(folders.CommonFilesFolder());
+}
+
+TEST(ModulePath, IsTheRunningExecutable) {
+    const std::string path = ModulePath();
+    EXPECT_TRUE(Exists(path)) << path;
+    EXPECT_EQ(path.substr(path.size() - 4), ".exe");
+}
