@@ -1,0 +1,108 @@
+#pragma once
+// The harness of the end-to-end tests of install.exe: builds a setup in a folder of its own
+// (application files in MSZIP cabinets, a setup package, the launcher ini), starts install.exe
+// on it under the same Wine server, and gives the robot's view of its wizard and messages.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "builder/cab_writer.h"
+#include "builder/package_writer.h"
+#include "robot.h"
+
+namespace e2e {
+
+// A Linux path of the build or source tree as Wine sees it (Z:\...).
+std::string WinePath(const std::string& linuxPath);
+
+// Reading what a run left behind.
+bool FileExists(const std::string& path);
+std::optional<std::string> ReadFileText(const std::string& path);
+bool WriteFileText(const std::string& path, const std::string& text);
+std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const std::string& value);
+void DeleteRegistryTree(HKEY root, const std::string& key);
+std::string ReadIni(const std::string& iniPath, const char* section, const char* key);
+
+// The screen as a PNG file in the build tree (screenshots/<name>.png), taken from the X
+// display with ImageMagick's import. Returns the file's Wine path, empty when it failed.
+std::string Screenshot(const std::string& name);
+
+// One setup, laid out as the launcher leaves it:
+//   <root>\work\            TempDir: the cabinets ("TempDir" of the ini)
+//   <root>\launch.ini       section ADRTP
+//   <root>\setup data.pkg   the setup package (a space in its name on purpose)
+//   <root>\app\             DefaultInstallFolder
+struct SetupFixture {
+    explicit SetupFixture(const std::string& testName);  // a clean folder per test
+
+    std::string root, workFolder, iniPath, packagePath, installFolder;
+    builder::PackageDescription package;  // readable texts, every page on, every message shown
+    std::vector<builder::CabInputFile> files;
+    builder::CabWriterOptions cabinetOptions;  // MSZIP; set maxCabinetSize for a spanned set
+
+    // A file in the cabinets, installed to destination ("<InstallFolder>\name" by default).
+    void AddFile(const std::string& name, const std::string& content, const std::string& destination = "");
+    void EnableOnly(std::initializer_list<int> slots);
+
+    // Writes cabinets, package and ini. Names of the cabinets written go into the package.
+    bool Write(std::string& error);
+};
+
+struct PageView {
+    HWND page = nullptr;
+    int slot = -1;        // from the page's controls and caption
+    std::string caption;  // the sheet's title
+    std::string text;     // the text control's plain text
+    std::vector<robot::Control> controls;
+    bool Shows(int id) const;            // a visible control of the page
+    bool ButtonVisible(int id) const;    // sheet buttons: 12323 Back, 12324 Next, 12325 Finish, 2
+    bool ButtonEnabled(int id) const;
+    std::vector<robot::Control> sheetButtons;
+};
+
+struct MessageView {
+    robot::Window window;
+    bool isDialog = false;  // dialog 106 (has the static 1254 or the buttons 1014..)
+    std::string text;
+    std::string path;                  // dialog 106's path field
+    std::vector<std::string> buttons;  // visible button captions, left to right
+};
+
+inline constexpr int BACK = 12323, NEXT = 12324, FINISH = 12325;
+
+class SetupRun {
+public:
+    ~SetupRun();  // ends a process left running
+    bool Start(const SetupFixture& fixture, const std::string& commandLine = "");
+
+    // The wizard, once shown.
+    std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 15000);
+    // The page now shown (after the wizard was found).
+    std::optional<PageView> CurrentPage();
+    // Waits until the current page is slot.
+    std::optional<PageView> WaitForSlot(int slot, DWORD timeoutMs = 15000);
+    // Clicks a sheet button (which must be visible and enabled, as for a user).
+    bool Press(int buttonId);
+
+    // A message box or dialog 106 of the process, once shown.
+    std::optional<MessageView> WaitForMessage(DWORD timeoutMs = 15000);
+    bool Answer(const MessageView& message, const std::string& buttonCaption);
+
+    // Exit code once the process has ended; nothing after timeoutMs.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs = 30000);
+    DWORD processId() const { return processId_; }
+    HWND wizard() const { return wizard_; }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    HWND wizard_ = nullptr;
+};
+
+// The package texts the fixture uses.
+inline constexpr const char* APP_NAME = "Harness App";
+inline constexpr const char* YES_TO_ALL = "Yes to All";
+
+}  // namespace e2e
