@@ -1,0 +1,89 @@
+// The MSZIP cabinets of the shared corpus: the valid ones and the Split-*.CAB set extract as
+// MANIFEST.tsv says, the damaged ones end with an error, in bounded time and in bounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "tests/cabinet/test_support.h"
+#include "tools/cabtool/cab_extract.h"
+
+namespace {
+
+struct ManifestEntry {
+    std::string cabinet, name, sha256;
+    uint32_t size = 0;
+};
+
+std::vector<ManifestEntry> ReadManifest() {
+    std::ifstream in(cabtest::SharedPath("corpus/cab/MANIFEST.tsv"));
+    std::vector<ManifestEntry> entries;
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (fields.size() < 10) continue;
+        std::string name;
+        for (size_t i = 0; i + 1 < fields[2].size(); i += 2)
+            name.push_back(static_cast<char>(std::stoi(fields[2].substr(i, 2), nullptr, 16)));
+        entries.push_back({fields[0], name, fields[9], static_cast<uint32_t>(std::stoul(fields[4]))});
+    }
+    return entries;
+}
+
+bool UsesMszip(const std::string& relative) {
+    const auto types = cabtest::FolderTypes(cabtest::ReadFile(cabtest::SharedPath(relative)));
+    return std::find(types.begin(), types.end(), 1) != types.end();
+}
+
+// Extracts the cabinet (and the set it starts) and compares every file with the manifest's
+// entries of the cabinets whose names begin with `prefix`.
+void ExpectAsManifestSays(const std::string& relative, const std::string& prefix,
+                          const std::vector<ManifestEntry>& manifest) {
+    cabx::Options options;
+    options.target = cabx::Target::Memory;
+    const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath(relative), options);
+    ASSERT_TRUE(report.ok()) << relative << ": " << report.errors.front();
+    std::vector<ManifestEntry> expected;
+    for (const auto& e : manifest)
+        if (e.cabinet.rfind(prefix, 0) == 0 && e.sha256 != "continued") expected.push_back(e);
+    ASSERT_EQ(report.files.size(), expected.size()) << relative;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(report.files[i].name, expected[i].name) << relative;
+        EXPECT_EQ(report.files[i].size, expected[i].size) << expected[i].name;
+        EXPECT_EQ(cabtest::Sha256Hex(report.files[i].data), expected[i].sha256) << expected[i].name;
+    }
+}
+
+TEST(MszipCorpus, ValidCabinetsExtractAsTheManifestSays) {
+    const auto manifest = ReadManifest();
+    ASSERT_FALSE(manifest.empty());
+    std::vector<std::string> cabinets;
+    for (const auto& e : manifest)
+        if (e.cabinet.rfind("valid/", 0) == 0 &&
+            (cabinets.empty() || cabinets.back() != e.cabinet) && UsesMszip("corpus/cab/" + e.cabinet))
+            cabinets.push_back(e.cabinet);
+    EXPECT_GE(cabinets.size(), 3u);  // mixed, mszip_lzx_qtm, normal_2files_2folders
+    for (const auto& cabinet : cabinets) ExpectAsManifestSays("corpus/cab/" + cabinet, cabinet, manifest);
+}
+
+TEST(MszipCorpus, SplitSetExtractsAsTheManifestSays) {
+    ASSERT_TRUE(UsesMszip("corpus/cab/sets/Split-1.CAB"));
+    ExpectAsManifestSays("corpus/cab/sets/Split-1.CAB", "sets/Split-", ReadManifest());
+}
+
+TEST(MszipCorpus, DamagedCabinetsEndWithAnError) {
+    for (const char* name : {"cve-2010-2800-mszip-infinite-loop.cab", "cve-2015-4470-mszip-over-read.cab",
+                             "filename-read-violation-2.cab"}) {
+        const std::string relative = std::string("corpus/cab/malformed/") + name;
+        cabx::Options options;
+        options.target = cabx::Target::Memory;
+        const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath(relative), options);
+        EXPECT_FALSE(report.ok()) << name;
+    }
+}
+
+}  // namespace
