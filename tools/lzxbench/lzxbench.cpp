@@ -1,0 +1,84 @@
+// lzxbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER
+// Writes every file below FOLDER (sorted by path) into one cabinet and prints one line:
+// "in=BYTES out=BYTES seconds=S cpu_seconds=C cpu_mbps=R peak_kb=K".
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/cab_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: lzxbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER\n", stderr);
+    return 2;
+}
+
+bool ParseCompression(const std::string& text, int level, builder::CompressionSpec& spec) {
+    spec.level = level;
+    if (text == "none") {
+        spec.kind = builder::CompressionKind::Stored;
+    } else if (text == "mszip") {
+        spec.kind = builder::CompressionKind::Mszip;
+    } else if (text.rfind("lzx:", 0) == 0) {
+        spec.kind = builder::CompressionKind::Lzx;
+        spec.windowBits = std::stoi(text.substr(4));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6 || std::string(argv[1]) != "create") return Usage();
+    builder::CabWriterOptions options;
+    if (!ParseCompression(argv[3], std::atoi(argv[4]), options.compression)) return Usage();
+    const fs::path root = argv[5];
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<builder::CabInputFile> files;
+    uint64_t total = 0;
+    for (const auto& p : paths) {
+        builder::CabInputFile f;
+        std::string name = fs::relative(p, root).generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        f.name = name;
+        f.path = p.string();
+        total += fs::file_size(p);
+        files.push_back(std::move(f));
+    }
+    const fs::path out = argv[2];
+    options.cabinetName = [&](int index) {
+        return index == 0 ? out.filename().string() : out.stem().string() + std::to_string(index + 1) + ".cab";
+    };
+    std::string error;
+    std::vector<std::string> names;
+    const auto begin = std::chrono::steady_clock::now();
+    const std::string folder = out.has_parent_path() ? out.parent_path().string() : std::string(".");
+    if (!builder::WriteCabinetsToFolder(files, options, folder, &names, error)) {
+        std::fprintf(stderr, "lzxbench: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    uint64_t written = 0;
+    for (const auto& n : names) written += fs::file_size(fs::path(folder) / n);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                       usage.ru_stime.tv_usec / 1e6;
+    std::printf("in=%llu out=%llu seconds=%.2f cpu_seconds=%.2f cpu_mbps=%.2f peak_kb=%ld\n",
+                static_cast<unsigned long long>(total), static_cast<unsigned long long>(written), seconds, cpu,
+                total / 1e6 / cpu, usage.ru_maxrss);
+    return 0;
+}
