@@ -71,7 +71,8 @@ bool DropDecoder(CabReader* r) {
 // Keeps the decoder when the folder's whole typeCompress is the current one; otherwise
 // replaces it and its two block buffers.
 bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
-    if (typeCompress == r->typeCompress) return true;
+    // 15 stands for "no decoder": a folder of type 15 is refused below like any unknown type.
+    if (typeCompress == r->typeCompress && typeCompress != CAB_NO_DECODER) return true;
     if (!DropDecoder(r)) return CabFail(r, CAB_ERR_DECODER);
     r->typeCompress = typeCompress;
     r->uncompressedSize = CAB_BLOCK_SIZE;

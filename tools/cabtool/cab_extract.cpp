@@ -111,7 +111,7 @@ int OpenOutput(Walk& walk, const CabNotification* note) {
     const std::string name = note->text1;
     switch (walk.options->target) {
     case Target::Memory: return OpenOutputMemory(&walk.pending.data);
-    case Target::Discard: return OpenOutputDiscard();
+    case Target::Discard: return OpenOutputDiscard(&walk.options->onData);
     case Target::Folder: break;
     }
     std::string reason;
@@ -315,6 +315,12 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
         walk.reported = false;
         error = CabError{};
         if (!CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) {
+            // The reader has closed the file it was writing; a partial file is not left behind.
+            if (walk.pendingHandle != -1 && options.target == Target::Folder) {
+                std::error_code ec;
+                std::filesystem::remove(OutputPath(walk, walk.pending.name), ec);
+            }
+            walk.pendingHandle = -1;
             if (!walk.reported) {
                 report.errors.push_back("cabinet " + Quote(walk.lastOpened) + ": " + CabErrorText(error.code));
             }

@@ -9,6 +9,7 @@
 // that the header names as the next one. A continued entry whose file has already been
 // extracted in this run is skipped.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,8 +42,11 @@ struct Options {
     Target target = Target::Memory;
     std::string folder;  // Target::Folder: created when missing; nothing is written outside it
     bool followSet = true;
-    // When set, cabinets are read from here instead of from files.
+    // When set, cabinets are read from here instead of from files; the entry named "" (if
+    // any) answers every name that is not in the map.
     const MemoryCabinets* memoryCabinets = nullptr;
+    // Target::Discard: sees every byte written, file after file (to hash large files).
+    std::function<void(const uint8_t* bytes, uint32_t count)> onData;
 };
 
 Report ExtractSet(const std::string& cabinetPath, const Options& options);

@@ -35,6 +35,7 @@ struct Slot {
     int fd = -1;
     const std::vector<uint8_t>* source = nullptr;
     std::vector<uint8_t>* sink = nullptr;
+    const std::function<void(const uint8_t*, uint32_t)>* onData = nullptr;
     uint64_t position = 0;
 };
 
@@ -78,6 +79,7 @@ int Open(const char* name, int flags, int permission) {
     (void)permission;
     if (gMemoryCabinets) {
         auto it = gMemoryCabinets->find(name);
+        if (it == gMemoryCabinets->end()) it = gMemoryCabinets->find("");
         if (it == gMemoryCabinets->end()) return -1;
         Slot slot;
         slot.kind = SlotKind::MemoryRead;
@@ -138,7 +140,9 @@ int Write(int handle, const void* buffer, uint32_t count) {
         slot->sink->insert(slot->sink->end(), bytes, bytes + count);
         return static_cast<int>(count);
     }
-    case SlotKind::Discard: return static_cast<int>(count);
+    case SlotKind::Discard:
+        if (slot->onData && *slot->onData) (*slot->onData)(static_cast<const uint8_t*>(buffer), count);
+        return static_cast<int>(count);
     default: return -1;
     }
 }
@@ -185,9 +189,10 @@ int OpenOutputMemory(std::vector<uint8_t>* sink) {
     return AddSlot(slot);
 }
 
-int OpenOutputDiscard() {
+int OpenOutputDiscard(const std::function<void(const uint8_t*, uint32_t)>* onData) {
     Slot slot;
     slot.kind = SlotKind::Discard;
+    slot.onData = onData;
     return AddSlot(slot);
 }
 

@@ -3,6 +3,7 @@
 // platform's low-level file functions, plus cabinets and output files held in memory.
 // Handles index one process-wide table; use from one thread at a time.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ void SetMemoryCabinets(const MemoryCabinets* cabinets);
 // Output handles for the driver. -1 on failure.
 int OpenOutputFile(const std::string& path);
 int OpenOutputMemory(std::vector<uint8_t>* sink);
-int OpenOutputDiscard();
+// Discard: bytes are dropped after being shown to onData (when set).
+int OpenOutputDiscard(const std::function<void(const uint8_t*, uint32_t)>* onData);
 // Closes any handle of the table; 0 on success.
 int CloseHandle(int handle);
 

@@ -1,0 +1,310 @@
+#include "tests/cabinet/test_support.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "cabinet/checksum.h"
+#include "cabinet/decoder.h"
+#include "tools/cabtool/file_callbacks.h"
+
+namespace cabtest {
+namespace {
+
+constexpr uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, static_cast<uint16_t>(v));
+    Put16(out, static_cast<uint16_t>(v >> 16));
+}
+void PutName(std::vector<uint8_t>& out, const std::string& s) {
+    out.insert(out.end(), s.begin(), s.end());
+    out.push_back(0);
+}
+
+int HarnessNotify(int kind, CabNotification* note) {
+    auto* h = static_cast<Harness*>(note->userData);
+    h->log.emplace_back(kind, note->text1 ? note->text1 : "");
+    if (h->onNote) {
+        const int answer = h->onNote(kind, note);
+        if (answer != -2) return answer;
+    }
+    return h->DefaultAnswer(kind, note);
+}
+
+int HarnessDecrypt(CabDecryptRequest* request) {
+    auto* h = static_cast<Harness*>(request->userData);
+    return h->onDecrypt ? h->onDecrypt(request) : 0;
+}
+
+}  // namespace
+
+Sha256::Sha256()
+    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256::Block(const uint8_t* p) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+        w[i] = static_cast<uint32_t>(p[4 * i]) << 24 | static_cast<uint32_t>(p[4 * i + 1]) << 16 |
+               static_cast<uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
+    }
+    for (int i = 16; i < 64; ++i) {
+        const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kRound[i] + w[i];
+        const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    h_[0] += a; h_[1] += b; h_[2] += c; h_[3] += d; h_[4] += e; h_[5] += f; h_[6] += g; h_[7] += h;
+}
+
+void Sha256::Update(const uint8_t* data, size_t size) {
+    total_ += size;
+    while (size > 0) {
+        if (used_ == 0 && size >= 64) {
+            Block(data);
+            data += 64;
+            size -= 64;
+            continue;
+        }
+        const size_t n = std::min(size, 64 - used_);
+        std::memcpy(buffer_ + used_, data, n);
+        used_ += n;
+        data += n;
+        size -= n;
+        if (used_ == 64) {
+            Block(buffer_);
+            used_ = 0;
+        }
+    }
+}
+
+std::string Sha256::FinishHex() {
+    const uint64_t bits = total_ * 8;
+    const uint8_t one = 0x80;
+    Update(&one, 1);
+    const uint8_t zero = 0;
+    while (used_ != 56) Update(&zero, 1);
+    uint8_t length[8];
+    for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    Update(length, 8);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (uint32_t v : h_) {
+        for (int i = 28; i >= 0; i -= 4) out += kHex[(v >> i) & 0xF];
+    }
+    return out;
+}
+
+std::string Sha256Hex(const uint8_t* data, size_t size) {
+    Sha256 sha;
+    sha.Update(data, size);
+    return sha.FinishHex();
+}
+std::string Sha256Hex(const std::vector<uint8_t>& data) { return Sha256Hex(data.data(), data.size()); }
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+    std::vector<uint8_t> out(size);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return out;
+}
+
+std::vector<RawBlock> StoredBlocks(const std::vector<uint8_t>& data) {
+    std::vector<RawBlock> blocks;
+    for (size_t at = 0; at < data.size(); at += 0x8000) {
+        const size_t n = std::min<size_t>(0x8000, data.size() - at);
+        blocks.push_back({{data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n)},
+                          static_cast<uint16_t>(n), std::nullopt});
+    }
+    return blocks;
+}
+
+std::vector<uint8_t> RawCabinet::Build() const {
+    const uint32_t folderEntry = 8u + (reserve ? folderReserve : 0u);
+    const uint32_t blockHeader = 8u + (reserve ? dataReserve : 0u);
+    std::vector<uint8_t> names;
+    if (previous) {
+        PutName(names, previous->first);
+        PutName(names, previous->second);
+    }
+    if (next) {
+        PutName(names, next->first);
+        PutName(names, next->second);
+    }
+    const uint32_t reserveFields = reserve ? 4u + headerReserve : 0u;
+    const uint32_t coffFiles = 36 + reserveFields + static_cast<uint32_t>(names.size()) +
+                               static_cast<uint32_t>(folders.size()) * folderEntry;
+    std::vector<uint8_t> fileList;
+    for (const auto& f : files) {
+        Put32(fileList, f.size);
+        Put32(fileList, f.offset);
+        Put16(fileList, f.iFolder);
+        Put16(fileList, f.date);
+        Put16(fileList, f.time);
+        Put16(fileList, f.attributes);
+        PutName(fileList, f.name);
+    }
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> starts;
+    const uint32_t dataStart = coffFiles + static_cast<uint32_t>(fileList.size());
+    for (const auto& folder : folders) {
+        starts.push_back(dataStart + static_cast<uint32_t>(data.size()));
+        for (const auto& b : folder.blocks) {
+            std::vector<uint8_t> header;
+            Put32(header, 0);
+            Put16(header, static_cast<uint16_t>(b.data.size()));
+            Put16(header, b.uncompressed);
+            header.insert(header.end(), blockHeader - 8, 0);
+            const uint32_t sum = b.csum ? *b.csum
+                                        : CabBlockChecksum(b.data.data(), static_cast<uint32_t>(b.data.size()),
+                                                           header.data() + 4, static_cast<uint32_t>(header.size() - 4));
+            for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(sum >> (8 * i));
+            data.insert(data.end(), header.begin(), header.end());
+            data.insert(data.end(), b.data.begin(), b.data.end());
+        }
+    }
+    std::vector<uint8_t> out;
+    out.insert(out.end(), {'M', 'S', 'C', 'F'});
+    Put32(out, 0);
+    Put32(out, dataStart + static_cast<uint32_t>(data.size()));
+    Put32(out, 0);
+    Put32(out, coffFiles);
+    Put32(out, 0);
+    Put16(out, version);
+    Put16(out, static_cast<uint16_t>(folders.size()));
+    Put16(out, static_cast<uint16_t>(files.size()));
+    Put16(out, static_cast<uint16_t>((previous ? 1 : 0) | (next ? 2 : 0) | (reserve ? 4 : 0)));
+    Put16(out, setId);
+    Put16(out, index);
+    if (reserve) {
+        Put16(out, headerReserve);
+        out.push_back(folderReserve);
+        out.push_back(dataReserve);
+        for (uint16_t i = 0; i < headerReserve; ++i) out.push_back(static_cast<uint8_t>(0xA0 + i));
+    }
+    out.insert(out.end(), names.begin(), names.end());
+    for (size_t i = 0; i < folders.size(); ++i) {
+        Put32(out, starts[i]);
+        Put16(out, folders[i].blockCount ? *folders[i].blockCount : static_cast<uint16_t>(folders[i].blocks.size()));
+        Put16(out, folders[i].typeCompress);
+        out.insert(out.end(), folderEntry - 8, 0x5A);
+    }
+    out.insert(out.end(), fileList.begin(), fileList.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Harness::Harness() { reader = CabCreate(&cabx::FileCallbacks(), cpuType, &error); }
+
+Harness::~Harness() {
+    cabx::SetMemoryCabinets(nullptr);
+    if (reader) CabDestroy(reader);
+}
+
+bool Harness::Copy(const std::string& name, const std::string& path) {
+    cabx::SetMemoryCabinets(&cabinets);
+    const bool ok = CabCopy(reader, name.c_str(), path.c_str(), 0, HarnessNotify,
+                            onDecrypt ? HarnessDecrypt : nullptr, this) != 0;
+    cabx::SetMemoryCabinets(nullptr);
+    return ok;
+}
+
+int Harness::DefaultAnswer(int kind, CabNotification* note) {
+    switch (kind) {
+    case CAB_NOTE_COPY_FILE:
+        current = note->text1;
+        outputs[current].clear();
+        return cabx::OpenOutputMemory(&outputs[current]);
+    case CAB_NOTE_CLOSE_FILE:
+        closedHandles.push_back(note->fileHandle);
+        return cabx::CloseHandle(note->fileHandle) == 0 ? 1 : 0;
+    case CAB_NOTE_NEXT_CABINET: return note->error != 0 ? -1 : 0;
+    default: return 0;
+    }
+}
+
+std::vector<int> FolderTypes(const std::vector<uint8_t>& cab) {
+    std::vector<int> types;
+    auto at16 = [&](size_t i) { return i + 1 < cab.size() ? static_cast<uint16_t>(cab[i] | cab[i + 1] << 8) : 0; };
+    if (cab.size() < 36) return types;
+    const uint16_t folders = at16(26);
+    const uint16_t flags = at16(30);
+    size_t p = 36;
+    uint32_t folderEntry = 8;
+    if (flags & 4) {
+        folderEntry += p + 2 < cab.size() ? cab[p + 2] : 0;
+        p += 4 + at16(p);
+    }
+    auto skipName = [&]() {
+        while (p < cab.size() && cab[p] != 0) ++p;
+        ++p;
+    };
+    if (flags & 1) { skipName(); skipName(); }
+    if (flags & 2) { skipName(); skipName(); }
+    for (uint16_t i = 0; i < folders && p + 8 <= cab.size(); ++i, p += folderEntry) types.push_back(at16(p + 6) & 0xF);
+    return types;
+}
+
+bool DecoderAvailable(int type) {
+    const CabDecoder* decoder = type == 1 ? &MszipDecoder : type == 2 ? &QuantumDecoder : type == 3 ? &LzxDecoder : nullptr;
+    if (type == 0) return true;
+    if (!decoder) return false;
+    uint32_t max = 0x8000;
+    uint32_t compressed = 0;
+    CabDecoderHandle handle = nullptr;
+    const CabDecoderConfig config = type == 2 ? CabDecoderConfig{15, 1} : CabDecoderConfig{1u << 15, 0};
+    if (decoder->create(&max, &config, &cabx::FileCallbacks(), &compressed, &handle) != DEC_OK || !handle) return false;
+    decoder->destroy(handle);
+    return true;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string SharedPath(const std::string& relative) {
+    std::string path = std::string(VT_SHARED_DIR) + "/" + relative;
+#ifdef _WIN32
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    if (!path.empty() && path[0] == '\\') path = "Z:" + path;
+#endif
+    return path;
+}
+
+}  // namespace cabtest
