@@ -192,8 +192,11 @@ void FileFailed(QuantumHandle& q) {
 // Moves to the next output page once the current one is full.
 bool AdvanceOutputPage(QuantumHandle& q) {
     quantum::WindowFile& wf = q.file;
-    if (wf.outputOffset < quantum::kPageSize) return true;
-    const uint32_t next = wf.outputPage + 1 == wf.pageCount ? 0 : wf.outputPage + 1;
+    if (wf.outputOffset < wf.pageBytes) return true;
+    const uint32_t next = wf.outputPage + 1 == wf.windowPages ? 0 : wf.outputPage + 1;
+    // The full page is no longer the output page: it may be the one written back to make
+    // room. (Protecting it would fail valid data once source pages pushed it to the tail.)
+    wf.output = nullptr;
     quantum::WindowPage* page = quantum::FetchPage(wf, next, true);
     if (page == nullptr) return false;
     wf.output = page;
@@ -221,15 +224,15 @@ void FileMatch(QuantumHandle& q, uint32_t offset, uint32_t length) {
         return;
     }
     while (length > 0) {
-        const quantum::WindowPage* page = quantum::FetchPage(wf, source / quantum::kPageSize, false);
+        const quantum::WindowPage* page = quantum::FetchPage(wf, source / wf.pageBytes, false);
         if (page == nullptr) {
             FileFailed(q);
             return;
         }
-        const uint32_t sourceOffset = source % quantum::kPageSize;
+        const uint32_t sourceOffset = source % wf.pageBytes;
         uint32_t n = length;
-        if (n > quantum::kPageSize - wf.outputOffset) n = quantum::kPageSize - wf.outputOffset;
-        if (n > quantum::kPageSize - sourceOffset) n = quantum::kPageSize - sourceOffset;
+        if (n > wf.pageBytes - wf.outputOffset) n = wf.pageBytes - wf.outputOffset;
+        if (n > wf.pageBytes - sourceOffset) n = wf.pageBytes - sourceOffset;
         for (uint32_t k = 0; k < n; ++k) {
             const uint8_t byte = page->data[sourceOffset + k];
             wf.output->data[wf.outputOffset + k] = byte;
@@ -298,7 +301,8 @@ bool DecodeFrame(QuantumHandle& q, const uint8_t* input, uint32_t inputSize, uin
     if (q.window != nullptr) {
         DecodeItems<false>(q);
         StoreFrameInWindow(q, frameStart);
-    } else {
+    } else if (!q.windowFileFailed) {
+        // After a window-file failure nothing is decoded until the next reset.
         DecodeItems<true>(q);
     }
     return !q.in.Exhausted() && !q.matchOverrun && !q.windowFileFailed;

@@ -50,7 +50,7 @@ bool SeekToPage(const WindowFile& wf, uint32_t page) {
 bool OpenWindowFile(WindowFile& wf, const CabCallbacks* callbacks, int bits) {
     wf = WindowFile{};
     wf.callbacks = callbacks;
-    if (bits < kMinFileWindowBits || callbacks->open == nullptr) return false;
+    if (callbacks->open == nullptr) return false;
     const uint32_t size = 1u << bits;
     // The name is "*", its NUL, then the window size as a little-endian 32-bit number.
     char name[8] = {'*', 0, static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
@@ -58,7 +58,9 @@ bool OpenWindowFile(WindowFile& wf, const CabCallbacks* callbacks, int bits) {
     wf.file = callbacks->open(name, kWindowFileFlags, kWindowFilePermission);
     if (wf.file == -1) return false;
 
-    wf.pageCount = size / kPageSize < kMinPages ? kMinPages : size / kPageSize;
+    wf.windowPages = size < kPageSize ? 1 : size / kPageSize;
+    wf.pageBytes = size < kPageSize ? size : kPageSize;
+    wf.pageCount = wf.windowPages < kMinPages ? kMinPages : wf.windowPages;
     wf.table = static_cast<PageEntry*>(callbacks->alloc(wf.pageCount * sizeof(PageEntry)));
     if (wf.table == nullptr) {
         CloseWindowFile(wf);

@@ -3,6 +3,12 @@
 // opened through the caller's open callback under the name "*" followed by the window size,
 // read and written in whole 4096-byte pages, and paged through a small cache with
 // least-recently-used replacement that writes back only dirty pages.
+//
+// Window page k holds window bytes [k * pageBytes, (k + 1) * pageBytes): pageBytes is 4096,
+// or the whole window when it is smaller (1 and 2 KB windows live in the front of page 0).
+// The output moves over the window's own pages only, so reads and writes always agree on
+// where a window byte lives, even where the cache keeps more buffers than the window has
+// pages (at least three, which the replacement needs).
 #include <cstdint>
 
 #include "cabinet/callbacks.h"
@@ -11,8 +17,6 @@ namespace quantum {
 
 inline constexpr uint32_t kPageSize = 4096;
 inline constexpr uint32_t kMinPages = 3;
-// Windows smaller than a page are never paged: the cache needs whole pages.
-inline constexpr int kMinFileWindowBits = 12;
 
 struct WindowPage {
     WindowPage* prev;   // towards the most recently used
@@ -30,7 +34,9 @@ struct PageEntry {
 struct WindowFile {
     const CabCallbacks* callbacks = nullptr;
     int file = -1;
-    uint32_t pageCount = 0;
+    uint32_t pageCount = 0;     // table entries and at most as many buffers: 3 or more
+    uint32_t windowPages = 0;   // pages the window itself covers
+    uint32_t pageBytes = 0;     // window bytes per page
     PageEntry* table = nullptr;
     WindowPage* head = nullptr;  // most recently used
     WindowPage* tail = nullptr;  // least recently used

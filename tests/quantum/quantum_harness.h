@@ -17,6 +17,8 @@ namespace qtest {
 
 struct Harness {
     static inline uint32_t refuseSize = 0;  // alloc of exactly this size fails (0: none)
+    static inline int pageBufferLimit = -1; // window-file page buffers granted (-1: any)
+    static inline int pageBuffersGiven = 0;
     static inline bool serveWindowFile = false;
     static inline int windowFileOpens = 0;
     static inline int pageReads = 0;
@@ -27,6 +29,10 @@ struct Harness {
 
     static void* Alloc(uint32_t size) {
         if (refuseSize != 0 && size == refuseSize) return nullptr;
+        if (size > 4096 && size <= 4096 + 64) {  // a window-file page buffer
+            if (pageBufferLimit >= 0 && pageBuffersGiven >= pageBufferLimit) return nullptr;
+            ++pageBuffersGiven;
+        }
         return std::malloc(size);
     }
     static void Free(void* p) { std::free(p); }
@@ -59,6 +65,8 @@ struct Harness {
     }
     static void Clear() {
         refuseSize = 0;
+        pageBufferLimit = -1;
+        pageBuffersGiven = 0;
         serveWindowFile = false;
         windowFileOpens = pageReads = pageWrites = 0;
         lastWindowSize = 0;
@@ -100,6 +108,46 @@ inline DecodeResult DecodeBlocks(int windowBits, std::span<const builder::Compre
     }
     QuantumDecoder.destroy(handle);
     return r;
+}
+
+// The data blocks of folder `folder` of a cabinet file, read plainly (for corpus cabinets);
+// typeCompress goes to *type. Empty when the file can't be read.
+inline std::vector<builder::CompressedBlock> ReadFolderBlocks(const char* path, int folder,
+                                                               uint16_t* type) {
+    std::vector<builder::CompressedBlock> blocks;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return blocks;
+    std::vector<uint8_t> d;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) d.insert(d.end(), chunk, chunk + n);
+    std::fclose(f);
+    auto u16 = [&](size_t at) { return at + 2 <= d.size() ? d[at] | (d[at + 1] << 8) : 0; };
+    auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | (u16(at + 2) << 16)); };
+    const int flags = u16(30);
+    size_t at = 36;
+    int folderReserve = 0, dataReserve = 0;
+    if (flags & 4) {
+        folderReserve = d[38];
+        dataReserve = d[39];
+        at = 40 + u16(36);
+    }
+    for (int names = ((flags & 1) ? 2 : 0) + ((flags & 2) ? 2 : 0); names > 0; --names) {
+        while (at < d.size() && d[at] != 0) ++at;
+        ++at;
+    }
+    const size_t entry = at + static_cast<size_t>(folder) * (8 + folderReserve);
+    size_t block = u32(entry);
+    const int count = u16(entry + 4);
+    *type = static_cast<uint16_t>(u16(entry + 6));
+    for (int i = 0; i < count && block + 8 <= d.size(); ++i) {
+        const size_t size = u16(block + 4);
+        const size_t from = block + 8 + dataReserve;
+        if (from + size > d.size()) break;
+        blocks.push_back({std::vector<uint8_t>(d.begin() + from, d.begin() + from + size),
+                          static_cast<uint16_t>(u16(block + 6))});
+        block = from + size;
+    }
+    return blocks;
 }
 
 inline std::vector<builder::CompressedBlock> Compress(std::span<const uint8_t> data, int windowBits,
