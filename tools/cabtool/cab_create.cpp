@@ -35,6 +35,7 @@ bool ParseCompression(const std::string& text, builder::CompressionSpec& spec) {
         spec.kind = builder::CompressionKind::Stored;
     } else if (kind == "mszip") {
         spec.kind = builder::CompressionKind::Mszip;
+        spec.level = window > 9 ? 10 : static_cast<int>(window);  // mszip:LEVEL, 1 to 9 (10: refused)
     } else if (kind == "lzx") {
         spec.kind = builder::CompressionKind::Lzx;
         if (colon == std::string::npos) window = 21;

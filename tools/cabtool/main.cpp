@@ -20,7 +20,7 @@ const char kUsage[] =
     "\n"
     "extract: -d DIR   target folder (default: the current folder). Names that are\n"
     "                  absolute, carry a drive letter or climb with '..' are refused.\n"
-    "create:  -c, --compression none|mszip|lzx[:15-21]|quantum[:10-21]  (default none)\n"
+    "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21]|quantum[:10-21]  (default none)\n"
     "         -m, --max-size BYTES   maximum size of one cabinet: writes a set\n"
     "                               OUT.cab, OUT2.cab, ... when the files don't fit\n"
     "         --folder-size BYTES    start a new folder after this many bytes\n"
