@@ -47,6 +47,13 @@ void EnableBackground() {
     EnableWindow(Program().backgroundWindow, TRUE);
 }
 
+// A modeless sheet that lets itself be cancelled only marks itself ended; the program's
+// message loop notices that at its next message. This wakes it, so that the end does not
+// wait for the user to move the mouse.
+void WakeMessageLoop(HWND sheet) {
+    PostMessageA(sheet, WM_NULL, 0, 0);
+}
+
 int SlotOf(HWND page) {
     return static_cast<int>(GetWindowLongPtrA(page, DWLP_USER));
 }
@@ -180,6 +187,7 @@ LRESULT OnQueryCancel(HWND page, int slot) {
         if (!state.RestartNow) DeleteWorkFiles();
     }
     EnableBackground();
+    WakeMessageLoop(sheet);
     return 0;
 }
 

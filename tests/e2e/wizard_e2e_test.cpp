@@ -80,3 +80,123 @@ TEST(Wizard, AllSevenPagesInstallTheFilesAndReportToTheLauncher) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST(Wizard, ProgressAndCompletionOnlyStartInstallingAtOnce) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({4, 6});
+    fixture.AddFile("a.txt", "alpha");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    // The sequence presses Next itself; the completion page then offers Finish alone.
+    auto page = run.WaitForSlot(6, 30000);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->ButtonEnabled(FINISH));
+    EXPECT_FALSE(page->ButtonVisible(BACK) && page->ButtonEnabled(BACK));
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
+    ASSERT_TRUE(run.Press(FINISH));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "1");
+}
+
+TEST(Wizard, ProgressPageAloneFinishesByItself) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({4});
+    fixture.AddFile("a.txt", "alpha");
+    fixture.package.PageTitle[4] = "Installing Harness App";
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "1");
+}
+
+TEST(Wizard, FolderPageHiddenWithoutInstallFolderInTheFileList) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({3, 4, 6});
+    const std::string elsewhere = fixture.root + "\\elsewhere";
+    fixture.AddFile("a.txt", "alpha", elsewhere + "\\a.txt");
+    fixture.AddFile("b.txt", "beta", "<installfolder>\\b.txt");  // other case: no folder page
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    auto first = run.CurrentPage();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->slot, 3);
+    auto page = run.WaitForSlot(6, 30000);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(run.Press(FINISH));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadFileText(elsewhere + "\\a.txt"), "alpha");
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\b.txt"), "beta");
+}
+
+TEST(Wizard, TypedFolderOnTheFolderPageIsCreatedAndUsed) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({3, 4, 6});
+    fixture.AddFile("a.txt", "alpha");
+    fixture.package.PageTitle[3] = "Where to?";
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    auto page = run.WaitForSlot(3);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->Shows(1022));  // the browse button
+    const std::string chosen = fixture.root + "\\typed\\deeper";
+    HWND edit = GetDlgItem(page->page, 1008);
+    DWORD_PTR result;
+    ASSERT_TRUE(SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()), SMTO_ABORTIFHUNG,
+                                    2000, &result));
+    ASSERT_TRUE(run.Press(NEXT));
+    ASSERT_TRUE(run.WaitForSlot(6, 30000));
+    ASSERT_TRUE(run.Press(FINISH));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadFileText(chosen + "\\a.txt"), "alpha");
+    EXPECT_FALSE(FileExists(chosen + "\\vnwiz.tmp"));
+    EXPECT_FALSE(FileExists(fixture.installFolder + "\\a.txt"));
+}
+
+TEST(Wizard, InvisibleBackgroundStillShowsTheWizard) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({0, 4, 6});
+    fixture.package.settings.BackgroundStyle = 3;
+    fixture.AddFile("a.txt", "alpha");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    robot::WindowQuery background;
+    background.className = "BrantleBackgroundClass";
+    background.processId = run.processId();
+    background.visibleOnly = false;
+    const auto found = robot::FindWindows(background);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(found[0].hwnd));
+    ASSERT_TRUE(run.WaitForSlot(0));
+    Screenshot("background-style3-welcome");
+    ASSERT_TRUE(run.Press(NEXT));
+    ASSERT_TRUE(run.WaitForSlot(6, 30000));
+    ASSERT_TRUE(run.Press(FINISH));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
