@@ -1,0 +1,233 @@
+// Registry values, self-registration, the resume file and the resume run, the uninstaller
+// file and the clean-up, under Wine with its registry.
+#include <gtest/gtest.h>
+
+#include <shlwapi.h>
+
+#include <cstring>
+
+#include "install/actions/actions.h"
+#include "test_program.h"
+#include "test_support.h"
+
+using namespace actions_test;
+
+namespace {
+
+constexpr const char* TEST_KEY = "Software\\VantorilActionsTest";
+
+void DeleteTestKey() {
+    SHDeleteKeyA(HKEY_CURRENT_USER, TEST_KEY);
+}
+
+// The type and bytes of a value, or type 0 when it is missing.
+std::pair<DWORD, std::string> Value(const std::string& key, const char* name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return {0, ""};
+    char data[1024];
+    DWORD type = 0, size = sizeof data;
+    const LONG result = RegQueryValueExA(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (result != ERROR_SUCCESS) return {0, ""};
+    return {type, std::string(data, size)};
+}
+
+bool Registered(const std::string& path) {
+    return Value(std::string(TEST_KEY) + "\\Registered", path.c_str()).first == REG_DWORD;
+}
+
+class Actions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = ScratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work = root + "\\work";
+        app = root + "\\app folder";
+        CreateDirectoryA(work.c_str(), nullptr);
+        CreateDirectoryA(app.c_str(), nullptr);
+        ResetProgram(work, app);
+        DeleteTestKey();
+    }
+    void TearDown() override {
+        RemoveTree(root);
+        DeleteTestKey();
+    }
+    std::string root, work, app;
+};
+
+}  // namespace
+
+TEST_F(Actions, RegistryTextIsWrittenEntryByEntry) {
+    SetRegistryText(
+        "|HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;(Default);<InstallFolder>\\demo.exe;String|"
+        "hkey_current_user\\Software\\VantorilActionsTest\\Demo;Quoted;\"<InstallFolder>\\demo.exe\";String|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Minus;-1;dword|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Lines;one\r\ntwo\r\n;Multiple Strings|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Bytes;01 ab FF;Binary/Hex|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Path;%SystemRoot%\\x;Unexpanded String|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Odd;text;Unknown Type|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Twice;first;String|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Twice;second;String|"
+        "HKEY_NOWHERE\\Software\\VantorilActionsTest\\Demo;Lost;x;String|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Empty;;Binary/Hex|"
+        "HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;Short;x|");
+    ASSERT_EQ(WriteRegistryEntries(), 1);
+    const std::string key = std::string(TEST_KEY) + "\\Demo";
+    EXPECT_EQ(Value(key, ""), std::make_pair(DWORD{REG_SZ}, app + "\\demo.exe" + std::string(1, '\0')));
+    EXPECT_EQ(Value(key, "Quoted").second, "\"<InstallFolder>\\demo.exe\"" + std::string(1, '\0'));
+    EXPECT_EQ(Value(key, "Minus"), std::make_pair(DWORD{REG_DWORD}, std::string("\xFF\xFF\xFF\xFF", 4)));
+    EXPECT_EQ(Value(key, "Lines"), std::make_pair(DWORD{REG_MULTI_SZ}, std::string("one\0two\0", 8)));
+    EXPECT_EQ(Value(key, "Bytes"), std::make_pair(DWORD{REG_BINARY}, std::string("\x01\xAB\xFF", 3)));
+    EXPECT_EQ(Value(key, "Path").first, DWORD{REG_EXPAND_SZ});
+    EXPECT_EQ(Value(key, "Odd"), std::make_pair(DWORD{REG_SZ}, std::string("text\0", 5)));
+    EXPECT_EQ(Value(key, "Twice").second, std::string("second\0", 7));
+    EXPECT_EQ(Value(key, "Empty").first, 0u);
+    EXPECT_EQ(Value(key, "Short").first, 0u);
+}
+
+TEST_F(Actions, SelfRegistrationOfLibrariesAndPrograms) {
+    const std::string good = app + "\\good.dll", falseResult = app + "\\false.ocx", noExport = app + "\\plain.dll";
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V1).c_str(), good.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_FALSE).c_str(), falseResult.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_NOREG).c_str(), noExport.c_str(), FALSE));
+    EXPECT_EQ(SelfRegister(good.c_str()), 1);
+    EXPECT_TRUE(Registered(good));
+    EXPECT_EQ(SelfRegister(falseResult.c_str()), 0);  // S_FALSE counts as failed
+    EXPECT_TRUE(Registered(falseResult));
+    EXPECT_EQ(SelfRegister(noExport.c_str()), 0);
+    EXPECT_EQ(SelfRegister((app + "\\missing.dll").c_str()), 0);
+    EXPECT_EQ(SelfRegister("a.b"), 0);
+
+    const std::string program = app + "\\srv.EXE";  // a folder with a blank, an upper-case ending
+    ASSERT_TRUE(CopyFileA(ModulePath(REGSERVER_EXE).c_str(), program.c_str(), FALSE));
+    EXPECT_EQ(SelfRegister(program.c_str()), 0);  // waited for: the value is there right after
+    EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Registered", "program").second,
+              "\"" + program + "\" /REGSERVER" + std::string(1, '\0'));
+}
+
+TEST_F(Actions, CollectedPathsAreRegisteredInOrder) {
+    const std::string a = app + "\\a.dll", b = app + "\\b.dll";
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V1).c_str(), a.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V2).c_str(), b.c_str(), FALSE));
+    Program().state.SelfRegisterPaths = a + "|" + b + "|" + app + "\\after-the-last-bar.dll";
+    SelfRegisterCollected();
+    EXPECT_TRUE(Registered(a));
+    EXPECT_TRUE(Registered(b));
+}
+
+TEST_F(Actions, RunProgramStartsAndWaits) {
+    const std::string marker = root + "\\ran.txt";
+    const std::string line = "cmd /c echo ran> \"" + marker + "\"";
+    EXPECT_EQ(RunProgram(line.c_str(), 1, 0, SW_HIDE), 1);
+    EXPECT_EQ(GetPathKind(marker.c_str()), 1);
+    EXPECT_EQ(RunProgram((root + "\\no-such-program.exe").c_str(), 1, 0, SW_HIDE), 0);
+}
+
+TEST_F(Actions, ResumeRunReplacesRegistersAndWritesTheRegistry) {
+    // The normal run: a library in use is deferred; registration and registry wait.
+    const std::string source = work + "\\lib.dll", destination = app + "\\lib.dll";
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V2).c_str(), source.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V1).c_str(), destination.c_str(), FALSE));
+    const std::string loose = work + "\\kept.txt";
+    ASSERT_TRUE(WriteFile(loose, "packaged"));
+    ASSERT_TRUE(WriteFile(app + "\\kept.txt", "installed"));
+    SetFileAttributesA((app + "\\kept.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    Program().package.settings.ExistingFileRule = 3;  // would ask; the resume run never does
+    Program().package.settings.ReplaceReadOnly = 0;
+    Program().state.PendingReplacements = source + ";" + destination + "|" + loose + ";" + app + "\\kept.txt|";
+    Program().state.SelfRegisterPaths = destination + "|";
+    SetRegistryText("HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;(Default);<InstallFolder>\\lib.dll;String|");
+    char resumePath[PATH_BUFFER_SIZE] = {};
+    ASSERT_EQ(SaveResumeFile(resumePath), 1);
+    const std::string saved = resumePath;
+    char tempFolder[MAX_PATH];
+    GetTempPathA(MAX_PATH, tempFolder);
+    EXPECT_EQ(saved.rfind(tempFolder, 0), 0u);
+    EXPECT_EQ(saved.substr(std::strlen(tempFolder), 3), "sfx");
+    const std::string bytes = ReadFile(saved);
+    uint32_t pendingBytes = 0;
+    std::memcpy(&pendingBytes, bytes.data(), 4);
+    EXPECT_EQ(pendingBytes, Program().state.PendingReplacements.size() + 2);
+
+    // The run after the restart knows nothing but the resume file.
+    ResetProgram("", "");
+    ASSERT_EQ(ResumeInstall(saved.c_str()), 1);
+    EXPECT_STREQ(Program().state.InstallFolder, app.c_str());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(ReadFile(destination), ReadFile(ModulePath(MODULE_V2)));
+    EXPECT_EQ(GetPathKind(source.c_str()), 0);
+    EXPECT_EQ(ReadFile(app + "\\kept.txt"), "installed");  // read-only and may not be replaced
+    EXPECT_EQ(GetPathKind(loose.c_str()), 0);               // kept counts as done: its source goes
+    EXPECT_TRUE(Registered(destination));
+    EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Demo", "").second, destination + std::string(1, '\0'));
+    DeleteFileA(saved.c_str());
+}
+
+TEST_F(Actions, ResumeRunStopsOnAFileStillInUseOrAShortFile) {
+    const std::string source = work + "\\a.dll", destination = app + "\\a.dll";
+    ASSERT_TRUE(WriteFile(source, "new"));
+    ASSERT_TRUE(WriteFile(destination, "old"));
+    Program().state.PendingReplacements = source + ";" + destination + "|";
+    SetRegistryText("HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;v;x;String|");
+    char resumePath[PATH_BUFFER_SIZE] = {};
+    ASSERT_EQ(SaveResumeFile(resumePath), 1);
+    {
+        HeldFile held(destination, root + "\\ready");
+        ASSERT_TRUE(held.holding());
+        ResetProgram("", "");
+        EXPECT_EQ(ResumeInstall(resumePath), 0);
+    }
+    EXPECT_EQ(ReadFile(destination), "old");
+    EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Demo", "v").first, 0u);  // the registry waits too
+    EXPECT_EQ(Shown().size(), 1u);  // raised but not shown: the resume run suppresses messages
+
+    std::string bytes = ReadFile(resumePath);
+    bytes.resize(bytes.size() - 1);
+    ASSERT_TRUE(WriteFile(resumePath, bytes));
+    ResetProgram("", "");
+    EXPECT_EQ(ResumeInstall(resumePath), 0);
+    EXPECT_EQ(ResumeInstall((root + "\\no-such-file").c_str()), 0);
+    EXPECT_EQ(ReadFile(destination), "old");
+    DeleteFileA(resumePath);
+}
+
+TEST_F(Actions, UninstallerFileIsWrittenWhereThePackageSays) {
+    PackageBlock& image = Program().package.blocks[UninstallerImage];
+    const std::string content = "MZ uninstaller image";
+    image.length = static_cast<uint32_t>(content.size());
+    image.data = std::make_unique<uint8_t[]>(content.size());
+    std::memcpy(image.data.get(), content.data(), content.size());
+    SetupSettings& settings = Program().package.settings;
+
+    std::strcpy(settings.UninstallerPath, "<InstallFolder>\\uninst.exe");
+    EXPECT_EQ(WriteUninstallerFile(), 1);
+    EXPECT_EQ(GetPathKind((app + "\\uninst.exe").c_str()), 0);  // CreateUninstaller is 0
+    settings.CreateUninstaller = 1;
+    EXPECT_EQ(WriteUninstallerFile(), 1);
+    EXPECT_EQ(ReadFile(app + "\\uninst.exe"), content);
+
+    std::strcpy(settings.UninstallerPath, (root + "\\missing folder\\uninst.exe").c_str());
+    EXPECT_EQ(WriteUninstallerFile(), 0);
+
+    image.length = 0;
+    image.data.reset();
+    std::strcpy(settings.UninstallerPath, (root + "\\none.exe").c_str());
+    EXPECT_EQ(WriteUninstallerFile(), 1);
+    EXPECT_EQ(GetPathKind((root + "\\none.exe").c_str()), 0);
+}
+
+TEST_F(Actions, DeleteWorkFilesRemovesWhatIsLeftAndTheFolder) {
+    CreateDirectoryA((work + "\\sub").c_str(), nullptr);
+    ASSERT_TRUE(WriteFile(work + "\\d.txt", "d"));
+    ASSERT_TRUE(WriteFile(work + "\\sub\\e.txt", "e"));
+    SetFileAttributesA((work + "\\d.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetPackageStrings("a.txt;x|b.txt;x|c.txt;x|d.txt;x|sub\\e.txt;x|");
+    EXPECT_EQ(DeleteWorkFiles(), 1);
+    EXPECT_TRUE(Program().state.Installing);
+    EXPECT_EQ(GetPathKind(work.c_str()), 0);
+    EXPECT_EQ(DeleteWorkFiles(), 1);  // again: harmless
+
+    CreateDirectoryA(work.c_str(), nullptr);
+    ASSERT_TRUE(WriteFile(work + "\\other.txt", "not ours"));
+    EXPECT_EQ(DeleteWorkFiles(), 1);
+    EXPECT_EQ(ReadFile(work + "\\other.txt"), "not ours");  // only listed files go
+}
