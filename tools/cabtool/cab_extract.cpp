@@ -321,6 +321,7 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
                 std::filesystem::remove(OutputPath(walk, walk.pending.name), ec);
             }
             walk.pendingHandle = -1;
+            report.readerError = error.code;
             if (!walk.reported) {
                 report.errors.push_back("cabinet " + Quote(walk.lastOpened) + ": " + CabErrorText(error.code));
             }

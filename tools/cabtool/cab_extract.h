@@ -30,6 +30,7 @@ struct Report {
     std::vector<FileRecord> files;     // in extraction order
     std::vector<std::string> errors;   // each names the cabinet and what is wrong
     std::vector<std::string> cabinets; // cabinets walked, in order
+    int readerError = 0;               // the reader's code when a walk failed, else 0
     bool ok() const { return errors.empty(); }
 };
 
