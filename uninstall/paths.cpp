@@ -36,6 +36,13 @@ std::optional<std::string> WithinLimit(std::string path) {
     return path;
 }
 
+// A name inside a folder; nothing when the folder is unknown, since the bare name would be
+// taken relative to whatever the current folder is.
+std::optional<std::string> InFolder(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::nullopt;
+    return WithinLimit(JoinPath(folder, name));
+}
+
 }  // namespace
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -77,14 +84,13 @@ std::optional<std::string> ResolveEntry(std::string_view entry, const UninstallF
         // The macro ends at the first backslash, looked for byte by byte.
         const std::size_t backslash = entry.find('\\');
         if (backslash == std::string_view::npos) return std::nullopt;
-        return WithinLimit(JoinPath(ExpandUninstallMacro(entry.substr(0, backslash), folders),
-                                    entry.substr(backslash + 1)));
+        return InFolder(ExpandUninstallMacro(entry.substr(0, backslash), folders), entry.substr(backslash + 1));
     }
     const bool drivePath = entry.size() >= 2 && !codePage.IsLeadByte(static_cast<unsigned char>(entry[0])) &&
                            entry[1] == ':';
     const bool networkPath = entry.starts_with("\\\\");
     if (drivePath || networkPath) return WithinLimit(std::string(entry));
-    return WithinLimit(JoinPath(folders.UninstallerFolder(), entry));
+    return InFolder(folders.UninstallerFolder(), entry);
 }
 
 bool IsProgramPath(std::string_view path) {

@@ -35,7 +35,8 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders);
 
 // The full path of one FileList entry, or nothing when the entry names nothing: a macro entry
-// without a backslash, an empty entry, or a path longer than kMaxPathLength.
+// without a backslash, an empty entry, a path longer than kMaxPathLength, or a name whose
+// folder is unknown (empty).
 std::optional<std::string> ResolveEntry(std::string_view entry, const UninstallFolders& folders,
                                         const AnsiCodePage& codePage);
 

@@ -189,6 +189,15 @@ TEST(ResolveEntry, UninstallerInADriveRootGetsItsBackslash) {
     EXPECT_EQ(ResolveEntry("<Exe>\\b.txt", folders, AnsiCodePage()), "C:\\b.txt");
 }
 
+TEST(ResolveEntry, NamesInAnUnknownFolderNameNothing) {
+    FakeFolders folders;
+    folders.uninstaller.clear();  // the executable's own path could not be had
+    EXPECT_FALSE(ResolveEntry("a.txt", folders, AnsiCodePage()));
+    EXPECT_FALSE(ResolveEntry("<InstallFolder>\\a.txt", folders, AnsiCodePage()));
+    EXPECT_EQ(ResolveEntry("<Win>\\a.txt", folders, AnsiCodePage()), "C:\\WINDOWS\\a.txt");
+    EXPECT_EQ(ResolveEntry("D:\\a.txt", folders, AnsiCodePage()), "D:\\a.txt");
+}
+
 TEST(ResolveEntry, PathsLongerThanTheLimitNameNothing) {
     FakeFolders folders;
     const std::string folder = folders.uninstaller + "\\";
