@@ -22,6 +22,18 @@ public:
 
     // Makes at least 48 bits available.
     void Refill() {
+        if (pos_ + 8 <= size_) {
+            // Fast path: the next four words are all inside the data.
+            uint64_t raw = 0;
+            for (int k = 7; k >= 0; --k) raw = raw << 8 | data_[pos_ + k];
+            while (bits_ <= 48) {
+                buffer_ |= (raw & 0xFFFF) << (48 - bits_);
+                raw >>= 16;
+                bits_ += 16;
+                pos_ += 2;
+            }
+            return;
+        }
         while (bits_ <= 48) {
             uint64_t word;
             if (pos_ + 1 < size_) {

@@ -251,14 +251,22 @@ bool DecodeItems(LzxState& s, uint32_t end) {
                 if (pos < MIRROR) window[windowSize + pos] = b;
                 ++pos;
             }
-        } else if (distance >= length && src + length <= pos) {
-            std::memcpy(window + pos, window + src, length);
-            pos += length;
         } else {
-            // Overlapping, or a source running past the window's end into the mirror.
+            // The mirror lets a source near the window's end run on without masking.
             uint8_t* d = window + pos;
             const uint8_t* p = window + src;
-            for (uint32_t i = 0; i < length; ++i) d[i] = p[i];
+            uint32_t i = 0;
+            if (src > pos || pos - src >= 8) {
+                // Copying forward 8 bytes at a time reads only bytes already final (or,
+                // for a source ahead of the target, bytes not yet overwritten); nothing is
+                // written past the match.
+                for (; i + 8 <= length; i += 8) {
+                    uint64_t chunk;
+                    std::memcpy(&chunk, p + i, 8);
+                    std::memcpy(d + i, &chunk, 8);
+                }
+            }
+            for (; i < length; ++i) d[i] = p[i];
             pos += length;
         }
     }

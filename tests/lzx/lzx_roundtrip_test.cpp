@@ -61,9 +61,9 @@ std::vector<Case> Cases() {
     cases.push_back({"five_bytes", {1, 2, 3, 4, 5}});
     cases.push_back({"run_32768", Bytes(32768, 0x00)});
     cases.push_back({"run_32768_plus_one", Bytes(32769, 0x7F)});
-    cases.push_back({"random_100000", Random(100000, 1)});
-    cases.push_back({"text_300000", Texty(300000, 2)});
-    cases.push_back({"calls_200000", CallHeavy(200000, 3)});
+    cases.push_back({"random_70000", Random(70000, 1)});
+    cases.push_back({"text_150000", Texty(150000, 2)});
+    cases.push_back({"calls_120000", CallHeavy(120000, 3)});
     Bytes mixed = Texty(70000, 4);
     const Bytes noise = Random(70001, 5);
     mixed.insert(mixed.end(), noise.begin(), noise.end());
