@@ -370,6 +370,34 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
     ExpectInstallationIntact();
 }
 
+TEST_F(UninstallEndToEnd, WithoutQuestionOrInUseMessageARunningProgramJustStays) {
+    PrepareInstallation();
+    auto strings = Strings();
+    strings[8].clear();  // ConfirmMessage
+    strings[9].clear();  // InUseMessage
+    WriteUninstaller(strings, app_);
+    const std::string event = tag_ + "_stop";
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+    Process program;
+    ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
+    Sleep(300);
+
+    StartUninstaller(app_);
+    Answer(kSuccess, "OK");
+    EXPECT_EQ(WaitForExit(uninstaller_), 0);
+    EXPECT_TRUE(Exists(app_ + "\\app.exe"));  // its deletion failed silently
+    EXPECT_FALSE(Exists(app_ + "\\readme.txt"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, regKey_ + "\\App"));
+    for (const auto& link : AllLinks()) EXPECT_FALSE(Exists(link)) << link;
+    // The batch removes the uninstaller; the folder stays, since the program is still in it.
+    EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [&] { return !Exists(app_ + "\\uninstall.exe"); }));
+    EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [] { return !Exists("C:\\btremov.bat"); }));
+    EXPECT_TRUE(Exists(app_));
+    SetEvent(stop);
+    WaitForExit(program);
+    CloseHandle(stop);
+}
+
 TEST_F(UninstallEndToEnd, UnfilledUninstallerAsksNothingRemovesNothingAndRemovesItself) {
     PrepareInstallation();
     // A folder whose name the command interpreter would expand if written as it stands.
