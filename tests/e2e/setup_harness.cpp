@@ -241,8 +241,8 @@ SetupRun::~SetupRun() {
     }
 }
 
-bool SetupRun::Start(const SetupFixture& fixture, const std::string& commandLine) {
-    std::string command = "\"" + ProgramPath() + "\" " +
+bool SetupRun::Start(const SetupFixture& fixture, const std::string& commandLine, const std::string& programPath) {
+    std::string command = "\"" + (programPath.empty() ? ProgramPath() : programPath) + "\" " +
                           (commandLine.empty() ? fixture.iniPath + " " + fixture.packagePath : commandLine);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

@@ -75,7 +75,8 @@ inline constexpr int BACK = 12323, NEXT = 12324, FINISH = 12325;
 class SetupRun {
 public:
     ~SetupRun();  // ends a process left running
-    bool Start(const SetupFixture& fixture, const std::string& commandLine = "");
+    // programPath: a copy of install.exe to run instead of the build's (empty: the build's).
+    bool Start(const SetupFixture& fixture, const std::string& commandLine = "", const std::string& programPath = "");
 
     // The wizard, once shown.
     std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 15000);
