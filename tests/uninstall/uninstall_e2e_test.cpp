@@ -362,7 +362,9 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
 
     StartUninstaller(app_);
     HWND box = Answer(kConfirm, "OK");
-    Answer(kInUse, "Cancel", box);
+    // Escape answers Cancel as well.
+    box = WaitForBox(kInUse, box);
+    EXPECT_TRUE(robot::PressKey(box, VK_ESCAPE));
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     SetEvent(stop);
     WaitForExit(program);
