@@ -39,7 +39,7 @@ int WriteUninstallerFile();
 int DeleteWorkFiles();
 void StartSelfRemoval();
 
-// Shortcuts and program groups (shortcuts.cpp): later.
+// Shortcuts and program groups (shortcuts.cpp).
 int GetSpecialFolder(int csidl, char* folder /* 260 bytes */);
 int CreateShortcuts(const char* firstEntry, const char* folder, int count);
 void CreateProgramGroup();

@@ -2,12 +2,16 @@
 
 #include <cstring>
 
+#include "install/core/background_paint.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/message_dialog.h"
 
 LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_PAINT:
+        PaintBackground(window);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;

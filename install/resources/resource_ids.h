@@ -35,3 +35,8 @@
 #define IDC_MESSAGE_BUTTON4 1017
 #define IDC_RESTART_NOW 1095
 #define IDC_RESTART_LATER 1096
+
+/* The folder browser's template and its path field; the other controls keep the identifiers
+   that the common Save As dialog expects in an old-style template. */
+#define IDD_BROWSE_FOLDER 303
+#define IDC_BROWSE_PATH 8202

@@ -1,8 +1,10 @@
 #include "install/wizard/wizard.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <richedit.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
+#include "install/wizard/folder_browser.h"
 #include "install/wizard/message_dialog.h"
 #include "install/wizard/wizard_pages.h"
 
@@ -215,7 +218,42 @@ bool Handles(UINT code) {
            code == PSN_QUERYCANCEL;
 }
 
-// The install sequence of the progress page. Program groups and shortcuts come later.
+// The program group, then the shortcuts of the four shell folders.
+void CreateShellEntries() {
+    const SetupPackage& package = Program().package;
+    const SetupSettings& settings = package.settings;
+    const SetupStrings& strings = package.strings;
+    if (settings.GroupItemCount != 0) CreateProgramGroup();
+    OleInitialize(nullptr);
+    const struct {
+        int count;
+        int folderId;
+        const char* entries;
+    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
+                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
+                 {settings.StartMenuShortcutCount, CSIDL_STARTMENU, strings.StartMenuShortcuts},
+                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
+    for (const auto& list : lists) {
+        char folder[PATH_BUFFER_SIZE];
+        if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))
+            CreateShortcuts(list.entries, folder, list.count);
+    }
+    OleUninitialize();
+}
+
+// The folder browser, from the install folder; the edit box shows what it returns.
+void BrowseInstallFolder(HWND page) {
+    SetupProgram& program = Program();
+    char start[PATH_BUFFER_SIZE];
+    lstrcpynA(start, program.state.InstallFolder, sizeof start);
+    const size_t length = std::strlen(start);
+    if (length != 0 && start[length - 1] != '\\' && length + 1 < sizeof start) std::strcat(start, "\\");
+    const char* title = program.package.strings.BrowseTitle;
+    if (BrowseForFolder(GetParent(page), start, title ? title : "", program.state.InstallFolder))
+        SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
+}
+
+// The install sequence of the progress page.
 void RunInstallSequence(HWND page) {
     SetupProgram& program = Program();
     RunState& state = program.state;
@@ -228,6 +266,7 @@ void RunInstallSequence(HWND page) {
         PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         return;
     }
+    CreateShellEntries();
     WriteUninstallerFile();
     if (state.PendingReplacements.empty()) {
         SelfRegisterCollected();
@@ -248,9 +287,10 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         InitPage(page, static_cast<int>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam));
         return TRUE;
     case WM_COMMAND:
-        // The browse button (1022) will open the folder browser; every other command is the
-        // dialog's own.
-        return FALSE;
+        // The browse button; every other command is the dialog's own.
+        if (wParam != IDC_BROWSE) return FALSE;
+        BrowseInstallFolder(page);
+        return TRUE;
     case WM_NOTIFY: {
         const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
         if (!Handles(header.code)) return FALSE;
