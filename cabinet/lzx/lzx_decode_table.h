@@ -73,7 +73,7 @@ struct DecodeTable {
         in.Ensure(MAX_CODE_LENGTH);
         const uint64_t bits = in.Buffer();
         uint32_t s = table[bits >> (64 - TableBits)];
-        if (s >= static_cast<uint32_t>(symbols)) {
+        if (s >= static_cast<uint32_t>(symbols)) [[unlikely]] {
             uint64_t mask = uint64_t{1} << (63 - TableBits);
             do {
                 s = nodes[2 * (s - symbols) + ((bits & mask) ? 1 : 0)];

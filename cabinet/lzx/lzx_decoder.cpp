@@ -36,7 +36,7 @@ struct LzxState {
     uint32_t mask = 0;
     uint32_t r0 = 1, r1 = 1, r2 = 1;
 
-    DecodeTable<10, MAIN_SYMBOLS_MAX> mainTree;
+    DecodeTable<12, MAIN_SYMBOLS_MAX> mainTree;
     DecodeTable<8, LENGTH_SYMBOLS> lengthTree;
     DecodeTable<7, ALIGNED_SYMBOLS> alignedTree;
     DecodeTable<8, PRETREE_SYMBOLS> preTree;
@@ -197,14 +197,14 @@ bool DecodeItems(LzxState& s, uint32_t end) {
     BitReader& in = s.in;
     bool ok = true;
     while (pos < end) {
-        if (in.Consumed() > inputBits) {
+        if (in.Consumed() > inputBits) [[unlikely]] {
             ok = false;
             break;
         }
         const int m = s.mainTree.Decode(in);
         if (m < NUM_CHARS) {
             window[pos] = static_cast<uint8_t>(m);
-            if (pos < MIRROR) window[windowSize + pos] = static_cast<uint8_t>(m);
+            if (pos < MIRROR) [[unlikely]] window[windowSize + pos] = static_cast<uint8_t>(m);
             ++pos;
             continue;
         }
@@ -243,7 +243,7 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             break;
         }
         uint32_t src = (pos - distance) & mask;
-        if (pos < MIRROR) {
+        if (pos < MIRROR) [[unlikely]] {
             // Near the window's start: mask every source index and keep the mirror current.
             for (uint32_t i = 0; i < length; ++i) {
                 const uint8_t b = window[(src + i) & mask];
@@ -256,7 +256,10 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             uint8_t* d = window + pos;
             const uint8_t* p = window + src;
             uint32_t i = 0;
-            if (src > pos || pos - src >= 8) {
+            if (distance == 1) {
+                std::memset(d, p[0], length);
+                i = length;
+            } else if (src > pos || pos - src >= 8) {
                 // Copying forward 8 bytes at a time reads only bytes already final (or,
                 // for a source ahead of the target, bytes not yet overwritten); nothing is
                 // written past the match.

@@ -16,7 +16,8 @@ inline void UndoE8Translation(uint8_t* frame, uint32_t length, uint32_t streamPo
     std::memset(tail, 0xE8, 6);
     uint8_t* p = frame;
     for (;;) {
-        while (*p != 0xE8) ++p;
+        // The sentinel guarantees a hit at the latest in the last 6 bytes.
+        p = static_cast<uint8_t*>(std::memchr(p, 0xE8, static_cast<size_t>(frame + length - p)));
         if (p >= tail) break;
         const uint32_t cur = streamPos + static_cast<uint32_t>(p - frame);
         uint32_t v = static_cast<uint32_t>(p[1]) | static_cast<uint32_t>(p[2]) << 8 |
