@@ -30,7 +30,15 @@ bool ParseCompression(const std::string& text, builder::CompressionSpec& spec) {
     const size_t colon = text.find(':');
     const std::string kind = text.substr(0, colon);
     uint64_t window = 0;
-    if (colon != std::string::npos && !ParseNumber(text.substr(colon + 1), window)) return false;
+    std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
+    if (kind == "lzx" && argument.find(':') != std::string::npos) {
+        // lzx:WINDOW:LEVEL (1 fast, 2 best)
+        uint64_t level = 0;
+        if (!ParseNumber(argument.substr(argument.find(':') + 1), level) || level > 2) return false;
+        spec.level = static_cast<int>(level);
+        argument.resize(argument.find(':'));
+    }
+    if (colon != std::string::npos && !ParseNumber(argument, window)) return false;
     if (kind == "none" || kind == "stored") {
         spec.kind = builder::CompressionKind::Stored;
     } else if (kind == "mszip") {
