@@ -374,7 +374,7 @@ std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNex
 
     std::vector<uint8_t> out;
     out.reserve(total);
-    out.insert(out.end(), {'M', 'S', 'C', 'F'});
+    for (const char c : {'M', 'S', 'C', 'F'}) out.push_back(static_cast<uint8_t>(c));
     Put32(out, 0);
     Put32(out, total);
     Put32(out, 0);

@@ -197,7 +197,7 @@ std::vector<uint8_t> RawCabinet::Build() const {
         }
     }
     std::vector<uint8_t> out;
-    out.insert(out.end(), {'M', 'S', 'C', 'F'});
+    for (const char c : {'M', 'S', 'C', 'F'}) out.push_back(static_cast<uint8_t>(c));
     Put32(out, 0);
     Put32(out, dataStart + static_cast<uint32_t>(data.size()));
     Put32(out, 0);
