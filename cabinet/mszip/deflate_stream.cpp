@@ -148,8 +148,15 @@ inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
         std::memset(out, *from, length);
         return out + length;
     }
-    for (unsigned i = 0; i < length; ++i) out[i] = from[i];
-    return out + length;
+    // A short period: each copy doubles the stretch of the repeating pattern behind `out`.
+    uint8_t* const end = out + length;
+    while (out < end) {
+        const auto available = static_cast<size_t>(out - from);
+        const auto n = static_cast<size_t>(end - out) < available ? static_cast<size_t>(end - out) : available;
+        std::memcpy(out, from, n);
+        out += n;
+    }
+    return end;
 }
 
 // Decodes symbols while at least 8 input bytes and 261 bytes of room are left, so that a
