@@ -116,8 +116,9 @@ inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
     return true;
 }
 
-// Copies a match that lies wholly within the output written so far and fits the room left,
-// without writing past its end (the bytes beyond still hold the previous block's history).
+// Copies a whole match (3 to 258 bytes) that lies within the output written so far and fits
+// the room left, without writing past its end: the bytes beyond still hold the previous
+// block's history.
 inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
     const uint8_t* from = out - distance;
     if (distance >= 8) {
