@@ -158,7 +158,10 @@ TEST_P(HugeCabinet, ExtractsTwoGibibytesAsTheManifestSays) {
     cabtest::Sha256 sha;
     cabx::Options options;
     options.target = cabx::Target::Discard;
-    options.onData = [&sha](const uint8_t* bytes, uint32_t count) { sha.Update(bytes, count); };
+    options.onData = [&sha](const uint8_t* bytes, uint32_t count) {
+        sha.Update(bytes, count);
+        return true;
+    };
     const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     ASSERT_EQ(report.files.size(), 1u);

@@ -46,8 +46,9 @@ struct Options {
     // When set, cabinets are read from here instead of from files; the entry named "" (if
     // any) answers every name that is not in the map.
     const MemoryCabinets* memoryCabinets = nullptr;
-    // Target::Discard: sees every byte written, file after file (to hash large files).
-    std::function<void(const uint8_t* bytes, uint32_t count)> onData;
+    // Target::Discard: sees every byte written, file after file (to hash large files);
+    // answering false fails the write, which ends the walk with CAB_ERR_TARGET.
+    std::function<bool(const uint8_t* bytes, uint32_t count)> onData;
 };
 
 Report ExtractSet(const std::string& cabinetPath, const Options& options);

@@ -35,7 +35,7 @@ struct Slot {
     int fd = -1;
     const std::vector<uint8_t>* source = nullptr;
     std::vector<uint8_t>* sink = nullptr;
-    const std::function<void(const uint8_t*, uint32_t)>* onData = nullptr;
+    const std::function<bool(const uint8_t*, uint32_t)>* onData = nullptr;
     uint64_t position = 0;
 };
 
@@ -141,7 +141,7 @@ int Write(int handle, const void* buffer, uint32_t count) {
         return static_cast<int>(count);
     }
     case SlotKind::Discard:
-        if (slot->onData && *slot->onData) (*slot->onData)(static_cast<const uint8_t*>(buffer), count);
+        if (slot->onData && *slot->onData && !(*slot->onData)(static_cast<const uint8_t*>(buffer), count)) return -1;
         return static_cast<int>(count);
     default: return -1;
     }
@@ -189,7 +189,7 @@ int OpenOutputMemory(std::vector<uint8_t>* sink) {
     return AddSlot(slot);
 }
 
-int OpenOutputDiscard(const std::function<void(const uint8_t*, uint32_t)>* onData) {
+int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onData) {
     Slot slot;
     slot.kind = SlotKind::Discard;
     slot.onData = onData;

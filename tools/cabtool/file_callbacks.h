@@ -21,7 +21,7 @@ void SetMemoryCabinets(const MemoryCabinets* cabinets);
 int OpenOutputFile(const std::string& path);
 int OpenOutputMemory(std::vector<uint8_t>* sink);
 // Discard: bytes are dropped after being shown to onData (when set).
-int OpenOutputDiscard(const std::function<void(const uint8_t*, uint32_t)>* onData);
+int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onData);
 // Closes any handle of the table; 0 on success.
 int CloseHandle(int handle);
 
