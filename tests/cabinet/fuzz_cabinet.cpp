@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t bytes = 0;
     options.onData = [&bytes](const uint8_t*, uint32_t count) {
         bytes += count;
-        return bytes <= (64u << 20);
+        return bytes <= (1u << 20);
     };
     cabx::ExtractSet("fuzz.cab", options);
     return 0;
