@@ -51,21 +51,36 @@ TEST(Cancel, BeforeInstallingAsksAndEndsWithoutExitCode) {
     }
 }
 
-TEST(Cancel, OnTheCompletionPageEndsWithoutQuestionOrExitCode) {
-    SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
-    fixture.AddFile("a.txt", "alpha");
-    std::string error;
-    ASSERT_TRUE(fixture.Write(error)) << error;
+// After the installation: Cancel on the startup-instructions page still asks; on the
+// completion page it ends at once. Either way the installed files stay and no "ExitCode".
+TEST(Cancel, AfterInstallingKeepsTheFilesWithoutExitCode) {
+    for (int slot : {5, 6}) {
+        SCOPED_TRACE(slot);
+        SetupFixture fixture(TestName() + std::to_string(slot));
+        fixture.EnableOnly({4, 5, 6});
+        fixture.AddFile("a.txt", "alpha");
+        std::string error;
+        ASSERT_TRUE(fixture.Write(error)) << error;
 
-    SetupRun run;
-    ASSERT_TRUE(run.Start(fixture));
-    ASSERT_TRUE(run.WaitForWizard());
-    ASSERT_TRUE(run.WaitForSlot(6, 30000));
-    ASSERT_TRUE(run.Press(IDCANCEL));
-    EXPECT_EQ(run.WaitForExit(), 1u);
-    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
-    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");  // installed files stay
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        ASSERT_TRUE(run.WaitForWizard());
+        ASSERT_TRUE(run.WaitForSlot(5, 30000));
+        if (slot == 6) {
+            ASSERT_TRUE(run.Press(NEXT));
+            ASSERT_TRUE(run.WaitForSlot(6));
+        }
+        ASSERT_TRUE(run.Press(IDCANCEL));
+        if (slot == 5) {
+            auto question = run.WaitForMessage();
+            ASSERT_TRUE(question);
+            EXPECT_EQ(question->window.caption, "Message 0");
+            ASSERT_TRUE(run.Answer(*question, "Yes"));
+        }
+        EXPECT_EQ(run.WaitForExit(), 1u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
+        EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
+    }
 }
 
 TEST(Cancel, DuringInstallFilesStopsAfterTheCurrentFile) {
