@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t INFINITE_PRICE = 0xFFFFFFFF;
 
 int HashBitsFor(int windowBits, ParseStrategy strategy) {
-    const int bits = strategy == ParseStrategy::Greedy ? 15 : 17;
+    const int bits = strategy == ParseStrategy::Greedy ? 16 : 17;
     return std::min(bits, windowBits + 1);
 }
 
@@ -21,11 +21,11 @@ Parser::Parser(std::span<const uint8_t> data, int windowBits, ParseStrategy stra
     : data_(data), finder_(data, windowBits, HashBitsFor(windowBits, strategy)), strategy_(strategy),
       maxDistance_((uint32_t{1} << windowBits) - 3) {
     if (strategy == ParseStrategy::Greedy) {
-        chainDepth_ = 12;
-        niceLength_ = 32;
+        chainDepth_ = 6;
+        niceLength_ = 24;
     } else {
-        chainDepth_ = 96;
-        niceLength_ = 96;
+        chainDepth_ = 32;
+        niceLength_ = 48;
     }
     candidates_.resize(MAX_MATCH + 1);
     // Starting prices before any statistics exist.
