@@ -8,7 +8,10 @@ MatchFinder::MatchFinder(std::span<const uint8_t> data, uint32_t maxOffset, int 
     uint32_t slots = 1;
     while (slots <= maxOffset && slots < data.size()) slots <<= 1;
     mask_ = slots - 1;
-    head_.assign(size_t{1} << kHashBits, 0);
+    // About four window positions per hash value: short chains where the data is random.
+    hashBits_ = 12;
+    while (hashBits_ < 20 && (uint32_t{1} << (hashBits_ + 2)) < slots) ++hashBits_;
+    head_.assign(size_t{1} << hashBits_, 0);
     prev_.assign(slots, 0);
 }
 

@@ -25,14 +25,14 @@ public:
     void Candidates(uint32_t pos, uint32_t maxLength, Accept accept) const;
 
 private:
-    static constexpr int kHashBits = 16;
     uint32_t Hash(uint32_t pos) const {
         const uint32_t v = data_[pos] | (data_[pos + 1] << 8) | (data_[pos + 2] << 16);
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - hashBits_);
     }
     std::span<const uint8_t> data_;
     uint32_t maxOffset_;
     int depth_;
+    int hashBits_;
     uint32_t mask_;
     std::vector<uint32_t> head_;   // hash -> last position + 1 (0 = none)
     std::vector<uint32_t> prev_;   // position & mask -> previous position + 1 with that hash

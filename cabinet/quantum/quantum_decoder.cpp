@@ -5,6 +5,7 @@
 //
 // The working state lives in the handle rather than in one process-wide set, so several
 // decoders may exist at once; one decoder behaves exactly as the single shared set would.
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -43,13 +44,6 @@ struct BitInput {
             buffer |= byte << (24 - bits);
             bits += 8;
         }
-    }
-    uint32_t Bit() {
-        if (bits == 0) Refill();
-        const uint32_t b = buffer >> 31;
-        buffer <<= 1;
-        --bits;
-        return b;
     }
     // k raw bits (k <= 24), first bit most significant.
     uint32_t Bits(int k) {
@@ -92,42 +86,85 @@ struct QuantumHandle {
 
 // --- the arithmetic coder --------------------------------------------------------------
 
+// Shifts while the top bits of low and high agree, then while the interval straddles the
+// middle (low 01..., high 10...), which flips the code's second bit before each shift. Both
+// runs are taken in one step each: k agreeing top bits are the leading zeros of low ^ high;
+// k straddling steps are the ones of low & ~high from bit 14 down, and together they clear
+// low's top bit, set high's, and flip the code's top bit once.
+inline int LeadingZeros16(uint32_t v) { return std::countl_zero(static_cast<uint16_t>(v)); }
+
 inline void Renormalise(QuantumHandle& q) {
     uint32_t low = q.low, high = q.high, code = q.code;
-    for (;;) {
-        if (((low ^ high) & 0x8000) == 0) {
-        } else if ((low & 0x4000) != 0 && (high & 0x4000) == 0) {
-            code ^= 0x4000;
-            low &= 0x3FFF;
-            high |= 0x4000;
-        } else {
-            break;
-        }
-        low = (low << 1) & 0xFFFF;
-        high = ((high << 1) | 1) & 0xFFFF;
-        code = ((code << 1) | q.in.Bit()) & 0xFFFF;
+    int k = LeadingZeros16((low ^ high) & 0xFFFF);
+    if (k > 0) {
+        low = (low << k) & 0xFFFF;
+        high = ((high << k) | ((1u << k) - 1)) & 0xFFFF;
+        code = ((code << k) | q.in.Bits(k)) & 0xFFFF;
+    }
+    k = LeadingZeros16(~((low & ~high) << 1));
+    if (k > 0) {
+        low = (low << k) & 0x7FFF;
+        high = (((high << k) | ((1u << k) - 1)) & 0xFFFF) | 0x8000;
+        code = (((code << k) | q.in.Bits(k)) & 0xFFFF) ^ 0x8000;
     }
     q.low = static_cast<uint16_t>(low);
     q.high = static_cast<uint16_t>(high);
     q.code = static_cast<uint16_t>(code);
 }
 
+// Division by a model's total as a multiplication: for d < 4096 and a <= d * 65536,
+// (a * ceil(2^40 / d)) >> 40 is exactly a / d (the error a * frac / 2^40 stays below 1 / d).
+struct Reciprocals {
+    uint64_t of[4096];
+};
+constexpr Reciprocals MakeReciprocals() {
+    Reciprocals r{};
+    for (uint64_t d = 1; d < 4096; ++d) r.of[d] = ((uint64_t{1} << 40) + d - 1) / d;
+    return r;
+}
+constexpr Reciprocals kReciprocals = MakeReciprocals();
+static_assert(quantum::kRescaleAbove + quantum::kIncrement < 4096);
+
+inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
+    return static_cast<uint32_t>((a * kReciprocals.of[total]) >> 40);
+}
+
+// Finds the entry whose range holds the code: the first i with cumFreq[i + 1] <= target,
+// where target = ((code - low + 1) * total - 1) / range taken as a signed 16-bit value.
+// Every entry passed over gets its increment on the way, as the model update wants.
+inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t range) {
+    uint32_t* cf = m.cumFreq;
+    const int last = m.count - 1;
+    const uint32_t total = cf[0];
+    int i = 0;
+    if (code >= low) {
+        // The usual case, and the only one in valid data: target is below 2^15 (range is
+        // above 2^14 after renormalisation), and cumFreq <= target exactly when
+        // cumFreq * range <= (code - low + 1) * total - 1, so no division is needed.
+        const uint32_t scaled = (code - low + 1) * total - 1;
+        while (i < last && cf[i + 1] * range > scaled) cf[i++] += quantum::kIncrement;
+        return i;
+    }
+    // Damaged data: the code lies below the interval. The target wraps as it would in 32
+    // and then 16 bits; one below every entry stops at the last real one.
+    const int target =
+        static_cast<int16_t>(static_cast<uint16_t>(((code - low + 1) * total - 1) / range));
+    while (i < last && static_cast<int>(cf[i + 1]) > target) cf[i++] += quantum::kIncrement;
+    return i;
+}
+
 uint32_t DecodeSymbol(QuantumHandle& q, Model& m) {
     const uint32_t total = m.cumFreq[0];
     const uint32_t low = q.low;
     const uint32_t range = static_cast<uint32_t>(q.high) - low + 1;
-    const int target = static_cast<int16_t>(
-        static_cast<uint16_t>(((static_cast<uint32_t>(q.code) - low + 1) * total - 1) / range));
-    // Valid data always finds an entry; damaged data may ask for a target below every
-    // entry, which stops at the last real one.
-    int i = 0;
-    const int last = m.count - 1;
-    while (i < last && static_cast<int>(m.cumFreq[i + 1]) > target) ++i;
+    const int i = FindEntryAndCount(m, q.code, low, range);
     const uint32_t symbol = m.symbol[i];
-    q.high = static_cast<uint16_t>(low + (m.cumFreq[i] * range) / total - 1);
-    q.low = static_cast<uint16_t>(low + (m.cumFreq[i + 1] * range) / total);
+    const uint32_t upper = m.cumFreq[i];
+    m.cumFreq[i] = upper + quantum::kIncrement;
+    q.high = static_cast<uint16_t>(low + DivideByTotal(upper * range, total) - 1);
+    q.low = static_cast<uint16_t>(low + DivideByTotal(m.cumFreq[i + 1] * range, total));
     Renormalise(q);
-    quantum::UpdateModel(m, i);
+    if (m.cumFreq[0] > quantum::kRescaleAbove) quantum::RescaleModel(m);
     return symbol;
 }
 
