@@ -275,12 +275,19 @@ std::optional<robot::Window> SetupRun::WaitForWizard(DWORD timeoutMs) {
 
 std::optional<PageView> SetupRun::CurrentPage() {
     if (!wizard_ || !IsWindow(wizard_)) return std::nullopt;
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(wizard_, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) || !result)
-        return std::nullopt;
+    // The sheet's title can be read while the sheet is still changing pages; the page
+    // handle is asked of the sheet's own thread. A title that is the same before and after
+    // that question belongs to the page it gave.
     PageView view;
-    view.page = reinterpret_cast<HWND>(result);
-    view.caption = robot::WindowText(wizard_);
+    for (int attempt = 0;; ++attempt) {
+        const std::string before = robot::WindowText(wizard_);
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(wizard_, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) || !result)
+            return std::nullopt;
+        view.page = reinterpret_cast<HWND>(result);
+        view.caption = robot::WindowText(wizard_);
+        if (view.caption == before || attempt == 10) break;
+    }
     view.controls = robot::ListControls(view.page);
     for (int id : {BACK, NEXT, FINISH, IDCANCEL}) {
         HWND button = GetDlgItem(wizard_, id);
@@ -300,9 +307,12 @@ std::optional<PageView> SetupRun::CurrentPage() {
         if (c.id == 1004 && view.slot < 0) view.slot = 6;
     }
     if (view.slot < 0) {
+        // The page's own caption is read through the page's thread, so it belongs to the page
+        // just found; the sheet's title may already name the next page while it changes.
         const std::string pageCaption = robot::WindowText(view.page);
+        const std::string& caption = pageCaption.empty() ? view.caption : pageCaption;
         for (int slot = 0; slot < SLOT_OF_TEMPLATE_CAPTION_COUNT; ++slot)
-            if (pageCaption == TEMPLATE_CAPTIONS[slot] || view.caption == TEMPLATE_CAPTIONS[slot]) view.slot = slot;
+            if (caption == TEMPLATE_CAPTIONS[slot]) view.slot = slot;
     }
     return view;
 }
