@@ -1,7 +1,8 @@
 #pragma once
 // Canonical Huffman decode tables for LZX trees: a direct lookup of TableBits bits, and for
-// longer codes a binary tree of overflow nodes. Table and node values below the symbol
-// count are symbols; values from the symbol count on name overflow node (value - symbols).
+// longer codes a binary tree of overflow nodes. A direct table entry holds its symbol in the
+// low 11 bits and its code length above them; an entry without a length names overflow
+// node (value - symbols). Node values below the symbol count are symbols, the others nodes.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,9 @@ namespace lzx {
 template <int TableBits, int MaxSymbols>
 struct DecodeTable {
     static constexpr uint16_t UNSET = 0xFFFF;
+    static constexpr int SYMBOL_BITS = 11;
+    static constexpr uint32_t SYMBOL_LIMIT = 1u << SYMBOL_BITS;
+    static_assert(2 * MaxSymbols < SYMBOL_LIMIT && TableBits <= MAX_CODE_LENGTH);
     uint16_t table[1u << TableBits];
     uint16_t nodes[2 * MaxSymbols];
     uint8_t lengths[MaxSymbols];  // code lengths the table was built from
@@ -50,7 +54,8 @@ struct DecodeTable {
             if (l <= TableBits) {
                 const uint32_t first = code << (TableBits - l);
                 const uint32_t n = 1u << (TableBits - l);
-                for (uint32_t i = 0; i < n; ++i) table[first + i] = static_cast<uint16_t>(s);
+                const uint16_t entry = static_cast<uint16_t>(s | l << SYMBOL_BITS);
+                for (uint32_t i = 0; i < n; ++i) table[first + i] = entry;
                 continue;
             }
             uint16_t* slot = &table[code >> (l - TableBits)];
@@ -59,7 +64,8 @@ struct DecodeTable {
                     if (nextNode - count >= static_cast<uint32_t>(MaxSymbols)) return false;
                     *slot = static_cast<uint16_t>(nextNode++);
                 }
-                if (*slot < count) return false;  // a shorter code already owns this prefix
+                // A shorter code already owns this prefix.
+                if (*slot < count || *slot >= SYMBOL_LIMIT) return false;
                 slot = &nodes[2 * (*slot - count) + ((code >> bit) & 1)];
             }
             if (*slot != UNSET) return false;
@@ -72,14 +78,18 @@ struct DecodeTable {
     int Decode(BitReader& in) const {
         in.Ensure(MAX_CODE_LENGTH);
         const uint64_t bits = in.Buffer();
-        uint32_t s = table[bits >> (64 - TableBits)];
-        if (s >= static_cast<uint32_t>(symbols)) [[unlikely]] {
-            uint64_t mask = uint64_t{1} << (63 - TableBits);
-            do {
-                s = nodes[2 * (s - symbols) + ((bits & mask) ? 1 : 0)];
-                mask >>= 1;
-            } while (s >= static_cast<uint32_t>(symbols));
+        const uint32_t entry = table[bits >> (64 - TableBits)];
+        // A direct hit, or the all-zero table (symbol 0, no bits).
+        if (entry >= SYMBOL_LIMIT || entry < static_cast<uint32_t>(symbols)) [[likely]] {
+            in.Drop(static_cast<int>(entry >> SYMBOL_BITS));
+            return static_cast<int>(entry & (SYMBOL_LIMIT - 1));
         }
+        uint32_t s = entry;
+        uint64_t mask = uint64_t{1} << (63 - TableBits);
+        do {
+            s = nodes[2 * (s - symbols) + ((bits & mask) ? 1 : 0)];
+            mask >>= 1;
+        } while (s >= static_cast<uint32_t>(symbols));
         in.Drop(lengths[s]);
         return static_cast<int>(s);
     }
