@@ -25,7 +25,7 @@ constexpr uint32_t kInputAllowance = 10240;
 struct BitInput {
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
-    uint32_t buffer = 0;      // unread bits, left-aligned
+    uint64_t buffer = 0;      // unread bits, left-aligned
     int bits = 0;             // how many
     uint32_t paddingBits = 0; // zero bits appended after the block's end
 
@@ -36,20 +36,29 @@ struct BitInput {
         bits = 0;
         paddingBits = 0;
     }
+    // Leaves at least 33 bits in the buffer.
     void Refill() {
-        while (bits <= 24) {
-            uint32_t byte = 0;
+        if (end - next >= 4) {
+            const uint64_t word = (uint64_t{next[0]} << 24) | (uint64_t{next[1]} << 16) |
+                                  (uint64_t{next[2]} << 8) | next[3];
+            next += 4;
+            buffer |= word << (32 - bits);
+            bits += 32;
+            return;
+        }
+        while (bits <= 32) {
+            uint64_t byte = 0;
             if (next < end) byte = *next++;
             else paddingBits += 8;
-            buffer |= byte << (24 - bits);
+            buffer |= byte << (56 - bits);
             bits += 8;
         }
     }
-    // k raw bits (k <= 24), first bit most significant.
+    // k raw bits (k <= 32), first bit most significant.
     uint32_t Bits(int k) {
         if (k == 0) return 0;
         if (bits < k) Refill();
-        const uint32_t v = buffer >> (32 - k);
+        const auto v = static_cast<uint32_t>(buffer >> (64 - k));
         buffer <<= k;
         bits -= k;
         return v;
@@ -153,7 +162,7 @@ inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t ran
     return i;
 }
 
-uint32_t DecodeSymbol(QuantumHandle& q, Model& m) {
+inline uint32_t DecodeSymbol(QuantumHandle& q, Model& m) {
     const uint32_t total = m.cumFreq[0];
     const uint32_t low = q.low;
     const uint32_t range = static_cast<uint32_t>(q.high) - low + 1;
