@@ -8,6 +8,8 @@
 #include <iterator>
 #include <random>
 
+#include <unistd.h>
+
 #include "builder/cab_writer.h"
 #include "tools/cabtool/cab_extract.h"
 
