@@ -159,7 +159,7 @@ bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uin
         std::ifstream in(f.input->path, std::ios::binary);
         const size_t at = data.size();
         data.resize(at + f.size);
-        if (!in || !in.read(reinterpret_cast<char*>(data.data() + at), f.size) || in.gcount() != f.size) {
+        if (!in || !in.read(reinterpret_cast<char*>(data.data() + at), f.size) || in.gcount() != static_cast<std::streamsize>(f.size)) {
             error = "can't read " + f.input->path;
             return false;
         }
