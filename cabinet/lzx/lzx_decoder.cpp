@@ -104,9 +104,8 @@ bool ReadLengths(LzxState& s, uint8_t* lengths, const uint8_t* previous, int fir
             while (run-- > 0 && i < last) lengths[i++] = 0;
         } else {  // 19: a run of one delta value
             int run = 4 + static_cast<int>(s.in.Read(1));
-            const int t = s.preTree.Decode(s.in);
-            if (t > 16) return false;
-            const uint8_t value = static_cast<uint8_t>((previous[i] + 17 - t) % 17);
+            const int t = s.preTree.Decode(s.in);  // 0 to 19; taken modulo 17 like any delta
+            const uint8_t value = static_cast<uint8_t>((previous[i] + 2 * 17 - t) % 17);
             while (run-- > 0 && i < last) lengths[i++] = value;
         }
         if (s.in.Overrun()) return false;
