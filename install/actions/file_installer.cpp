@@ -63,9 +63,44 @@ bool LastWriteTime(const char* path, FILETIME& time) {
     return file.valid() && GetFileTime(file.get(), nullptr, nullptr, &time);
 }
 
+// Deletes a work file, also one that the cabinet made read-only.
 void DeleteWorkCopy(const char* path) {
+    if (DeleteFileA(path) || GetLastError() != ERROR_ACCESS_DENIED) return;
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path);
+}
+
+// Copies over an existing destination: to a temporary file in the destination's folder
+// first, which then replaces the destination in one step, so a copy that fails half-way (a
+// full disk) leaves the old file as it was.
+int ReplaceExistingFile(const char* source, const char* destination) {
+    char folder[PATH_BUFFER_SIZE];
+    if (!CopyToPath(folder, FolderOfPath(destination))) return 0;
+    if (folder[0] == '\0') std::strcpy(folder, ".");
+    char temporary[MAX_PATH + 1];
+    if (!GetTempFileNameA(folder, "vnc", 0, temporary)) return 0;
+    if (!CopyFileA(source, temporary, FALSE)) {
+        DeleteWorkCopy(temporary);
+        return 0;
+    }
+    SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+    if (!MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteWorkCopy(temporary);
+        return 0;
+    }
+    return 1;
+}
+
+// Copies to a destination that did not exist; a copy that fails removes what it wrote, so no
+// half-written file is left either. A file that appeared meanwhile is not touched.
+int CopyToNewFile(const char* source, const char* destination) {
+    if (CopyFileA(source, destination, TRUE)) return 1;
+    if (GetLastError() != ERROR_FILE_EXISTS) DeleteWorkCopy(destination);
+    return 0;
+}
+
+int CopyFileOver(const char* source, const char* destination, bool destinationExists) {
+    return destinationExists ? ReplaceExistingFile(source, destination) : CopyToNewFile(source, destination);
 }
 
 int Ask(int code, const char* path) {
@@ -86,6 +121,9 @@ int GetPathKind(const char* path) {
 
 int CreateFolderPath(const char* path) {
     if (path == nullptr || path[0] == '\0' || std::strlen(path) >= PATH_BUFFER_SIZE) return 0;
+    // Most files go to a folder that exists already: one look instead of one try per level.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     char folder[PATH_BUFFER_SIZE];
     for (size_t length : FolderCreationPoints(path)) {
         std::memcpy(folder, path, length);
@@ -115,24 +153,8 @@ int IsExistingNewer(const char* source, const char* destination) {
     return CompareFileTime(&sourceTime, &destinationTime) < 0 ? 1 : 0;
 }
 
-// The copy goes to a temporary file in the destination's folder first and replaces the
-// destination in one step, so a copy that fails half-way (a full disk) leaves the old file.
 int CopyOverFile(const char* source, const char* destination) {
-    char folder[PATH_BUFFER_SIZE];
-    if (!CopyToPath(folder, FolderOfPath(destination))) return 0;
-    if (folder[0] == '\0') std::strcpy(folder, ".");
-    char temporary[MAX_PATH + 1];
-    if (!GetTempFileNameA(folder, "vnc", 0, temporary)) return 0;
-    if (!CopyFileA(source, temporary, FALSE)) {
-        DeleteWorkCopy(temporary);
-        return 0;
-    }
-    SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-        DeleteWorkCopy(temporary);
-        return 0;
-    }
-    return 1;
+    return CopyFileOver(source, destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
 }
 
 void PumpMessages() {
@@ -180,7 +202,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         Ask(4, folder);
         return 0;
     }
-    if (CopyOverFile(source, destination)) {
+    if (CopyFileOver(source, destination, kind == 1)) {
         DeleteWorkCopy(source);
         return 1;
     }

@@ -78,7 +78,8 @@ TEST_F(FileActions, CopyReplacesInOneStepAndAFailedCopyKeepsTheOldFile) {
     ASSERT_TRUE(WriteFile(destination, "old content"));
     EXPECT_EQ(CopyOverFile((work + "\\missing.txt").c_str(), destination.c_str()), 0);
     EXPECT_EQ(ReadFile(destination), "old content");
-    EXPECT_EQ(FilesIn(app), std::vector<std::string>{"a.txt"});  // no temporary file left behind
+    EXPECT_EQ(CopyOverFile((work + "\\missing.txt").c_str(), (app + "\\new.txt").c_str()), 0);
+    EXPECT_EQ(FilesIn(app), std::vector<std::string>{"a.txt"});  // no temporary or partial file left
 }
 
 TEST_F(FileActions, NewerByVersionThenByDate) {
