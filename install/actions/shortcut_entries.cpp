@@ -93,6 +93,17 @@ std::string GroupIniHeader(const char* groupName) {
     return std::string("[progman.groups]\r\ngroupX=") + groupName + "\r\n[groupX]\r\n";
 }
 
+namespace {
+
+// Appends text between double quotes.
+void AppendQuoted(std::string& line, const std::string& text) {
+    line += '"';
+    line += text;
+    line += '"';
+}
+
+}  // namespace
+
 std::optional<std::string> GroupIniLine(PathMacros& macros, const char* entry, const ShortPathOf& shortPath) {
     const ShortcutEntry parsed = ParseShortcutEntry(entry);
     if (!parsed.Present(FIELD_NAME) || !parsed.Present(FIELD_TARGET)) return std::nullopt;
@@ -100,23 +111,30 @@ std::optional<std::string> GroupIniLine(PathMacros& macros, const char* entry, c
     if (target.empty()) return std::nullopt;
     const std::string shortTarget = shortPath(target);
 
-    std::string line = "\"" + parsed.Text(FIELD_NAME) + "\",\"" + shortTarget + "\"";
+    std::string line;
+    AppendQuoted(line, parsed.Text(FIELD_NAME));
+    line += ',';
+    AppendQuoted(line, shortTarget);
     const std::string arguments =
         parsed.Given(FIELD_ARGUMENTS) ? ExpandEntryPath(macros, parsed.Text(FIELD_ARGUMENTS)) : std::string();
-    if (!arguments.empty()) line += " \"" + arguments + "\",";
-    else line += ",";
-    line += ",";
+    if (!arguments.empty()) {
+        line += ' ';
+        AppendQuoted(line, arguments);
+    }
+    line += ",,";
     if (parsed.Given(FIELD_ICON)) {
-        line += "\"" + ExpandEntryPath(macros, parsed.Text(FIELD_ICON)) + "\",";
+        AppendQuoted(line, ExpandEntryPath(macros, parsed.Text(FIELD_ICON)));
+        line += ',';
         line += parsed.Given(FIELD_ICON_INDEX) ? parsed.Text(FIELD_ICON_INDEX) : std::string("0");
     } else {
-        line += "\"" + shortTarget + "\",0";  // the target's own icon; the index goes with it
+        AppendQuoted(line, shortTarget);  // the target's own icon; the index goes with it
+        line += ",0";
     }
-    line += ",";
+    line += ',';
     if (parsed.Given(FIELD_WORKING_FOLDER)) {
         bool isMacro = false;
         const std::string folder = EntryWorkingFolder(macros, parsed.Text(FIELD_WORKING_FOLDER), &isMacro);
-        line += "\"" + (isMacro ? shortPath(folder) : folder) + "\"";
+        AppendQuoted(line, isMacro ? shortPath(folder) : folder);
     }
     line += "\r\n";
     return line;
