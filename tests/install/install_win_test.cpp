@@ -76,6 +76,29 @@ TEST(ShowMessage, SuppressedRowsAndUnknownCodesAnswerOneWithoutAWindow) {
     EXPECT_EQ(ShowMessage(17, nullptr), 1);
 }
 
+struct Seen {
+    std::string text;
+    bool hasYes = false, hasNo = false;
+};
+
+// Finds the message box "Leaving setup" of this process, notes what it shows and answers No.
+DWORD WINAPI AnswerNo(LPVOID parameter) {
+    auto* seen = static_cast<Seen*>(parameter);
+    for (int i = 0; i < 200; ++i) {
+        if (HWND box = FindWindowA("#32770", "Leaving setup")) {
+            char text[256] = {};
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            seen->text = text;
+            seen->hasYes = GetDlgItem(box, IDYES) != nullptr;
+            seen->hasNo = GetDlgItem(box, IDNO) != nullptr;
+            PostMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+            return 0;
+        }
+        Sleep(50);
+    }
+    return 1;
+}
+
 // The message box of message 0 carries ApplicationName in place of the first "%s"; any other
 // "%" sequence of the package's text is shown as it stands.
 TEST(ShowMessage, MessageZeroIsAYesNoBoxWithTheNameFilledIn) {
@@ -84,29 +107,8 @@ TEST(ShowMessage, MessageZeroIsAYesNoBoxWithTheNameFilledIn) {
     row.caption = "Leaving setup";
     row.text = "Stop installing %s? %d%% %s %n";
     row.argument = "Demo";
-    struct Seen {
-        std::string text;
-        bool hasYes = false, hasNo = false;
-    } seen;
-    HANDLE answerer = CreateThread(
-        nullptr, 0,
-        [](LPVOID parameter) -> DWORD {
-            auto* s = static_cast<Seen*>(parameter);
-            for (int i = 0; i < 200; ++i) {
-                if (HWND box = FindWindowA("#32770", "Leaving setup")) {
-                    char text[256] = {};
-                    GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                    s->text = text;
-                    s->hasYes = GetDlgItem(box, IDYES) != nullptr;
-                    s->hasNo = GetDlgItem(box, IDNO) != nullptr;
-                    PostMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
-                    return 0;
-                }
-                Sleep(50);
-            }
-            return 1;
-        },
-        &seen, 0, nullptr);
+    Seen seen;
+    HANDLE answerer = CreateThread(nullptr, 0, AnswerNo, &seen, 0, nullptr);
     EXPECT_EQ(ShowMessage(0, nullptr), IDNO);
     WaitForSingleObject(answerer, 5000);
     CloseHandle(answerer);
