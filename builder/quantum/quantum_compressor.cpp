@@ -18,6 +18,7 @@ using quantum_codec::MatchFinder;
 constexpr uint32_t kMaxMatch = 259;
 constexpr uint32_t kMatch3Reach = 4096;     // the length-3 position model's reach
 constexpr uint32_t kMatch4Reach = 262144;   // the length-4 position model's reach
+constexpr size_t kMaxBlockBytes = 32768 + 10240;
 
 // Chain entries tried per search, by level 1..9 (0 picks the default).
 constexpr int kDepthByLevel[10] = {48, 4, 8, 16, 24, 48, 96, 192, 512, 2048};
@@ -174,8 +175,10 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
             pos += here.length;
         }
         enc.Finish();
-        if (block.data.size() > 0xFFFF) {
-            error = "a Quantum block outgrew its size field";
+        // Readers take a Quantum block of at most 32768 + 10240 bytes; the format has no way
+        // to store a frame that codes larger.
+        if (block.data.size() > kMaxBlockBytes) {
+            error = "a Quantum frame coded larger than a data block may be";
             return false;
         }
         blocks.push_back(std::move(block));

@@ -2,6 +2,7 @@
 // and data that only decodes right when the window carries over between frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "quantum_harness.h"
@@ -84,9 +85,9 @@ TEST(QuantumRoundTrip, FramesEndingInAMatch) {
     data.resize(3 * 0x8000);
     for (int bits : {10, 12, 17, 21}) ExpectRoundTrip(data, bits);
     // Length 3 and 4 matches up to the last byte of a frame.
-    std::vector<uint8_t> tail(0x8000 - 7, 'x');
-    const uint8_t end[] = {'p', 'q', 'r', 's', 'p', 'q', 'r'};
-    tail.insert(tail.end(), end, end + 7);
+    std::vector<uint8_t> tail(0x8000, 'x');
+    const char end[] = "pqrspqr";
+    std::copy(end, end + 7, tail.end() - 7);
     ExpectRoundTrip(tail, 16);
 }
 
