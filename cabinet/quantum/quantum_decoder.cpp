@@ -150,8 +150,9 @@ inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t ran
         // The usual case, and the only one in valid data: target is below 2^15 (range is
         // above 2^14 after renormalisation), and cumFreq <= target exactly when
         // cumFreq * range <= (code - low + 1) * total - 1, so no division is needed.
+        // The sentinel's 0 ends the search at the last entry at the latest.
         const uint32_t scaled = (code - low + 1) * total - 1;
-        while (i < last && cf[i + 1] * range > scaled) cf[i++] += quantum::kIncrement;
+        while (cf[i + 1] * range > scaled) cf[i++] += quantum::kIncrement;
         return i;
     }
     // Damaged data: the code lies below the interval. The target wraps as it would in 32
