@@ -32,7 +32,7 @@ public:
                                 std::string& error) = 0;
 };
 
-// A compressor for the spec, or null with a reason in error (an out-of-range window, say).
+// A compressor as described, or null with a reason in error (an out-of-range window, say).
 std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, std::string& error);
 
 // One per kind, each in its own folder of builder/.
