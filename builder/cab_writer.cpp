@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "cabinet/cabinet.h"
 #include "cabinet/checksum.h"
 
 namespace builder {
@@ -20,12 +21,6 @@ constexpr size_t kMaxFilesPerFolder = 16384;
 constexpr size_t kMaxEntriesPerCabinet = 65535;
 constexpr uint32_t kHeaderSize = 36;
 constexpr uint32_t kFileEntryFixed = 16;
-constexpr uint16_t kFlagPrevious = 0x0001;
-constexpr uint16_t kFlagNext = 0x0002;
-constexpr uint16_t kFlagReserve = 0x0004;
-constexpr uint16_t kContinuedFromPrev = 0xFFFD;
-constexpr uint16_t kContinuedToNext = 0xFFFE;
-constexpr uint16_t kContinuedBoth = 0xFFFF;
 
 using Blocks = std::vector<CompressedBlock>;
 
@@ -305,7 +300,7 @@ void SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<u
         }
         for (int c = 0; c <= last; ++c) {
             uint16_t iFolder = c == 0 ? folderIndex : 0;
-            if (last > 0) iFolder = c == 0 ? kContinuedToNext : (c == last ? kContinuedFromPrev : kContinuedBoth);
+            if (last > 0) iFolder = c == 0 ? CAB_FOLDER_CONTINUED_TO_NEXT : (c == last ? CAB_FOLDER_CONTINUED_FROM_PREV : CAB_FOLDER_CONTINUED_BOTH);
             CabinetOut& cabinet = open_[first + c];
             cabinet.entries.push_back({f.input, f.size, f.offset, iFolder});
             cabinet.size += EntrySize(*f.input);
@@ -384,8 +379,8 @@ std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNex
     out.push_back(1);
     Put16(out, static_cast<uint16_t>(cabinet.folders.size()));
     Put16(out, static_cast<uint16_t>(cabinet.entries.size()));
-    Put16(out, static_cast<uint16_t>((hasPrevious ? kFlagPrevious : 0) | (hasNext ? kFlagNext : 0) |
-                                     (hasReserve_ ? kFlagReserve : 0)));
+    Put16(out, static_cast<uint16_t>((hasPrevious ? CAB_FLAG_PREVIOUS : 0) | (hasNext ? CAB_FLAG_NEXT : 0) |
+                                     (hasReserve_ ? CAB_FLAG_RESERVE : 0)));
     Put16(out, setId_);
     Put16(out, static_cast<uint16_t>(cabinet.index));
     if (hasReserve_) {

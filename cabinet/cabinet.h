@@ -60,6 +60,12 @@ inline constexpr uint16_t CAB_FOLDER_CONTINUED_FROM_PREV = 0xFFFD;
 inline constexpr uint16_t CAB_FOLDER_CONTINUED_TO_NEXT = 0xFFFE;
 inline constexpr uint16_t CAB_FOLDER_CONTINUED_BOTH = 0xFFFF;
 
+// The header's format version and flag bits, shared by the reader and the writer.
+inline constexpr uint16_t CAB_VERSION = 0x0103;
+inline constexpr uint16_t CAB_FLAG_PREVIOUS = 0x0001;  // szCabinetPrev and szDiskPrev present
+inline constexpr uint16_t CAB_FLAG_NEXT = 0x0002;      // szCabinetNext and szDiskNext present
+inline constexpr uint16_t CAB_FLAG_RESERVE = 0x0004;   // reserve sizes and header reserve present
+
 // File attribute bit meaning "run after extraction"; cleared in the close notification.
 inline constexpr uint16_t CAB_ATTR_RUN_AFTER = 0x40;
 

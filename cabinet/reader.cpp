@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kFlagPrevious = 0x0001;
-constexpr uint16_t kFlagNext = 0x0002;
-constexpr uint16_t kFlagReserve = 0x0004;
-constexpr uint16_t kVersion = 0x0103;
 constexpr int kSeekSet = 0;
 constexpr int kSeekCurrent = 1;
 constexpr int32_t kMaxSeek = 0x7FFFFFFF;
@@ -169,7 +165,7 @@ bool RecordEntrySize(CabReader* r, uint16_t& recorded, uint8_t*& buffer, uint16_
 bool ReadReserveArea(CabReader* r, uint16_t& folderReserve, uint8_t& blockReserve) {
     folderReserve = 0;
     blockReserve = 0;
-    if (!(CabHeaderFlags(r) & kFlagReserve)) return true;
+    if (!(CabHeaderFlags(r) & CAB_FLAG_RESERVE)) return true;
     uint8_t sizes[4];
     if (!ReadExact(r, r->listHandle, sizes, sizeof sizes)) return CabFail(r, CAB_ERR_SIGNATURE);
     const uint16_t headerReserve = CabLoad16(sizes);
@@ -413,7 +409,7 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
         return CabFail(r, CAB_ERR_SIGNATURE);
     }
     const uint16_t version = CabLoad16(header + 24);
-    if (version != kVersion) return CabFail(r, CAB_ERR_VERSION, version);
+    if (version != CAB_VERSION) return CabFail(r, CAB_ERR_VERSION, version);
     if (expect && (CabLoad16(header + 32) != setId || CabLoad16(header + 34) != index)) {
         return CabFail(r, CAB_ERR_WRONG_CABINET);
     }
@@ -429,8 +425,8 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
 
     const uint16_t flags = CabHeaderFlags(r);
     r->cabinetPrev[0] = r->diskPrev[0] = r->cabinetNext[0] = r->diskNext[0] = 0;
-    if ((flags & kFlagPrevious) && (!ReadName(r, r->cabinetPrev) || !ReadName(r, r->diskPrev))) return false;
-    if ((flags & kFlagNext) && (!ReadName(r, r->cabinetNext) || !ReadName(r, r->diskNext))) return false;
+    if ((flags & CAB_FLAG_PREVIOUS) && (!ReadName(r, r->cabinetPrev) || !ReadName(r, r->diskPrev))) return false;
+    if ((flags & CAB_FLAG_NEXT) && (!ReadName(r, r->cabinetNext) || !ReadName(r, r->diskNext))) return false;
 
     r->folderListPosition = r->io.seek(r->listHandle, 0, kSeekCurrent);
     if (r->folderListPosition < 0) return CabFail(r, CAB_ERR_CORRUPT);
@@ -553,16 +549,16 @@ int CabIsCabinet(CabReader* r, int handle, CabInfo* info) {
     uint8_t header[CAB_HEADER_SIZE];
     if (!ReadExact(r, handle, header, sizeof header) || !IsMscf(header)) return 0;
     const uint16_t version = CabLoad16(header + 24);
-    if (version != kVersion) return CabFail(r, CAB_ERR_VERSION, version);
+    if (version != CAB_VERSION) return CabFail(r, CAB_ERR_VERSION, version);
     const uint16_t flags = CabLoad16(header + 30);
     info->cabinetSize = CabLoad32(header + 8);
     info->folderCount = CabLoad16(header + 26);
     info->fileCount = CabLoad16(header + 28);
     info->setId = CabLoad16(header + 32);
     info->cabinetIndex = CabLoad16(header + 34);
-    info->hasReserve = (flags & kFlagReserve) ? 1 : 0;
-    info->hasPrevious = (flags & kFlagPrevious) ? 1 : 0;
-    info->hasNext = flags & kFlagNext;
+    info->hasReserve = (flags & CAB_FLAG_RESERVE) ? 1 : 0;
+    info->hasPrevious = (flags & CAB_FLAG_PREVIOUS) ? 1 : 0;
+    info->hasNext = flags & CAB_FLAG_NEXT;
     return 1;
 }
 
