@@ -13,6 +13,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -30,6 +31,7 @@ constexpr int CPU_TYPE = 1;
 struct DriverState {
     HWND owner = nullptr;
     char outputName[PATH_BUFFER_SIZE] = {};
+    bool outputExisted = false;    // the file being written was there before
     bool alreadyReported = false;  // never cleared during the run
     int refusedError = 0;          // a reason of the driver's own to fail the walk
 };
@@ -97,9 +99,15 @@ int OpenOutputFile(const char* name) {
         AskWithPath(4, folder, g_driver.owner);
         return -1;
     }
-    SetFileAttributesA(g_driver.outputName, FILE_ATTRIBUTE_NORMAL);
-    const int handle = _open(g_driver.outputName, _O_WRONLY | _O_BINARY | _O_SEQUENTIAL | _O_CREAT | _O_TRUNC,
-                             _S_IREAD | _S_IWRITE);
+    // Usually the file is new. One of an earlier run is overwritten, read-only or not, and
+    // its attributes are set anew when it is finished.
+    constexpr int OUTPUT_FLAGS = _O_WRONLY | _O_BINARY | _O_SEQUENTIAL | _O_CREAT;
+    int handle = _open(g_driver.outputName, OUTPUT_FLAGS | _O_EXCL, _S_IREAD | _S_IWRITE);
+    g_driver.outputExisted = handle == -1 && errno == EEXIST;
+    if (g_driver.outputExisted) {
+        SetFileAttributesA(g_driver.outputName, FILE_ATTRIBUTE_NORMAL);
+        handle = _open(g_driver.outputName, OUTPUT_FLAGS | _O_TRUNC, _S_IREAD | _S_IWRITE);
+    }
     if (handle == -1) {
         AskWithPath(11, g_driver.outputName, g_driver.owner);
         g_driver.alreadyReported = true;
@@ -109,19 +117,19 @@ int OpenOutputFile(const char* name) {
 }
 
 // Gives the finished file the cabinet's date and time (local time in the cabinet, universal
-// time on disk) and its attributes.
+// time on disk), through the handle that wrote it, then closes it and sets its attributes.
+// A file made new already carries just the archive attribute, so that case needs no call.
 void FinishOutputFile(const CabNotification* note) {
-    HANDLE file = CreateFileA(g_driver.outputName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        FILETIME local, universal;
-        if (DosDateTimeToFileTime(note->date, note->time, &local) && LocalFileTimeToFileTime(&local, &universal))
-            SetFileTime(file, &universal, nullptr, &universal);
-        CloseHandle(file);
-    }
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(note->fileHandle));
+    FILETIME local, universal;
+    if (file != INVALID_HANDLE_VALUE && DosDateTimeToFileTime(note->date, note->time, &local) &&
+        LocalFileTimeToFileTime(&local, &universal))
+        SetFileTime(file, &universal, nullptr, &universal);
+    _close(note->fileHandle);
     const DWORD attributes = note->attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (attributes != FILE_ATTRIBUTE_ARCHIVE || g_driver.outputExisted)
+        SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
 int CabinetNotify(int kind, CabNotification* note) {
@@ -134,7 +142,6 @@ int CabinetNotify(int kind, CabNotification* note) {
         case CAB_NOTE_CLOSE_FILE:
             // The handle is ours from here on; a file that is complete is finished even after
             // a cancel, so that the walk ends without an error and no handle is left open.
-            _close(note->fileHandle);
             FinishOutputFile(note);
             return 1;
         case CAB_NOTE_NEXT_CABINET:

@@ -103,6 +103,25 @@ int CopyFileOver(const char* source, const char* destination, bool destinationEx
     return destinationExists ? ReplaceExistingFile(source, destination) : CopyToNewFile(source, destination);
 }
 
+// Paces the progress bar and the status text: a control repaints on every change, and with
+// thousands of small files the repainting took longer than the copying. Changes closer
+// together than a screen could show are skipped; the last one is always shown.
+class ProgressDisplay {
+public:
+    bool Due(bool last) {
+        const DWORD now = GetTickCount();  // unsigned difference: the wrap is harmless
+        if (!last && shown_ && now - lastShown_ < INTERVAL_MS) return false;
+        shown_ = true;
+        lastShown_ = now;
+        return true;
+    }
+
+private:
+    static constexpr DWORD INTERVAL_MS = 40;
+    bool shown_ = false;
+    DWORD lastShown_ = 0;
+};
+
 int Ask(int code, const char* path) {
     return AskWithPath(code, path, Program().wizardWindow);
 }
@@ -111,12 +130,22 @@ int Ask(int code, const char* path) {
 
 int GetPathKind(const char* path) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (std::strpbrk(path, "*?") == nullptr) {
+        // A plain name: one look-up. A directory search would read the whole folder, file
+        // by file, on some file systems.
+        attributes = GetFileAttributesA(path);
+    } else {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(path, &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            FindClose(search);
+            attributes = found.dwFileAttributes;
+        }
+    }
     SetErrorMode(0);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    FindClose(search);
-    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
 }
 
 int CreateFolderPath(const char* path) {
@@ -237,6 +266,7 @@ int InstallFiles() {
     }
 
     size_t done = 0;
+    ProgressDisplay display;
     for (std::string_view text : SplitListEntries(fileList)) {
         const FileEntry entry = SplitFileEntry(text);
         char source[PATH_BUFFER_SIZE];
@@ -252,8 +282,10 @@ int InstallFiles() {
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
         if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
         ++done;
-        if (program.progressBar) SendMessageA(program.progressBar, PBM_SETPOS, done, 0);
-        if (program.statusText) SetWindowTextA(program.statusText, destination);
+        if (display.Due(done == count)) {
+            if (program.progressBar) SendMessageA(program.progressBar, PBM_SETPOS, done, 0);
+            if (program.statusText) SetWindowTextA(program.statusText, destination);
+        }
         PumpMessages();
         if (state.CancelRequested) return 0;
     }

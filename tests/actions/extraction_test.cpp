@@ -71,7 +71,12 @@ TEST_F(Extraction, FilesFolderAttributesAndDates) {
     Add("hidden.txt", "h", 0x02 | 0x40);                     // run-after is not an attribute
     files[1].date = (25 << 9) | (3 << 5) | 14;               // 2005-03-14
     files[1].time = (10 << 11) | (30 << 5);                  // 10:30:00
+    files[0].date = (30 << 9) | (7 << 5) | 1;                // 2010-07-01
+    files[0].time = (23 << 11) | (59 << 5) | 29;             // 23:59:58
     ASSERT_EQ(WriteCabinets().size(), 1u);
+    // A read-only, hidden leftover of an earlier run is overwritten.
+    WriteFile(work + "\\readme.txt", "old");
+    SetFileAttributesA((work + "\\readme.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
     ASSERT_EQ(Extract(), 1);
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(ReadFile(work + "\\readme.txt"), "read me");
@@ -82,14 +87,18 @@ TEST_F(Extraction, FilesFolderAttributesAndDates) {
     EXPECT_EQ(GetFileAttributesA((work + "\\hidden.txt").c_str()) & ~DWORD{FILE_ATTRIBUTE_ARCHIVE},
               DWORD{FILE_ATTRIBUTE_HIDDEN});
 
+    EXPECT_EQ(GetFileAttributesA((work + "\\readme.txt").c_str()) & ~DWORD{FILE_ATTRIBUTE_ARCHIVE}, 0u);
+
     // The cabinet's local date and time, stored as universal time.
-    WIN32_FILE_ATTRIBUTE_DATA info;
-    ASSERT_TRUE(GetFileAttributesExA(data.c_str(), GetFileExInfoStandard, &info));
-    FILETIME local, expected;
-    DosDateTimeToFileTime(files[1].date, files[1].time, &local);
-    LocalFileTimeToFileTime(&local, &expected);
-    EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &expected), 0);
-    EXPECT_EQ(CompareFileTime(&info.ftCreationTime, &expected), 0);
+    for (const auto& [path, file] : {std::pair{work + "\\readme.txt", files[0]}, std::pair{data, files[1]}}) {
+        WIN32_FILE_ATTRIBUTE_DATA info;
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info));
+        FILETIME local, expected;
+        DosDateTimeToFileTime(file.date, file.time, &local);
+        LocalFileTimeToFileTime(&local, &expected);
+        EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &expected), 0) << path;
+        EXPECT_EQ(CompareFileTime(&info.ftCreationTime, &expected), 0) << path;
+    }
     EXPECT_EQ(GetPathKind((temp + "\\" + "cabinet1.cab").c_str()), 1);  // kept: DeleteCabinets is 0
 }
 

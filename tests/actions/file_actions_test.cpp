@@ -50,6 +50,9 @@ TEST_F(FileActions, FoldersAndPathKinds) {
     EXPECT_EQ(CreateFolderPath((deep + "\\").c_str()), 1);  // already there
     ASSERT_TRUE(WriteFile(root + "\\A\\file", "x"));
     EXPECT_EQ(GetPathKind((root + "\\A\\file").c_str()), 1);
+    EXPECT_EQ(GetPathKind((root + "\\A\\fi*").c_str()), 1);  // a pattern is searched for
+    EXPECT_EQ(GetPathKind((root + "\\A\\?").c_str()), 2);
+    EXPECT_EQ(GetPathKind((root + "\\A\\x*").c_str()), 0);
     EXPECT_EQ(CreateFolderPath((root + "\\A\\file\\sub").c_str()), 0);  // a file stands in the way
     EXPECT_EQ(CreateFolderPath(""), 0);
 }
