@@ -28,6 +28,12 @@ struct CabInputFile {
     uint16_t attributes = 0x20;
 };
 
+// The folder size the tools write by default. Folders decode independently, so an extractor
+// can share them out among processors and reach one file without decoding all that was
+// written before it; a new folder every 32 MiB costs under 1% of the size even with a 2 MiB
+// window.
+inline constexpr uint64_t TOOL_FOLDER_SIZE = uint64_t{32} << 20;
+
 struct CabWriterOptions {
     CompressionSpec compression;
     // Largest size of one cabinet in bytes; 0: no limit but the format's (2 GiB).

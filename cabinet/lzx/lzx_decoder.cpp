@@ -184,6 +184,48 @@ bool ReadBlockHeader(LzxState& s) {
     return !s.in.Overrun();
 }
 
+// Copies a match inside the window, at a position past the mirrored start, from a source
+// that may run on into the mirror. Only bytes of [pos, pos + length) are written.
+inline void CopyMatch(uint8_t* window, uint32_t pos, uint32_t src, uint32_t length, uint32_t distance) {
+    uint8_t* d = window + pos;
+    const uint8_t* p = window + src;
+    const uint32_t gap = src < pos ? pos - src : src - pos;
+    if (gap >= 8) {
+        // Every 8-byte piece reads bytes that are already final (a source behind the target)
+        // or not yet overwritten (a source ahead of it); a last piece that overlaps the one
+        // before it rewrites those bytes with the same values.
+        if (length >= 8) {
+            uint32_t i = 0;
+            for (; i + 8 <= length; i += 8) {
+                uint64_t chunk;
+                std::memcpy(&chunk, p + i, 8);
+                std::memcpy(d + i, &chunk, 8);
+            }
+            if (i < length) {
+                uint64_t chunk;
+                std::memcpy(&chunk, p + length - 8, 8);
+                std::memcpy(d + length - 8, &chunk, 8);
+            }
+        } else if (length >= 4) {  // source and target are apart: read both halves first
+            uint32_t head, tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + length - 4, 4);
+            std::memcpy(d, &head, 4);
+            std::memcpy(d + length - 4, &tail, 4);
+        } else {
+            uint16_t head, tail;
+            std::memcpy(&head, p, 2);
+            std::memcpy(&tail, p + length - 2, 2);
+            std::memcpy(d, &head, 2);
+            std::memcpy(d + length - 2, &tail, 2);
+        }
+    } else if (distance == 1) {
+        std::memset(d, p[0], length);
+    } else {
+        for (uint32_t i = 0; i < length; ++i) d[i] = p[i];
+    }
+}
+
 // Decodes the coded items of a verbatim or aligned-offset block into window[pos, end).
 template <bool Aligned>
 bool DecodeItems(LzxState& s, uint32_t end) {
@@ -193,14 +235,19 @@ bool DecodeItems(LzxState& s, uint32_t end) {
     const uint64_t inputBits = uint64_t{s.inputSize} * 8;
     uint32_t pos = s.windowPos;
     uint32_t r0 = s.r0, r1 = s.r1, r2 = s.r2;
-    BitReader& in = s.in;
+    // A local copy of the bit reader, so that its state stays in registers while the window
+    // is written.
+    BitReader in = s.in;
+    const auto& mainTree = s.mainTree;
+    const auto& lengthTree = s.lengthTree;
+    const auto& alignedTree = s.alignedTree;
     bool ok = true;
     while (pos < end) {
         if (in.Consumed() > inputBits) [[unlikely]] {
             ok = false;
             break;
         }
-        const int m = s.mainTree.Decode(in);
+        const int m = mainTree.Decode(in);
         if (m < NUM_CHARS) {
             window[pos] = static_cast<uint8_t>(m);
             if (pos < MIRROR) [[unlikely]] window[windowSize + pos] = static_cast<uint8_t>(m);
@@ -209,7 +256,7 @@ bool DecodeItems(LzxState& s, uint32_t end) {
         }
         const int slot = (m - NUM_CHARS) >> 3;
         uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
-        if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(s.lengthTree.Decode(in));
+        if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(lengthTree.Decode(in));
         length += MIN_MATCH;
 
         uint32_t distance;
@@ -227,8 +274,8 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             const int extra = EXTRA_BITS[slot];
             distance = POSITION_BASE[slot] - 2;
             if (Aligned && extra >= 3) {
-                distance += s.in.Read(extra - 3) << 3;
-                distance += static_cast<uint32_t>(s.alignedTree.Decode(in));
+                distance += in.Read(extra - 3) << 3;
+                distance += static_cast<uint32_t>(alignedTree.Decode(in));
             } else {
                 distance += in.Read(extra);
             }
@@ -241,7 +288,7 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             ok = false;
             break;
         }
-        uint32_t src = (pos - distance) & mask;
+        const uint32_t src = (pos - distance) & mask;
         if (pos < MIRROR) [[unlikely]] {
             // Near the window's start: mask every source index and keep the mirror current.
             for (uint32_t i = 0; i < length; ++i) {
@@ -252,26 +299,11 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             }
         } else {
             // The mirror lets a source near the window's end run on without masking.
-            uint8_t* d = window + pos;
-            const uint8_t* p = window + src;
-            uint32_t i = 0;
-            if (distance == 1) {
-                std::memset(d, p[0], length);
-                i = length;
-            } else if (src > pos || pos - src >= 8) {
-                // Copying forward 8 bytes at a time reads only bytes already final (or,
-                // for a source ahead of the target, bytes not yet overwritten); nothing is
-                // written past the match.
-                for (; i + 8 <= length; i += 8) {
-                    uint64_t chunk;
-                    std::memcpy(&chunk, p + i, 8);
-                    std::memcpy(d + i, &chunk, 8);
-                }
-            }
-            for (; i < length; ++i) d[i] = p[i];
+            CopyMatch(window, pos, src, length, distance);
             pos += length;
         }
     }
+    s.in = in;
     s.windowPos = pos;
     s.r0 = r0;
     s.r1 = r1;

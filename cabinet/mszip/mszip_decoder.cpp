@@ -16,11 +16,20 @@ struct MszipHandle {
     mszip::DecodingState* state;
 };
 
-// The fixed-code tables, built by the first create of the process and never freed.
-mszip::TableEntry g_fixedLiteralPool[mszip::FIXED_LITERAL_POOL_SIZE];
-mszip::TableEntry g_fixedDistancePool[mszip::FIXED_DISTANCE_POOL_SIZE];
-mszip::FixedTables g_fixedTables;
-bool g_fixedTablesBuilt = false;
+// The fixed-code tables, built by the first create of the process (whichever thread gets
+// there first) and never freed.
+struct FixedCode {
+    mszip::TableEntry literalPool[mszip::FIXED_LITERAL_POOL_SIZE];
+    mszip::TableEntry distancePool[mszip::FIXED_DISTANCE_POOL_SIZE];
+    mszip::FixedTables tables;
+    bool built;
+    FixedCode() : built(mszip::BuildFixedTables(literalPool, distancePool, &tables)) {}
+};
+
+const FixedCode& Fixed() {
+    static const FixedCode code;
+    return code;
+}
 
 MszipHandle* CheckedHandle(CabDecoderHandle handle) {
     auto* h = static_cast<MszipHandle*>(handle);
@@ -41,13 +50,10 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig*, const CabCallback
         return DEC_NO_MEMORY;
     }
     std::memset(state, 0, sizeof *state);
-    if (!g_fixedTablesBuilt) {
-        g_fixedTablesBuilt = mszip::BuildFixedTables(g_fixedLiteralPool, g_fixedDistancePool, &g_fixedTables);
-        if (!g_fixedTablesBuilt) {  // the fixed code always fits its pools
-            callbacks->free(state);
-            callbacks->free(h);
-            return DEC_BAD_PARAMETER;
-        }
+    if (!Fixed().built) {  // the fixed code always fits its pools
+        callbacks->free(state);
+        callbacks->free(h);
+        return DEC_BAD_PARAMETER;
     }
     h->free = callbacks->free;
     h->maxUncompressed = *maxUncompressed;
@@ -69,7 +75,7 @@ int Decompress(CabDecoderHandle handle, const uint8_t* input, uint32_t inputSize
     const mszip::OutputWindow window{output, capacity < h->maxUncompressed ? capacity : h->maxUncompressed,
                                      capacity >= CAB_BLOCK_SIZE};
     uint32_t produced = 0;
-    if (!mszip::InflateStream(*h->state, g_fixedTables, input + 2, inputSize - 2, window, &produced))
+    if (!mszip::InflateStream(*h->state, Fixed().tables, input + 2, inputSize - 2, window, &produced))
         return DEC_DATA_ERROR;
     *outputSize = static_cast<uint16_t>(produced);
     return DEC_OK;

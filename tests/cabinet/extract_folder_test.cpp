@@ -2,7 +2,9 @@
 // a stored corpus set, with the entries' dates and the read-only attribute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
@@ -11,6 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 TEST(ExtractToFolder, CorpusSetLandsInTheFolder) {
     const fs::path out = fs::temp_directory_path() / "cab-extract-folder-test";
@@ -55,5 +62,118 @@ TEST(ExtractToFolder, SubFoldersDatesAndReadOnly) {
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
     fs::remove_all(root);
 }
+
+// A cabinet of several folders, written to disk: extracting it with one walk and with worker
+// threads gives the same files and the same report; a damaged folder fails the extraction
+// once, with no partial file left.
+class SeveralFolders : public ::testing::TestWithParam<builder::CompressionKind> {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("cab-extract-folders-" + std::to_string(static_cast<int>(GetParam())));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        for (uint32_t i = 0; i < 24; ++i) {
+            builder::CabInputFile file;
+            file.name = (i % 3 ? "d\\f" : "e\\g") + std::to_string(i) + ".bin";
+            file.bytes = cabtest::Pattern(7000 + 3001 * i, i);
+            file.date = static_cast<uint16_t>(((2001 + i - 1980) << 9) | (1 << 5) | 1);
+            files.push_back(file);
+        }
+        options.compression.kind = GetParam();
+        options.compression.windowBits = GetParam() == builder::CompressionKind::Lzx ? 16 : 15;
+        options.maxFolderSize = 60000;
+        options.cabinetName = [](int) { return std::string("many.cab"); };
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(root, ec))
+            fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove_all(root, ec);
+    }
+    cabx::Report Extract(unsigned threads, const std::string& into) {
+        cabx::Options extract;
+        extract.target = cabx::Target::Folder;
+        extract.folder = (root / into).string();
+        extract.threads = threads;
+        return cabx::ExtractSet((root / "many.cab").string(), extract);
+    }
+    std::vector<uint8_t> Written() {
+        std::vector<std::string> names;
+        std::string error;
+        EXPECT_TRUE(builder::WriteCabinetsToFolder(files, options, root.string(), &names, error)) << error;
+        return cabtest::ReadFile((root / "many.cab").string());
+    }
+
+    fs::path root;
+    std::vector<builder::CabInputFile> files;
+    builder::CabWriterOptions options;
+};
+
+TEST_P(SeveralFolders, ThreadsGiveTheSameFilesAndReport) {
+    const std::vector<uint8_t> cabinet = Written();
+    ASSERT_GE(cabinet[26], 4);  // cFolders
+    // A read-only file of an earlier extraction is overwritten.
+    fs::create_directories(root / "threads" / "d");
+    WriteFile(root / "threads" / "d" / "f1.bin", cabtest::Bytes("old"));
+    fs::permissions(root / "threads" / "d" / "f1.bin", fs::perms::owner_read);
+
+    const cabx::Report one = Extract(1, "one");
+    const cabx::Report four = Extract(4, "threads");
+    ASSERT_TRUE(one.ok()) << one.errors.front();
+    ASSERT_TRUE(four.ok()) << four.errors.front();
+    ASSERT_EQ(four.files.size(), files.size());
+    ASSERT_EQ(one.files.size(), files.size());
+    EXPECT_EQ(four.cabinets, one.cabinets);
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(four.files[i].name, files[i].name);  // the cabinet's order
+        EXPECT_EQ(one.files[i].name, files[i].name);
+        std::string local = files[i].name;
+        local[1] = '/';
+        for (const char* folder : {"one", "threads"}) {
+            EXPECT_EQ(cabtest::ReadFile((root / folder / local).string()), files[i].bytes) << folder << " " << local;
+            const auto written = fs::last_write_time(root / folder / local);
+            EXPECT_EQ(written, fs::last_write_time(root / "one" / local));
+        }
+    }
+}
+
+TEST_P(SeveralFolders, ADamagedFolderFailsOnceAndLeavesNoPartialFile) {
+    std::vector<uint8_t> cabinet = Written();
+    // The first data block of the third folder gets a wrong byte; its checksum tells.
+    const size_t folderEntry = 36 + 2 * 8;
+    const uint32_t blocks = cabinet[folderEntry] | cabinet[folderEntry + 1] << 8 | cabinet[folderEntry + 2] << 16 |
+                            static_cast<uint32_t>(cabinet[folderEntry + 3]) << 24;
+    cabinet[blocks + 8 + 5] ^= 0x40;
+    WriteFile(root / "many.cab", cabinet);
+    for (unsigned threads : {1u, 4u}) {
+        const std::string into = "out" + std::to_string(threads);
+        const cabx::Report report = Extract(threads, into);
+        ASSERT_EQ(report.errors.size(), 1u) << threads;
+        EXPECT_EQ(report.readerError, CAB_ERR_CORRUPT);
+        // The files before the damage are whole; the damaged file is not there at all.
+        for (const cabx::FileRecord& file : report.files) {
+            std::string local = file.name;
+            local[1] = '/';
+            const auto want = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == file.name; });
+            ASSERT_NE(want, files.end());
+            EXPECT_EQ(cabtest::ReadFile((root / into / local).string()), want->bytes);
+        }
+        size_t onDisk = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(root / into))
+            onDisk += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(onDisk, report.files.size()) << threads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SeveralFolders,
+                         ::testing::Values(builder::CompressionKind::Mszip, builder::CompressionKind::Lzx,
+                                           builder::CompressionKind::Quantum),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case builder::CompressionKind::Mszip: return std::string("Mszip");
+                             case builder::CompressionKind::Lzx: return std::string("Lzx");
+                             default: return std::string("Quantum");
+                             }
+                         });
 
 }  // namespace

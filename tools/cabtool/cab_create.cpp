@@ -130,6 +130,7 @@ std::string SetMemberName(const std::string& first, int index) {
 
 int CreateCommand(const std::vector<std::string>& args) {
     builder::CabWriterOptions options;
+    options.maxFolderSize = builder::TOOL_FOLDER_SIZE;
     std::vector<std::string> inputs;
     std::string output;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <tuple>
 
@@ -63,6 +66,15 @@ struct Walk {
     FileRecord pending;
     int pendingHandle = -1;
     bool reported = false;  // this walk already described its failure
+    std::filesystem::path lastParent;  // the folder the last file went to
+    // A walk of one worker thread: it extracts the files of one folder only, and gives up
+    // when another worker has failed.
+    int onlyFolder = -1;
+    uint16_t folderCount = 0;
+    const std::atomic<bool>* stop = nullptr;
+    size_t entry = 0;                    // entries offered so far
+    size_t pendingEntry = 0;
+    std::vector<size_t>* order = nullptr;  // the entry number of each file in report->files
 };
 
 std::string Quote(const std::string& text) { return "'" + text + "'"; }
@@ -70,7 +82,7 @@ std::string Quote(const std::string& text) { return "'" + text + "'"; }
 void AddError(Walk& walk, const std::string& message) { walk.report->errors.push_back(message); }
 
 // DOS date and time (local time) to a time_t; 0 when they don't make a date.
-time_t DosToTime(uint16_t date, uint16_t time) {
+time_t ConvertDosTime(uint16_t date, uint16_t time) {
     std::tm tm{};
     tm.tm_year = ((date >> 9) & 0x7F) + 80;
     tm.tm_mon = ((date >> 5) & 0x0F) - 1;
@@ -82,6 +94,19 @@ time_t DosToTime(uint16_t date, uint16_t time) {
     if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday == 0) return 0;
     const time_t t = std::mktime(&tm);
     return t == static_cast<time_t>(-1) ? 0 : t;
+}
+
+// The same, remembering the last answer of this thread: the files of a cabinet mostly share
+// a few dates, and every conversion looks at the time zone anew.
+time_t DosToTime(uint16_t date, uint16_t time) {
+    thread_local uint32_t lastKey = 0xFFFFFFFF;
+    thread_local time_t lastTime = 0;
+    const uint32_t key = uint32_t{date} << 16 | time;
+    if (key != lastKey) {
+        lastTime = ConvertDosTime(date, time);
+        lastKey = key;
+    }
+    return lastTime;
 }
 
 // Gives a written file the entry's date and time and, when the entry says so, read-only.
@@ -122,11 +147,17 @@ int OpenOutput(Walk& walk, const CabNotification* note) {
     const std::string path = OutputPath(walk, name);
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     std::error_code ec;
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (std::filesystem::exists(path, ec)) {
-        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+    // Files come folder by folder, mostly: the folder of the previous file needs no look.
+    if (!parent.empty() && parent != walk.lastParent) {
+        std::filesystem::create_directories(parent, ec);
+        walk.lastParent = parent;
     }
-    const int handle = OpenOutputFile(path);
+    int handle = OpenOutputFile(path);
+    if (handle == -1 && std::filesystem::exists(path, ec)) {
+        // A read-only file of an earlier extraction is overwritten all the same.
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        handle = OpenOutputFile(path);
+    }
     if (handle == -1) {
         AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't create " + Quote(path));
         return 0;
@@ -135,6 +166,13 @@ int OpenOutput(Walk& walk, const CabNotification* note) {
 }
 
 int OnCopyFile(Walk& walk, CabNotification* note) {
+    const size_t entry = walk.entry++;
+    if (walk.onlyFolder >= 0) {
+        if (walk.stop->load()) return -1;
+        // An entry with a folder index beyond the cabinet's folders is left to the reader,
+        // which refuses it as it would in a walk of the whole cabinet.
+        if (note->folderIndex < walk.folderCount && note->folderIndex != walk.onlyFolder) return 0;
+    }
     const FileKey key{note->text1, note->size, note->date, note->time, note->attributes};
     // A file met again in a later cabinet's list has been extracted already.
     if (IsContinuedFromPrevious(note->folderIndex) && walk.done.count(key)) return 0;
@@ -149,6 +187,7 @@ int OnCopyFile(Walk& walk, CabNotification* note) {
     if (handle == 0) return 0;
     walk.done.insert(key);
     walk.pendingHandle = handle;
+    if (walk.order) walk.pendingEntry = entry;
     return handle;
 }
 
@@ -161,6 +200,7 @@ int OnCloseFile(Walk& walk, CabNotification* note) {
         return -1;
     }
     if (walk.options->target == Target::Folder) ApplyFileFacts(OutputPath(walk, walk.pending.name), walk.pending);
+    if (walk.order) walk.order->push_back(walk.pendingEntry);
     walk.report->files.push_back(std::move(walk.pending));
     walk.pending = FileRecord{};
     return 1;
@@ -286,8 +326,110 @@ std::string LocalName(const std::string& name) {
     return local;
 }
 
+namespace {
+
+// The number of worker threads for a cabinet, or 0 when it is extracted by one walk: only a
+// cabinet that stands alone (no set), has several folders and goes to a folder on disk is
+// shared out, folder by folder, since each folder decodes on its own.
+unsigned WorkersFor(const std::string& cabinetPath, const Options& options, CabInfo& info) {
+    if (options.target != Target::Folder || options.memoryCabinets != nullptr) return 0;
+    unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+    if (threads < 2) return 0;
+    CabError error{};
+    Reader reader(error);
+    if (!reader.get()) return 0;
+    const CabCallbacks& io = FileCallbacks();
+    const int handle = io.open(cabinetPath.c_str(), 0, 0);
+    if (handle == -1) return 0;
+    const bool isCabinet = CabIsCabinet(reader.get(), handle, &info) != 0;
+    io.close(handle);
+    if (!isCabinet || info.hasPrevious || info.hasNext || info.folderCount < 2) return 0;
+    return std::min<unsigned>({threads, info.folderCount, 16u});
+}
+
+struct WorkerResult {
+    Report report;
+    std::vector<size_t> order;
+};
+
+// One worker: takes the next folder not yet taken and walks the cabinet for that folder's
+// files, until no folder is left or some worker has failed.
+void ExtractFolders(const std::string& folder, const std::string& name, const Options& options, uint16_t folderCount,
+                    std::atomic<int>& nextFolder, std::atomic<bool>& stop, WorkerResult& result) {
+    CabError error{};
+    Reader reader(error);
+    if (!reader.get()) {
+        if (!stop.exchange(true)) result.report.errors.push_back("cabinet " + Quote(name) + ": " + CabErrorText(error.code));
+        return;
+    }
+    for (;;) {
+        const int index = nextFolder++;
+        if (index >= folderCount || stop.load()) return;
+        Walk walk;
+        walk.options = &options;
+        walk.report = &result.report;
+        walk.lastOpened = name;
+        walk.onlyFolder = index;
+        walk.folderCount = folderCount;
+        walk.stop = &stop;
+        walk.order = &result.order;
+        error = CabError{};
+        if (CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) continue;
+        if (walk.pendingHandle != -1) {
+            std::error_code ec;
+            std::filesystem::remove(OutputPath(walk, walk.pending.name), ec);
+        }
+        // The first failure is reported; the others only stopped because of it.
+        if (!stop.exchange(true)) {
+            result.report.readerError = error.code;
+            if (!walk.reported)
+                result.report.errors.push_back("cabinet " + Quote(name) + ": " + CabErrorText(error.code));
+        }
+        return;
+    }
+}
+
+Report ExtractInParallel(const std::string& cabinetPath, const Options& options, const CabInfo& info,
+                         unsigned workers) {
+    std::string folder;
+    std::string name;
+    SplitCabinetPath(cabinetPath, folder, name);
+    std::atomic<int> nextFolder{0};
+    std::atomic<bool> stop{false};
+    std::vector<WorkerResult> results(workers);
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i)
+        threads.emplace_back(ExtractFolders, std::cref(folder), std::cref(name), std::cref(options), info.folderCount,
+                             std::ref(nextFolder), std::ref(stop), std::ref(results[i]));
+    ExtractFolders(folder, name, options, info.folderCount, nextFolder, stop, results[0]);
+    for (auto& thread : threads) thread.join();
+
+    // One report, with the files in the cabinet's order as a single walk gives them.
+    Report report;
+    report.cabinets.push_back(name);
+    std::vector<std::pair<size_t, FileRecord>> files;
+    for (auto& result : results) {
+        for (size_t i = 0; i < result.report.files.size(); ++i)
+            files.emplace_back(result.order[i], std::move(result.report.files[i]));
+        report.errors.insert(report.errors.end(), result.report.errors.begin(), result.report.errors.end());
+        if (result.report.readerError != 0) report.readerError = result.report.readerError;
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& file : files) report.files.push_back(std::move(file.second));
+    return report;
+}
+
+}  // namespace
+
 Report ExtractSet(const std::string& cabinetPath, const Options& options) {
     std::lock_guard<std::mutex> guard(DriverLock());
+    if (options.target == Target::Folder) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.folder.empty() ? "." : options.folder, ec);
+    }
+    CabInfo info{};
+    if (const unsigned workers = WorkersFor(cabinetPath, options, info))
+        return ExtractInParallel(cabinetPath, options, info, workers);
     MemoryScope memory(options.memoryCabinets);
     Report report;
     CabError error{};
@@ -295,10 +437,6 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
     if (!reader.get()) {
         report.errors.push_back("cabinet " + Quote(cabinetPath) + ": " + CabErrorText(error.code));
         return report;
-    }
-    if (options.target == Target::Folder) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.folder.empty() ? "." : options.folder, ec);
     }
     std::string folder;
     std::string name;

@@ -49,6 +49,10 @@ struct Options {
     // Target::Discard: sees every byte written, file after file (to hash large files);
     // answering false fails the write, which ends the walk with CAB_ERR_TARGET.
     std::function<bool(const uint8_t* bytes, uint32_t count)> onData;
+    // Target::Folder: a cabinet that is not part of a set and has several folders is
+    // extracted by this many threads, each taking whole folders (0: one per processor; 1:
+    // one walk). The files and the report are the same either way.
+    unsigned threads = 0;
 };
 
 Report ExtractSet(const std::string& cabinetPath, const Options& options);

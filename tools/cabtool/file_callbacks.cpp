@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #ifdef _WIN32
 #include <io.h>
@@ -30,9 +33,17 @@ namespace {
 
 enum class SlotKind { Free, File, MemoryRead, MemoryWrite, Discard };
 
+// Cabinets are read through a buffer of this size: the reader reads entries and block headers
+// a few bytes at a time and seeks between them.
+constexpr uint32_t kReadBufferSize = 64 * 1024;
+
 struct Slot {
     SlotKind kind = SlotKind::Free;
     int fd = -1;
+    bool buffered = false;         // a cabinet read through `buffer`
+    std::vector<uint8_t> buffer;   // the file's bytes [bufferStart, bufferStart + size())
+    uint64_t bufferStart = 0;
+    uint64_t fdPosition = 0;       // where the descriptor stands
     const std::vector<uint8_t>* source = nullptr;
     std::vector<uint8_t>* sink = nullptr;
     const std::function<bool(const uint8_t*, uint32_t)>* onData = nullptr;
@@ -43,14 +54,22 @@ struct Slot {
 // answer) or -1.
 constexpr int kHandleBase = 16;
 
-std::vector<Slot>& Slots() {
-    static std::vector<Slot> slots;
+// The table grows at its end only (a deque keeps every slot where it is), so a slot found
+// under the lock stays valid for its one user while other threads open and close theirs.
+std::deque<Slot>& Slots() {
+    static std::deque<Slot> slots;
     return slots;
+}
+
+std::mutex& SlotsLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 const MemoryCabinets* gMemoryCabinets = nullptr;
 
 int AddSlot(const Slot& slot) {
+    std::lock_guard<std::mutex> guard(SlotsLock());
     auto& slots = Slots();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].kind == SlotKind::Free) {
@@ -63,6 +82,7 @@ int AddSlot(const Slot& slot) {
 }
 
 Slot* Find(int handle) {
+    std::lock_guard<std::mutex> guard(SlotsLock());
     auto& slots = Slots();
     if (handle < kHandleBase || static_cast<size_t>(handle - kHandleBase) >= slots.size()) return nullptr;
     Slot* slot = &slots[handle - kHandleBase];
@@ -92,7 +112,63 @@ int Open(const char* name, int flags, int permission) {
     Slot slot;
     slot.kind = SlotKind::File;
     slot.fd = fd;
+    slot.buffered = true;
     return AddSlot(slot);
+}
+
+// Reads up to count bytes at the descriptor's position; -1 on an error before any byte.
+int64_t ReadFully(Slot& slot, uint8_t* out, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const auto got = VT_READ(slot.fd, out + done, count - done);
+        if (got < 0) {
+            if (done == 0) return -1;
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    slot.fdPosition += done;
+    return done;
+}
+
+bool MoveDescriptor(Slot& slot, uint64_t to) {
+    if (slot.fdPosition == to) return true;
+    if (VT_LSEEK(slot.fd, static_cast<long>(to), SEEK_SET) < 0) return false;
+    slot.fdPosition = to;
+    return true;
+}
+
+// A buffered read at slot.position: served from the buffer where it holds the bytes, large
+// reads straight from the file, small ones through a refilled buffer.
+int ReadBuffered(Slot& slot, uint8_t* out, uint32_t count) {
+    uint32_t done = 0;
+    while (done < count) {
+        const uint64_t at = slot.position;
+        if (at >= slot.bufferStart && at < slot.bufferStart + slot.buffer.size()) {
+            const uint64_t offset = at - slot.bufferStart;
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(slot.buffer.size() - offset, count - done));
+            std::memcpy(out + done, slot.buffer.data() + offset, n);
+            done += n;
+            slot.position += n;
+            continue;
+        }
+        if (!MoveDescriptor(slot, at)) return done ? static_cast<int>(done) : -1;
+        if (count - done >= kReadBufferSize) {
+            const int64_t got = ReadFully(slot, out + done, count - done);
+            if (got < 0) return done ? static_cast<int>(done) : -1;
+            done += static_cast<uint32_t>(got);
+            slot.position += static_cast<uint64_t>(got);
+            break;
+        }
+        slot.buffer.resize(kReadBufferSize);
+        const int64_t got = ReadFully(slot, slot.buffer.data(), kReadBufferSize);
+        slot.buffer.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        slot.bufferStart = at;
+        if (got < 0) return done ? static_cast<int>(done) : -1;
+        if (got == 0) break;
+    }
+    return static_cast<int>(done);
 }
 
 int Read(int handle, void* buffer, uint32_t count) {
@@ -101,6 +177,7 @@ int Read(int handle, void* buffer, uint32_t count) {
     if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
     switch (slot->kind) {
     case SlotKind::File: {
+        if (slot->buffered) return ReadBuffered(*slot, static_cast<uint8_t*>(buffer), count);
         uint32_t done = 0;
         while (done < count) {
             const auto got = VT_READ(slot->fd, static_cast<char*>(buffer) + done, count - done);
@@ -150,7 +227,7 @@ int Write(int handle, const void* buffer, uint32_t count) {
 int32_t Seek(int handle, int32_t offset, int origin) {
     Slot* slot = Find(handle);
     if (!slot || (origin != 0 && origin != 1)) return -1;
-    if (slot->kind == SlotKind::File) {
+    if (slot->kind == SlotKind::File && !slot->buffered) {
         const auto at = VT_LSEEK(slot->fd, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
         if (at < 0 || at > 0x7FFFFFFF) return -1;
         return static_cast<int32_t>(at);
@@ -201,6 +278,7 @@ int CloseHandle(int handle) {
     if (!slot) return -1;
     int result = 0;
     if (slot->kind == SlotKind::File) result = VT_CLOSE(slot->fd) == 0 ? 0 : -1;
+    std::lock_guard<std::mutex> guard(SlotsLock());
     *slot = Slot{};
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The callbacks the extraction driver lends to the cabinet reader: the C heap and the
 // platform's low-level file functions, plus cabinets and output files held in memory.
-// Handles index one process-wide table; use from one thread at a time.
+// Handles index one process-wide table; each handle is used by one thread at a time, and
+// threads may open and close handles side by side.
 #include <cstdint>
 #include <functional>
 #include <string>

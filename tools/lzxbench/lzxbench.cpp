@@ -41,6 +41,7 @@ bool ParseCompression(const std::string& text, int level, builder::CompressionSp
 int main(int argc, char** argv) {
     if (argc != 6 || std::string(argv[1]) != "create") return Usage();
     builder::CabWriterOptions options;
+    options.maxFolderSize = builder::TOOL_FOLDER_SIZE;  // as cabtool create writes them
     if (!ParseCompression(argv[3], std::atoi(argv[4]), options.compression)) return Usage();
     const fs::path root = argv[5];
     std::vector<fs::path> paths;
