@@ -1,8 +1,10 @@
 #include "tests/cabinet/test_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "cabinet/checksum.h"
 #include "cabinet/decoder.h"
@@ -305,6 +307,29 @@ std::string SharedPath(const std::string& relative) {
     if (!path.empty() && path[0] == '\\') path = "Z:" + path;
 #endif
     return path;
+}
+
+std::vector<ManifestEntry> ReadManifest() {
+    std::ifstream in(SharedPath("corpus/cab/MANIFEST.tsv"));
+    std::vector<ManifestEntry> entries;
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::vector<std::string> fields;
+        std::stringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (fields.size() < 10) continue;
+        std::string name;
+        for (size_t i = 0; i + 1 < fields[2].size(); i += 2)
+            name.push_back(static_cast<char>(std::stoi(fields[2].substr(i, 2), nullptr, 16)));
+        entries.push_back({fields[0], name, fields[9], static_cast<uint32_t>(std::stoul(fields[4]))});
+    }
+    return entries;
+}
+
+bool UsesFolderType(const std::string& relative, int type) {
+    const auto types = FolderTypes(ReadFile(SharedPath(relative)));
+    return std::find(types.begin(), types.end(), type) != types.end();
 }
 
 }  // namespace cabtest

@@ -101,4 +101,14 @@ bool DecoderAvailable(int type);
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::string SharedPath(const std::string& relative);
 
+// One file of corpus/cab/MANIFEST.tsv: its cabinet (relative to corpus/cab), raw name,
+// size and SHA-256 ("continued" for a continuation entry).
+struct ManifestEntry {
+    std::string cabinet, name, sha256;
+    uint32_t size = 0;
+};
+std::vector<ManifestEntry> ReadManifest();
+// True when a folder of the corpus cabinet (path relative to the shared folder) has the type.
+bool UsesFolderType(const std::string& relative, int type);
+
 }  // namespace cabtest

@@ -3,41 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "tests/cabinet/test_support.h"
 #include "tools/cabtool/cab_extract.h"
 
 namespace {
 
-struct ManifestEntry {
-    std::string cabinet, name, sha256;
-    uint32_t size = 0;
-};
+using cabtest::ManifestEntry;
+using cabtest::ReadManifest;
 
-std::vector<ManifestEntry> ReadManifest() {
-    std::ifstream in(cabtest::SharedPath("corpus/cab/MANIFEST.tsv"));
-    std::vector<ManifestEntry> entries;
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-        std::vector<std::string> fields;
-        std::stringstream columns(line);
-        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-        if (fields.size() < 10) continue;
-        std::string name;
-        for (size_t i = 0; i + 1 < fields[2].size(); i += 2)
-            name.push_back(static_cast<char>(std::stoi(fields[2].substr(i, 2), nullptr, 16)));
-        entries.push_back({fields[0], name, fields[9], static_cast<uint32_t>(std::stoul(fields[4]))});
-    }
-    return entries;
-}
-
-bool UsesMszip(const std::string& relative) {
-    const auto types = cabtest::FolderTypes(cabtest::ReadFile(cabtest::SharedPath(relative)));
-    return std::find(types.begin(), types.end(), 1) != types.end();
-}
+bool UsesMszip(const std::string& relative) { return cabtest::UsesFolderType(relative, 1); }
 
 // Extracts the cabinet (and the set it starts) and compares every file with the manifest's
 // entries of the cabinets whose names begin with `prefix`.
