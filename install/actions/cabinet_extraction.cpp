@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "cabinet/cabinet.h"
+#include "cabinet/read_ahead.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/cabinet_names.h"
@@ -54,11 +55,47 @@ int AvoidZeroHandle(int handle) {
     return other;
 }
 
+// The files the reader opens (the cabinets) are read through a read-ahead each; it has no
+// more than a few open at once, and any beyond these are read directly.
+struct InputFile {
+    int handle = -1;
+    ReadAhead ahead;
+};
+InputFile g_inputs[4];
+
+int RawRead(int file, void* buffer, uint32_t count) {
+    return _read(file, buffer, count);
+}
+
+int64_t RawSeek(int file, int64_t offset) {
+    return _lseek(file, static_cast<long>(offset), SEEK_SET);
+}
+
+InputFile* InputOf(int handle) {
+    if (handle == -1) return nullptr;
+    for (InputFile& input : g_inputs) {
+        if (input.handle == handle) return &input;
+    }
+    return nullptr;
+}
+
 int CabOpen(const char* name, int flags, int permission) {
-    return _open(name, flags, permission);
+    const int handle = _open(name, flags, permission);
+    // A handle just given out is not open anywhere else: forget what was known of it.
+    if (InputFile* stale = InputOf(handle)) stale->handle = -1;
+    if (handle != -1 && (flags & (_O_WRONLY | _O_RDWR)) == 0) {
+        for (InputFile& free : g_inputs) {
+            if (free.handle != -1) continue;
+            free.handle = handle;
+            free.ahead.Attach(handle, RawRead, RawSeek);
+            break;
+        }
+    }
+    return handle;
 }
 
 int CabRead(int handle, void* buffer, uint32_t count) {
+    if (InputFile* input = InputOf(handle)) return input->ahead.Read(buffer, count);
     return _read(handle, buffer, count);
 }
 
@@ -67,10 +104,12 @@ int CabWrite(int handle, const void* buffer, uint32_t count) {
 }
 
 int CabClose(int handle) {
+    if (InputFile* input = InputOf(handle)) input->handle = -1;
     return _close(handle);
 }
 
 int32_t CabSeek(int handle, int32_t offset, int origin) {
+    if (InputFile* input = InputOf(handle)) return input->ahead.Seek(offset, origin);
     return static_cast<int32_t>(_lseek(handle, offset, origin == 0 ? SEEK_SET : SEEK_CUR));
 }
 

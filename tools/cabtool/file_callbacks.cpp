@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+
+#include "cabinet/read_ahead.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -33,17 +35,10 @@ namespace {
 
 enum class SlotKind { Free, File, MemoryRead, MemoryWrite, Discard };
 
-// Cabinets are read through a buffer of this size: the reader reads entries and block headers
-// a few bytes at a time and seeks between them.
-constexpr uint32_t kReadBufferSize = 64 * 1024;
-
 struct Slot {
     SlotKind kind = SlotKind::Free;
     int fd = -1;
-    bool buffered = false;         // a cabinet read through `buffer`
-    std::vector<uint8_t> buffer;   // the file's bytes [bufferStart, bufferStart + size())
-    uint64_t bufferStart = 0;
-    uint64_t fdPosition = 0;       // where the descriptor stands
+    std::unique_ptr<ReadAhead> ahead;  // a cabinet is read through it
     const std::vector<uint8_t>* source = nullptr;
     std::vector<uint8_t>* sink = nullptr;
     const std::function<bool(const uint8_t*, uint32_t)>* onData = nullptr;
@@ -68,16 +63,16 @@ std::mutex& SlotsLock() {
 
 const MemoryCabinets* gMemoryCabinets = nullptr;
 
-int AddSlot(const Slot& slot) {
+int AddSlot(Slot slot) {
     std::lock_guard<std::mutex> guard(SlotsLock());
     auto& slots = Slots();
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].kind == SlotKind::Free) {
-            slots[i] = slot;
+            slots[i] = std::move(slot);
             return static_cast<int>(i) + kHandleBase;
         }
     }
-    slots.push_back(slot);
+    slots.push_back(std::move(slot));
     return static_cast<int>(slots.size() - 1) + kHandleBase;
 }
 
@@ -92,6 +87,14 @@ Slot* Find(int handle) {
 void* Alloc(uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
 void Free(void* memory) { std::free(memory); }
 
+int RawRead(int fd, void* buffer, uint32_t count) {
+    return static_cast<int>(VT_READ(fd, static_cast<char*>(buffer), count));
+}
+
+int64_t RawSeek(int fd, int64_t offset) {
+    return VT_LSEEK(fd, static_cast<long>(offset), SEEK_SET);
+}
+
 // The reader opens cabinets only for reading (and the Quantum decoder its window file "*",
 // which is not offered here: its open fails, and such a folder is decoded in memory or not at all).
 int Open(const char* name, int flags, int permission) {
@@ -104,7 +107,7 @@ int Open(const char* name, int flags, int permission) {
         Slot slot;
         slot.kind = SlotKind::MemoryRead;
         slot.source = &it->second;
-        return AddSlot(slot);
+        return AddSlot(std::move(slot));
     }
     if (std::strcmp(name, "*") == 0) return -1;
     const int fd = VT_OPEN(name, O_RDONLY | O_BINARY);
@@ -112,63 +115,9 @@ int Open(const char* name, int flags, int permission) {
     Slot slot;
     slot.kind = SlotKind::File;
     slot.fd = fd;
-    slot.buffered = true;
-    return AddSlot(slot);
-}
-
-// Reads up to count bytes at the descriptor's position; -1 on an error before any byte.
-int64_t ReadFully(Slot& slot, uint8_t* out, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const auto got = VT_READ(slot.fd, out + done, count - done);
-        if (got < 0) {
-            if (done == 0) return -1;
-            break;
-        }
-        if (got == 0) break;
-        done += static_cast<uint32_t>(got);
-    }
-    slot.fdPosition += done;
-    return done;
-}
-
-bool MoveDescriptor(Slot& slot, uint64_t to) {
-    if (slot.fdPosition == to) return true;
-    if (VT_LSEEK(slot.fd, static_cast<long>(to), SEEK_SET) < 0) return false;
-    slot.fdPosition = to;
-    return true;
-}
-
-// A buffered read at slot.position: served from the buffer where it holds the bytes, large
-// reads straight from the file, small ones through a refilled buffer.
-int ReadBuffered(Slot& slot, uint8_t* out, uint32_t count) {
-    uint32_t done = 0;
-    while (done < count) {
-        const uint64_t at = slot.position;
-        if (at >= slot.bufferStart && at < slot.bufferStart + slot.buffer.size()) {
-            const uint64_t offset = at - slot.bufferStart;
-            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(slot.buffer.size() - offset, count - done));
-            std::memcpy(out + done, slot.buffer.data() + offset, n);
-            done += n;
-            slot.position += n;
-            continue;
-        }
-        if (!MoveDescriptor(slot, at)) return done ? static_cast<int>(done) : -1;
-        if (count - done >= kReadBufferSize) {
-            const int64_t got = ReadFully(slot, out + done, count - done);
-            if (got < 0) return done ? static_cast<int>(done) : -1;
-            done += static_cast<uint32_t>(got);
-            slot.position += static_cast<uint64_t>(got);
-            break;
-        }
-        slot.buffer.resize(kReadBufferSize);
-        const int64_t got = ReadFully(slot, slot.buffer.data(), kReadBufferSize);
-        slot.buffer.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        slot.bufferStart = at;
-        if (got < 0) return done ? static_cast<int>(done) : -1;
-        if (got == 0) break;
-    }
-    return static_cast<int>(done);
+    slot.ahead = std::make_unique<ReadAhead>();
+    slot.ahead->Attach(fd, RawRead, RawSeek);
+    return AddSlot(std::move(slot));
 }
 
 int Read(int handle, void* buffer, uint32_t count) {
@@ -177,7 +126,7 @@ int Read(int handle, void* buffer, uint32_t count) {
     if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
     switch (slot->kind) {
     case SlotKind::File: {
-        if (slot->buffered) return ReadBuffered(*slot, static_cast<uint8_t*>(buffer), count);
+        if (slot->ahead) return slot->ahead->Read(buffer, count);
         uint32_t done = 0;
         while (done < count) {
             const auto got = VT_READ(slot->fd, static_cast<char*>(buffer) + done, count - done);
@@ -227,7 +176,8 @@ int Write(int handle, const void* buffer, uint32_t count) {
 int32_t Seek(int handle, int32_t offset, int origin) {
     Slot* slot = Find(handle);
     if (!slot || (origin != 0 && origin != 1)) return -1;
-    if (slot->kind == SlotKind::File && !slot->buffered) {
+    if (slot->ahead) return slot->ahead->Seek(offset, origin);
+    if (slot->kind == SlotKind::File) {
         const auto at = VT_LSEEK(slot->fd, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
         if (at < 0 || at > 0x7FFFFFFF) return -1;
         return static_cast<int32_t>(at);
@@ -256,21 +206,21 @@ int OpenOutputFile(const std::string& path) {
     Slot slot;
     slot.kind = SlotKind::File;
     slot.fd = fd;
-    return AddSlot(slot);
+    return AddSlot(std::move(slot));
 }
 
 int OpenOutputMemory(std::vector<uint8_t>* sink) {
     Slot slot;
     slot.kind = SlotKind::MemoryWrite;
     slot.sink = sink;
-    return AddSlot(slot);
+    return AddSlot(std::move(slot));
 }
 
 int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onData) {
     Slot slot;
     slot.kind = SlotKind::Discard;
     slot.onData = onData;
-    return AddSlot(slot);
+    return AddSlot(std::move(slot));
 }
 
 int CloseHandle(int handle) {
