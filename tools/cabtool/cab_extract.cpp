@@ -103,6 +103,9 @@ time_t DosToTime(uint16_t date, uint16_t time) {
     thread_local time_t lastTime = 0;
     const uint32_t key = uint32_t{date} << 16 | time;
     if (key != lastKey) {
+        // mktime reads the process's time zone state; one conversion at a time.
+        static std::mutex zone;
+        std::lock_guard<std::mutex> guard(zone);
         lastTime = ConvertDosTime(date, time);
         lastKey = key;
     }
