@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -72,6 +73,7 @@ protected:
         root = fs::temp_directory_path() / ("cab-extract-folders-" + std::to_string(static_cast<int>(GetParam())));
         fs::remove_all(root);
         fs::create_directories(root);
+        files.clear();
         for (uint32_t i = 0; i < 24; ++i) {
             builder::CabInputFile file;
             file.name = (i % 3 ? "d\\f" : "e\\g") + std::to_string(i) + ".bin";
@@ -121,6 +123,8 @@ TEST_P(SeveralFolders, ThreadsGiveTheSameFilesAndReport) {
     const cabx::Report four = Extract(4, "threads");
     ASSERT_TRUE(one.ok()) << one.errors.front();
     ASSERT_TRUE(four.ok()) << four.errors.front();
+    EXPECT_EQ(one.workers, 1u);
+    EXPECT_EQ(four.workers, 4u);
     ASSERT_EQ(four.files.size(), files.size());
     ASSERT_EQ(one.files.size(), files.size());
     EXPECT_EQ(four.cabinets, one.cabinets);
@@ -162,6 +166,36 @@ TEST_P(SeveralFolders, ADamagedFolderFailsOnceAndLeavesNoPartialFile) {
         for (const auto& entry : fs::recursive_directory_iterator(root / into))
             onDisk += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(onDisk, report.files.size()) << threads;
+    }
+}
+
+TEST_P(SeveralFolders, ANameInTwoFoldersEndsAsTheLaterEntry) {
+    // The last file of the first folder comes again as the first file of the third, once with
+    // the same name and once in capitals (the same file where names ignore case). Shared out
+    // among threads, the third folder's copy would be written first and then overwritten.
+    const std::string earlier = files[3].name;
+    std::string local = earlier;
+    local[1] = '/';
+    for (bool capitals : {false, true}) {
+        SetUp();
+        files[6].name = earlier;
+        if (capitals)
+            for (char& c : files[6].name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        Written();
+        const cabx::Report report = Extract(4, "threads");
+        ASSERT_TRUE(report.ok()) << report.errors.front();
+        ASSERT_EQ(report.files.size(), files.size());
+        EXPECT_EQ(report.workers, 1u) << capitals;  // one walk keeps the order
+        std::string later = files[6].name;
+        later[1] = '/';
+        const fs::path first = root / "threads" / local, second = root / "threads" / later;
+        if (capitals && !fs::equivalent(first, second)) {  // names keep their case: two files
+            EXPECT_EQ(cabtest::ReadFile(first.string()), files[3].bytes);
+            EXPECT_EQ(cabtest::ReadFile(second.string()), files[6].bytes);
+        } else {
+            EXPECT_EQ(cabtest::ReadFile(first.string()), files[6].bytes) << capitals;
+        }
+        TearDown();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -347,6 +348,23 @@ unsigned WorkersFor(const std::string& cabinetPath, const Options& options, CabI
     const bool isCabinet = CabIsCabinet(reader.get(), handle, &info) != 0;
     io.close(handle);
     if (!isCabinet || info.hasPrevious || info.hasNext || info.folderCount < 2) return 0;
+    // Two entries for one output file (the names compared as a file system without case
+    // would) must be written in the cabinet's order, the later one winning: one walk.
+    std::string folder;
+    std::string name;
+    SplitCabinetPath(cabinetPath, folder, name);
+    std::set<std::string> names;
+    bool unique = true;
+    auto notify = [](int kind, CabNotification* note) {
+        if (kind != CAB_NOTE_COPY_FILE) return 0;
+        auto& [seen, ok] = *static_cast<std::pair<std::set<std::string>*, bool*>*>(note->userData);
+        std::string key = LocalName(note->text1);
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!seen->insert(key).second) *ok = false;
+        return 0;
+    };
+    std::pair<std::set<std::string>*, bool*> listing{&names, &unique};
+    if (!CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, notify, nullptr, &listing) || !unique) return 0;
     return std::min<unsigned>({threads, info.folderCount, 16u});
 }
 
@@ -410,6 +428,7 @@ Report ExtractInParallel(const std::string& cabinetPath, const Options& options,
     // One report, with the files in the cabinet's order as a single walk gives them.
     Report report;
     report.cabinets.push_back(name);
+    report.workers = workers;
     std::vector<std::pair<size_t, FileRecord>> files;
     for (auto& result : results) {
         for (size_t i = 0; i < result.report.files.size(); ++i)

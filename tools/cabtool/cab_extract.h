@@ -31,6 +31,7 @@ struct Report {
     std::vector<std::string> errors;   // each names the cabinet and what is wrong
     std::vector<std::string> cabinets; // cabinets walked, in order
     int readerError = 0;               // the reader's code when a walk failed, else 0
+    unsigned workers = 1;              // threads that shared the cabinet's folders
     bool ok() const { return errors.empty(); }
 };
 
