@@ -131,9 +131,13 @@ int Ask(int code, const char* path) {
 int GetPathKind(const char* path) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    if (std::strpbrk(path, "*?") == nullptr) {
-        // A plain name: one look-up. A directory search would read the whole folder, file
-        // by file, on some file systems.
+    const size_t length = std::strlen(path);
+    // A plain name of a file or folder: one look-up, where a directory search would read the
+    // whole folder, file by file, on some file systems. Patterns, names ending in a separator
+    // and bare drives are searched for, as they always were.
+    const bool plain = length > 2 && std::strpbrk(path, "*?") == nullptr && path[length - 1] != '\\' &&
+                       path[length - 1] != '/' && path[length - 1] != ':';
+    if (plain) {
         attributes = GetFileAttributesA(path);
     } else {
         WIN32_FIND_DATAA found;

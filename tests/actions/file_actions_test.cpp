@@ -53,6 +53,18 @@ TEST_F(FileActions, FoldersAndPathKinds) {
     EXPECT_EQ(GetPathKind((root + "\\A\\fi*").c_str()), 1);  // a pattern is searched for
     EXPECT_EQ(GetPathKind((root + "\\A\\?").c_str()), 2);
     EXPECT_EQ(GetPathKind((root + "\\A\\x*").c_str()), 0);
+    // Plain names are looked up, not searched for; the answers stay those of a search.
+    const auto searched = [](const std::string& path) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return 0;
+        FindClose(search);
+        return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+    };
+    for (const std::string& path : {deep, deep + "\\", root + "\\A\\file", root + "\\A\\file\\",
+                                    root + "\\A\\nothing", root + "\\A/file", std::string("C:"), std::string("C:\\"),
+                                    std::string("C:\\windows")})
+        EXPECT_EQ(GetPathKind(path.c_str()), searched(path)) << path;
     EXPECT_EQ(CreateFolderPath((root + "\\A\\file\\sub").c_str()), 0);  // a file stands in the way
     EXPECT_EQ(CreateFolderPath(""), 0);
 }
