@@ -1,17 +1,9 @@
 #include "install/actions/cabinet_names.h"
 
+#include "format/safe_name.h"
+
 bool IsSafeCabinetName(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.front() == '\\' || name.front() == '/') return false;
-    if (name.find(':') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
-    }
-    return true;
+    return format::IsSafeRelativeName(name);
 }
 
 // The reader's codes: 1 open, 2 signature, 3 version, 4 corrupt, 5 memory, 6 compression

@@ -1,5 +1,7 @@
 #include "tools/cabtool/cab_extract.h"
 
+#include "format/safe_name.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -290,36 +292,10 @@ std::string CabErrorText(int code) {
 }
 
 bool IsSafeName(const std::string& name, std::string& reason) {
-    if (name.empty()) {
-        reason = "empty name";
-        return false;
-    }
-    if (IsSeparator(name[0])) {
-        reason = "absolute name";
-        return false;
-    }
-    if (name.find(':') != std::string::npos) {
-        reason = "name with a drive letter or ':'";
-        return false;
-    }
-    size_t start = 0;
-    bool hasPart = false;
-    while (start <= name.size()) {
-        size_t end = start;
-        while (end < name.size() && !IsSeparator(name[end])) ++end;
-        const std::string part = name.substr(start, end - start);
-        if (part == "..") {
-            reason = "name climbs out of the folder with '..'";
-            return false;
-        }
-        if (!part.empty() && part != ".") hasPart = true;
-        start = end + 1;
-    }
-    if (!hasPart) {
-        reason = "name without a file name";
-        return false;
-    }
-    return true;
+    const format::NameProblem problem = format::CheckRelativeName(name);
+    if (problem == format::NameProblem::None) return true;
+    reason = format::DescribeNameProblem(problem);
+    return false;
 }
 
 std::string LocalName(const std::string& name) {
