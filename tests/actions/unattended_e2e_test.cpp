@@ -3,6 +3,9 @@
 // it may restart; the outcome comes back as "Result".
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -16,6 +19,13 @@ namespace {
 constexpr const char* TEST_KEY = "Software\\VantorilUnattendedTest";
 constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char* PROGRESS_WINDOW_CLASS = "VantorilProgressClass";
+
+void DeleteRunOnce() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "Vantoril");
+    RegCloseKey(key);
+}
 
 std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -317,7 +327,7 @@ TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
 }
 
 TEST(Unattended, AFileInUseWithNoRestartEndsWithRestartNeeded) {
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    DeleteRunOnce();
     SetupFixture fixture(TestName());
     fixture.AddFile("busy.dll", "new busy");
     fixture.AddFile("free.txt", "free");
@@ -341,7 +351,7 @@ TEST(Unattended, AFileInUseWithNoRestartEndsWithRestartNeeded) {
     holder.Release();
     EXPECT_EQ(ReadFileText(busy), std::optional<std::string>("old busy"));  // waits for the restart
     EXPECT_EQ(ReadFileText(fixture.installFolder + "\\free.txt"), std::optional<std::string>("free"));
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    DeleteRunOnce();
 }
 
 }  // namespace e2e
