@@ -13,6 +13,9 @@ if(VT_WINDOWS)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # The runtime goes into every .exe, so the programs run on a clean Windows.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # GCC 12 warns of overlapping copies inside std::string's own code once it is inlined at
+  # -O3 (a false positive of that compiler); nothing of ours is concerned.
+  add_compile_options(-Wno-restrict)
 else()
   if(VT_FUZZ)
     # Every library gets coverage instrumentation for libFuzzer, and the sanitizers.
