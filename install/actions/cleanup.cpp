@@ -10,6 +10,7 @@
 #include "install/actions/actions.h"
 #include "install/actions/folder_path.h"
 #include "install/actions/removal_batch.h"
+#include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
 
@@ -60,6 +61,7 @@ int WriteUninstallerFile() {
     }
     const PackageBlock& image = program.package.block(UninstallerImage);
     if (!image.present() || target[0] == '\0') return 1;
+    if (!Rollback().BeforeWriting(target)) return 0;
     HANDLE file = CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -10,6 +10,7 @@
 #include "install/actions/actions.h"
 #include "install/actions/existing_file_rule.h"
 #include "install/actions/folder_path.h"
+#include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
 
@@ -192,6 +193,7 @@ int CreateFolderPath(const char* path) {
         std::memcpy(folder, path, length);
         folder[length] = '\0';
         if (CreateDirectoryA(folder, nullptr)) {
+            Rollback().FolderCreated(folder);
             LogEvent(std::string("folder created: ") + folder);
         } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
             return 0;
@@ -272,12 +274,20 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         Report(MessageCode::FolderNotCreated, folder);
         return 0;
     }
-    if (CopyFileOver(source, destination, kind == 1)) {
+    // The file it replaces is kept aside first, so that a Cancel can put it back.
+    if (kind == 1 && !Rollback().KeepBeforeReplacing(destination)) {
+        Report(MessageCode::FileNotWritten, destination);
+        return 0;
+    }
+    if (CopyFileOver(source, destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES)) {
+        if (kind != 1) Rollback().FileCreated(destination);
         LogFile(source, destination, (kind == 1 ? "replaced (" : "copied (") + why + ")");
         DeleteWorkCopy(source);
         return 1;
     }
-    Report(MessageCode::FileNotWritten, destination);
+    const DWORD error = GetLastError();
+    if (kind == 1) Rollback().PutBackLast();
+    Report(MessageCode::FileNotWritten, destination, error);
     return 0;
 }
 
@@ -289,6 +299,7 @@ int InstallFiles() {
     const size_t count = CountListEntries(fileList);
 
     state.Installing = true;
+    const std::string launcherFolder = state.WorkFolder;  // before the cabinets' sub-folder is added
     int yesToAll = 0;
     Face().BeginProgress(count);
 
@@ -303,6 +314,8 @@ int InstallFiles() {
         if (!ExtractCabinets(cabinetFolder)) return 0;
         if (state.CancelRequested) return 0;
     }
+    // From here on the machine changes: every change is recorded.
+    Rollback().Begin(launcherFolder);
 
     size_t done = 0;
     ProgressDisplay display;

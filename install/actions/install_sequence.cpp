@@ -5,9 +5,12 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/rollback.h"
 #include "install/core/command_line.h"
 #include "install/core/launch_command.h"
 #include "install/core/registry_values.h"
@@ -60,6 +63,8 @@ SequenceEnd RunInstallSequence() {
     const int installed = InstallFiles();
     state.Installing = false;
     if (!installed) {
+        // Undone before the work files go, so the machine is as the user found it.
+        Rollback().RollBack();
         if (state.CancelRequested) {
             LogEvent("cancelled by the user");
             return SequenceEnd::Cancelled;
@@ -77,6 +82,7 @@ SequenceEnd RunInstallSequence() {
         LogEvent("self-registration and registry values wait for the restart");
     }
     state.InstallCompleted = true;
+    Rollback().Commit();
     return SequenceEnd::Completed;
 }
 
@@ -87,6 +93,15 @@ int PrepareInstallFolder(const char* folder) {
     if (length == 0 || length >= PATH_BUFFER_SIZE) return 0;
     lstrcpynA(probe, folder, PATH_BUFFER_SIZE);
     if (!JoinPath(windowsIni, "WIN.INI") || !JoinPath(probe, "vnwiz.tmp")) return 0;
+
+    // The folders that the probe's copy will make are undone with the installation.
+    std::vector<std::string> missing;
+    for (std::string level = folder; !level.empty() && GetFileAttributesA(level.c_str()) == INVALID_FILE_ATTRIBUTES;) {
+        missing.push_back(level);
+        const size_t slash = level.find_last_of('\\');
+        if (slash == std::string::npos || slash < 3) break;
+        level.resize(slash);
+    }
 
     HWND owner = Face().Owner();
     SHFILEOPSTRUCTA copy = {};
@@ -106,6 +121,7 @@ int PrepareInstallFolder(const char* folder) {
     remove.pFrom = probe;
     remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | (owner ? 0 : FOF_NOERRORUI);
     SHFileOperationA(&remove);
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) Rollback().FolderMadeEarlier(*level);
     return 1;
 }
 

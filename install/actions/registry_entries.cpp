@@ -8,6 +8,7 @@
 #include "common/registry_key.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/rollback.h"
 #include "install/actions/registry_text.h"
 #include "install/core/setup_program.h"
 
@@ -39,6 +40,8 @@ void WriteEntry(const RegistryEntry& entry) {
     HKEY opened = nullptr;
     const std::string what = "registry value " + std::string(entry.keyPath) + " [" + name + "] " +
                              std::string(entry.typeName) + " = " + std::string(entry.data);
+    Rollback().KeyCreated(root, subKey);
+    Rollback().ValueSet(root, subKey, name);
     const LONG created = RegCreateKeyA(root, subKey.c_str(), &opened);
     if (created != ERROR_SUCCESS) {
         LogEvent(what + ": the key can't be created: " + WindowsErrorText(created));

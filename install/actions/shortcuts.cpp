@@ -9,6 +9,7 @@
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/rollback.h"
 #include "install/actions/shortcut_entries.h"
 #include "install/core/setup_program.h"
 
@@ -111,7 +112,7 @@ int CreateShortcuts(const char* firstEntry, const char* folder, int count) {
     for (int i = 0; i < count; ++i, entry = NextString(entry)) {
         ShortcutPlan plan;
         if (!PlanShortcut(*program.macros, entry, folder, plan)) continue;
-        const bool saved = SaveShortcut(plan);
+        const bool saved = Rollback().BeforeWriting(plan.linkPath) && SaveShortcut(plan);
         LogEvent("shortcut " + plan.linkPath + (saved ? ": created" : ": could not be created"));
     }
     return 1;
@@ -125,6 +126,12 @@ void CreateProgramGroup() {
     char iniPath[PATH_BUFFER_SIZE] = {};
     const UINT length = GetWindowsDirectoryA(iniPath, PATH_BUFFER_SIZE);
     if (length == 0 || length >= PATH_BUFFER_SIZE || !JoinPath(iniPath, "SETUP.INI")) return;
+    char groupFolder[PATH_BUFFER_SIZE] = {};
+    const bool groupIsNew = strings.ProgramGroupName && strings.ProgramGroupName[0] != '\0' &&
+                            GetSpecialFolder(CSIDL_PROGRAMS, groupFolder) &&
+                            JoinPath(groupFolder, strings.ProgramGroupName) &&
+                            GetFileAttributesA(groupFolder) == INVALID_FILE_ATTRIBUTES;
+    if (!Rollback().BeforeWriting(iniPath)) return;
     HANDLE file = CreateFileA(iniPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
 
@@ -139,4 +146,6 @@ void CreateProgramGroup() {
     LogEvent("program group " + std::string(strings.ProgramGroupName ? strings.ProgramGroupName : "") +
              ": SETUP.INI written, group converter started");
     RunProgram("grpconv -o", 1, 0, SW_HIDE);
+    if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES)
+        Rollback().FolderTreeCreated(groupFolder);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "install/actions/actions.h"
+#include "install/actions/rollback.h"
 #include "test_program.h"
 #include "test_support.h"
 
@@ -230,4 +231,32 @@ TEST_F(Actions, DeleteWorkFilesRemovesWhatIsLeftAndTheFolder) {
     ASSERT_TRUE(WriteFile(work + "\\other.txt", "not ours"));
     EXPECT_EQ(DeleteWorkFiles(), 1);
     EXPECT_EQ(ReadFile(work + "\\other.txt"), "not ours");  // only listed files go
+}
+
+// Values written by the installation go back to what they were (another type and data, or
+// absent) and keys it created go, when the installation is rolled back; keys that were there
+// stay.
+TEST_F(Actions, RolledBackRegistryValuesAndKeysAreAsBefore) {
+    const std::string existing = std::string(TEST_KEY) + "\\Existing";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, existing.c_str(), &key), ERROR_SUCCESS);
+    const DWORD seven = 7;
+    RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&seven), sizeof seven);
+    RegCloseKey(key);
+    SetRegistryText("HKEY_CURRENT_USER\\" + existing + ";Count;eleven;String|"
+                    "HKEY_CURRENT_USER\\" + existing + ";Fresh;new;String|"
+                    "HKEY_CURRENT_USER\\" + std::string(TEST_KEY) + "\\Created\\Deeper;Name;made;String|");
+    Rollback().Begin(work);
+    WriteRegistryEntries();
+    EXPECT_EQ(Value(existing, "Count"), std::make_pair(DWORD{REG_SZ}, std::string("eleven", 7)));
+    EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Created\\Deeper", "Name").first, DWORD{REG_SZ});
+
+    Rollback().RollBack();
+    EXPECT_EQ(Value(existing, "Count"), std::make_pair(DWORD{REG_DWORD}, std::string("\x07\0\0\0", 4)));
+    EXPECT_EQ(Value(existing, "Fresh").first, 0u);
+    HKEY created = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(TEST_KEY) + "\\Created").c_str(), 0, KEY_READ, &created),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, existing.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
 }

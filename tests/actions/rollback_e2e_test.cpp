@@ -1,0 +1,215 @@
+// A cancelled or failed installation leaves the machine as it found it: files created are
+// removed, files replaced come back with their content, attributes and dates, folders created
+// go; a complete installation keeps no backup.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "e2e_support.h"
+#include "setup_harness.h"
+
+namespace e2e {
+namespace {
+
+std::string TestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+struct FileState {
+    std::string content;
+    DWORD attributes = 0;
+    FILETIME written{};
+    bool operator==(const FileState& other) const {
+        return content == other.content && attributes == other.attributes &&
+               CompareFileTime(&written, &other.written) == 0;
+    }
+};
+
+// Every file and folder below a folder (the folder itself included), with content, attributes
+// and last write time.
+void Collect(const std::string& folder, const std::string& prefix, std::map<std::string, FileState>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        FileState state;
+        state.attributes = found.dwFileAttributes;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out[prefix + name + "\\"] = state;
+            Collect(path, prefix + name + "\\", out);
+        } else {
+            state.content = ReadFileText(path).value_or("<unreadable>");
+            state.written = found.ftLastWriteTime;
+            out[prefix + name] = state;
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::map<std::string, FileState> Snapshot(const std::string& folder) {
+    std::map<std::string, FileState> snapshot;
+    Collect(folder, "", snapshot);
+    return snapshot;
+}
+
+void SetWriteYear(const std::string& path, int year) {
+    SYSTEMTIME when{};
+    when.wYear = static_cast<WORD>(year);
+    when.wMonth = 6;
+    when.wDay = 1;
+    when.wHour = 12;
+    FILETIME time;
+    SystemTimeToFileTime(&when, &time);
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    SetFileTime(file, nullptr, nullptr, &time);
+    CloseHandle(file);
+}
+
+// Bytes that don't compress, so that the files fill a set of cabinets.
+std::string Noise(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::string Name(int i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    return name;
+}
+
+// An install folder that holds older versions of some of the package's files (one of them
+// read-only, if asked), under the fixture's root, which is what the snapshot covers.
+void PlaceOlderFiles(const SetupFixture& fixture, int count, bool oneReadOnly) {
+    CreateDirectoryA(fixture.installFolder.c_str(), nullptr);
+    CreateDirectoryA((fixture.installFolder + "\\keep").c_str(), nullptr);
+    ASSERT_TRUE(WriteFileText(fixture.installFolder + "\\keep\\mine.txt", "the user's own file"));
+    for (int i = 0; i < count; ++i) {
+        const std::string path = fixture.installFolder + "\\" + Name(i);
+        ASSERT_TRUE(WriteFileText(path, "older version " + std::to_string(i)));
+        SetWriteYear(path, 1990);
+    }
+    if (oneReadOnly) SetFileAttributesA((fixture.installFolder + "\\" + Name(1)).c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace
+
+TEST(Rollback, CancelWhileFilesAreCopiedPutsBackEveryFile) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({4, 6});
+    fixture.package.settings.ExistingFileRule = 2;  // replace older files without asking
+    fixture.package.settings.ReplaceReadOnly = 1;
+    constexpr int FILE_COUNT = 3000;
+    for (int i = 0; i < FILE_COUNT; ++i) {
+        const std::string destination =
+            i % 3 == 2 ? "<InstallFolder>\\new\\deeper\\" + Name(i) : "<InstallFolder>\\" + Name(i);
+        fixture.AddFile(Name(i), "packaged " + std::to_string(i) + std::string(1500, 'p'), destination);
+    }
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    PlaceOlderFiles(fixture, 60, false);  // the rule would ask for a read-only one
+    const auto before = Snapshot(fixture.root + "\\app");
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    // Cancel once the copying is under way: the first new file is there.
+    const std::string started = fixture.installFolder + "\\" + Name(90);
+    const DWORD start = GetTickCount();
+    while (!FileExists(started) && GetTickCount() - start < 180000) Sleep(5);
+    ASSERT_TRUE(FileExists(started));
+    ASSERT_TRUE(robot::ClickControlId(run.wizard(), IDCANCEL));
+    auto confirm = run.WaitForMessage();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->window.caption, "Message 0");
+    ASSERT_TRUE(run.Answer(*confirm, "Yes"));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "5");
+    EXPECT_FALSE(FileExists(fixture.installFolder + "\\" + Name(FILE_COUNT - 1)));  // it was cut short
+
+    const auto after = Snapshot(fixture.root + "\\app");
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, state] : before) {
+        const auto found = after.find(name);
+        ASSERT_NE(found, after.end()) << name << " is gone";
+        EXPECT_TRUE(found->second == state) << name << " differs";
+    }
+    for (const auto& [name, state] : after) EXPECT_EQ(before.count(name), 1u) << name << " was left behind";
+    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vnbak").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Rollback, AFailureLateInTheListOrADamagedCabinetLeavesNothingChanged) {
+    for (const char* failure : {"blocked folder", "damaged cabinet"}) {
+        SCOPED_TRACE(failure);
+        SetupFixture fixture(TestName() + (failure[0] == 'b' ? "Blocked" : "Damaged"));
+        fixture.EnableOnly({4, 6});
+        fixture.package.settings.ExistingFileRule = 0;  // replace without asking
+        fixture.package.settings.ReplaceReadOnly = 1;
+        for (int i = 0; i < 40; ++i)
+            fixture.AddFile(Name(i), "packaged " + std::to_string(i) + Noise(30000, i),
+                            i < 20 ? "" : "<InstallFolder>\\made\\" + Name(i));
+        // A file where a folder should be: the entry after the first 40 can't be written.
+        fixture.AddFile("late.txt", "late", "<InstallFolder>\\keep\\mine.txt\\late.txt");
+        fixture.cabinetOptions.maxCabinetSize = 200000;  // a set of several cabinets
+        std::string error;
+        ASSERT_TRUE(fixture.Write(error)) << error;
+        ASSERT_GE(fixture.package.CabinetNames.size(), 2u);
+        if (failure[0] == 'd') {
+            // The second cabinet of the set is cut short.
+            const std::string cabinet = fixture.workFolder + "\\" + fixture.package.CabinetNames[1];
+            ASSERT_TRUE(WriteFileText(cabinet, ReadFileText(cabinet)->substr(0, 1000)));
+        }
+        PlaceOlderFiles(fixture, 10, true);
+        const auto before = Snapshot(fixture.root + "\\app");
+
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        auto message = run.WaitForMessage();
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->window.caption, failure[0] == 'b' ? "Message 11" : "Message 16") << message->path;
+        ASSERT_TRUE(run.Answer(*message, "OK"));
+        while (auto another = run.WaitForMessage(3000)) {
+            if (!run.Answer(*another, "OK")) break;
+        }
+        EXPECT_EQ(run.WaitForExit(), 1u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3");
+        const auto after = Snapshot(fixture.root + "\\app");
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, state] : before) {
+            const auto found = after.find(name);
+            ASSERT_NE(found, after.end()) << name << " is gone";
+            EXPECT_TRUE(found->second == state) << name << " differs";
+        }
+    }
+}
+
+TEST(Rollback, ACompleteInstallationKeepsNoBackup) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({4});
+    fixture.package.settings.ExistingFileRule = 0;
+    fixture.package.settings.ReplaceReadOnly = 1;
+    for (int i = 0; i < 10; ++i) fixture.AddFile(Name(i), "new " + std::to_string(i));
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    PlaceOlderFiles(fixture, 5, true);
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\" + Name(1)), std::optional<std::string>("new 1"));
+    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vnbak").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vn30").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace e2e
