@@ -205,6 +205,12 @@ void RollbackRecord::RollBack() {
     active_ = false;
 }
 
+void RollbackRecord::Reset() {
+    changes_.clear();
+    earlierFolders_.clear();
+    active_ = false;
+}
+
 void RollbackRecord::Commit() {
     if (!active_) return;
     for (const Change& change : changes_)

@@ -41,6 +41,8 @@ public:
     void RollBack();
     // The installation is complete: backups go, the record is emptied.
     void Commit();
+    // Forgets everything without touching the disk (a new run in the same process).
+    void Reset();
 
 private:
     enum class Kind { FileCreated, FileReplaced, FolderCreated, FolderTreeCreated, KeyCreated, ValueSet };

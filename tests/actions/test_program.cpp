@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "install/actions/install_face.h"
+#include "install/actions/rollback.h"
 
 namespace actions_test {
 namespace {
@@ -68,6 +69,7 @@ void ResetProgram(const std::string& workFolder, const std::string& installFolde
     program.MessagePath = nullptr;
     static RecordingFace face;
     program.face = &face;
+    Rollback().Reset();
     Shown().clear();
     Answers().clear();
     SetPackageStrings("");
