@@ -62,7 +62,8 @@ int List(const std::vector<std::string>& args) {
         }
         std::printf("%12u  %04u-%02u-%02u %02u:%02u:%02u  0x%04x  %s%s\n", e.size, ((e.date >> 9) & 0x7F) + 1980,
                     (e.date >> 5) & 0x0F, e.date & 0x1F, (e.time >> 11) & 0x1F, (e.time >> 5) & 0x3F,
-                    (e.time & 0x1F) * 2, e.attributes, cabx::LocalName(e.name).c_str(), folder);
+                    (e.time & 0x1F) * 2, e.attributes,
+                    cabx::Escaped(cabx::LocalName(cabx::DiskName(e.name, e.attributes))).c_str(), folder);
     }
     if (!ok) return Fail(error);
     return 0;
