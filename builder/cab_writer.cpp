@@ -1,23 +1,13 @@
 #include "builder/cab_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "builder/output_file.h"
 
 #include "cabinet/cabinet.h"
 #include "cabinet/checksum.h"
@@ -35,49 +25,6 @@ constexpr uint32_t kHeaderSize = 36;
 constexpr uint32_t kFileEntryFixed = 16;
 
 using Blocks = std::vector<CompressedBlock>;
-
-std::string SystemErrorText(int code) { return std::strerror(code); }
-
-// A new file of a unique name in the folder, created exclusively (never an existing file or
-// a link): its stream open for writing and reading, or null with a reason.
-std::FILE* CreateUniqueFile(const std::filesystem::path& folder, const std::string& stem, std::string& path,
-                            std::string& error) {
-    static std::mt19937_64 random(std::random_device{}());
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        char suffix[20];
-        std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        path = (folder / ("." + stem + "." + suffix + ".tmp")).string();
-#ifdef _WIN32
-        const int fd = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-#endif
-        if (fd == -1) {
-            if (errno == EEXIST) continue;
-            error = "can't create a file in '" + folder.string() + "': " + SystemErrorText(errno);
-            return nullptr;
-        }
-#ifdef _WIN32
-        std::FILE* file = _fdopen(fd, "w+b");
-#else
-        std::FILE* file = fdopen(fd, "w+b");
-#endif
-        if (!file) {
-            error = "can't use '" + path + "': " + SystemErrorText(errno);
-#ifdef _WIN32
-            _close(fd);
-#else
-            close(fd);
-#endif
-            std::remove(path.c_str());
-            return nullptr;
-        }
-        return file;
-    }
-    error = "can't find a free temporary name in '" + folder.string() + "'";
-    return nullptr;
-}
 
 // The data blocks of one cabinet, written to disk as its folders are compressed so that no
 // more than one folder is held in memory. The file is removed when the spool goes.
@@ -665,12 +612,7 @@ public:
     std::filesystem::path SpoolFolder() const override { return folder_; }
     bool Add(const std::string& name, const std::vector<uint8_t>& head, Spool& data, std::string& error) override {
         const std::filesystem::path path = folder_ / name;
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(path, ec);
-        if (std::filesystem::is_directory(status)) {
-            error = "'" + path.string() + "' is a folder";
-            return false;
-        }
+        if (!CheckReplaceable(path, error)) return false;
         std::string temporary;
         std::FILE* file = CreateUniqueFile(folder_, name, temporary, error);
         if (!file) return false;

@@ -1,16 +1,25 @@
 // pkgtool: builds setup package files from a project file, and prints what a package holds.
 //   pkgtool build PROJECT -o PACKAGE
 //   pkgtool dump PACKAGE
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "builder/output_file.h"
 #include "builder/package_project.h"
 #include "builder/package_writer.h"
 #include "builder/settings_fields.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -18,26 +27,61 @@ const char kUsage[] =
     "usage: pkgtool build PROJECT -o PACKAGE   build a setup package from a project file\n"
     "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n";
 
-bool ReadFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+// Why the last ReadFile failed, for the message that names the project's line.
+std::string gReadProblem;
 
-// Writes through a temporary file beside the target, then renames it over the target, so a
-// failed write never leaves a half-written package behind.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
+// The largest file a value may name: a package block's length is a 32-bit field.
+constexpr uint64_t kMaxValueFile = 0xFFFFFFFFu;
+
+// Reads a regular file whole. A folder, a device or a FIFO is refused without reading (and
+// without blocking), and so is a file larger than a package block holds.
+bool ReadFile(const std::string& path, std::string& contents) {
+    gReadProblem.clear();
+#ifdef _WIN32
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    if (fd == -1) {
+        gReadProblem = std::strerror(errno);
         return false;
     }
-    std::remove(path.c_str());  // rename does not replace on Windows
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::FILE* file = nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        gReadProblem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        gReadProblem = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxValueFile) {
+        gReadProblem = "larger than a package block can hold (4 GiB)";
+    } else {
+#ifdef _WIN32
+        file = _fdopen(fd, "rb");
+#else
+        fcntl(fd, F_SETFL, O_RDONLY);
+        file = fdopen(fd, "rb");
+#endif
+        if (!file) gReadProblem = std::strerror(errno);
+    }
+    if (!file) {
+#ifdef _WIN32
+        _close(fd);
+#else
+        close(fd);
+#endif
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    contents.resize(size);
+    const size_t got = size == 0 ? 0 : std::fread(contents.data(), 1, size, file);
+    const bool more = std::fgetc(file) != EOF;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (got != size || more || failed) {
+        gReadProblem = failed ? "a read error" : "its size changed while it was read";
+        return false;
+    }
+    return true;
 }
 
 // Text for one line of the dump: control characters escaped, so a dump is always readable.
@@ -64,7 +108,7 @@ void PrintList(const char* name, const std::vector<std::string>& list) {
 int Build(const std::string& projectPath, const std::string& outputPath) {
     std::string text;
     if (!ReadFile(projectPath, text)) {
-        std::fprintf(stderr, "pkgtool: can't read %s\n", projectPath.c_str());
+        std::fprintf(stderr, "pkgtool: can't read %s: %s\n", Printable(projectPath).c_str(), gReadProblem.c_str());
         return 1;
     }
     const size_t slash = projectPath.find_last_of('/');
@@ -72,7 +116,8 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
     builder::PackageDescription description;
     std::string error;
     if (!builder::ParsePackageProject(text, base, ReadFile, description, error)) {
-        std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), error.c_str());
+        if (!gReadProblem.empty()) error += ": " + gReadProblem;
+        std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), Printable(error).c_str());
         return 1;
     }
     std::vector<uint8_t> bytes;
@@ -80,8 +125,8 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
         std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), error.c_str());
         return 1;
     }
-    if (!WriteFileAtomically(outputPath, bytes)) {
-        std::fprintf(stderr, "pkgtool: can't write %s\n", outputPath.c_str());
+    if (!builder::WriteFileReplacing(outputPath, bytes, error)) {
+        std::fprintf(stderr, "pkgtool: can't write %s: %s\n", Printable(outputPath).c_str(), Printable(error).c_str());
         return 1;
     }
     std::printf("%s: %zu bytes\n", outputPath.c_str(), bytes.size());
