@@ -79,8 +79,20 @@ InputFile* InputOf(int handle) {
     return nullptr;
 }
 
+// A cabinet is read only from a file on disk: a device of the same name (CON, a pipe) is
+// refused, so that reading it can never block.
+bool IsDiskFile(int handle) {
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+    return file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK;
+}
+
 int CabOpen(const char* name, int flags, int permission) {
-    const int handle = _open(name, flags, permission);
+    int handle = _open(name, flags, permission);
+    const bool reading = (flags & (_O_WRONLY | _O_RDWR)) == 0;
+    if (handle != -1 && reading && !IsDiskFile(handle)) {
+        _close(handle);
+        handle = -1;
+    }
     // A handle just given out is not open anywhere else: forget what was known of it.
     if (InputFile* stale = InputOf(handle)) stale->handle = -1;
     if (handle != -1 && (flags & (_O_WRONLY | _O_RDWR)) == 0) {
