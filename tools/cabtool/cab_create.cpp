@@ -11,6 +11,7 @@
 #include <map>
 
 #include "builder/cab_writer.h"
+#include "builder/code_page.h"
 #include "format/safe_name.h"
 #include "tools/cabtool/cab_extract.h"
 
@@ -86,43 +87,6 @@ builder::CabInputFile InputFile(const std::filesystem::path& path, const std::st
 }
 
 enum class LinkPolicy { Store, Refuse };
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, up to U+10FFFF).
-bool IsUtf8(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = 0;
-        uint32_t value = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            value = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            value = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char d = static_cast<unsigned char>(text[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            value = value << 6 | (d & 0x3F);
-        }
-        if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
-            (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 bool HasNonAscii(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -224,7 +188,7 @@ bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& er
             return false;
         }
         if (HasNonAscii(file.name)) {
-            if (!IsUtf8(file.name)) {
+            if (!builder::IsUtf8(file.name)) {
                 error = "the name '" + Escaped(file.name) + "' is not UTF-8";
                 return false;
             }

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "builder/code_page.h"
 #include "builder/output_file.h"
 #include "builder/package_project.h"
 #include "builder/package_writer.h"
@@ -24,8 +26,18 @@
 namespace {
 
 const char kUsage[] =
-    "usage: pkgtool build PROJECT -o PACKAGE   build a setup package from a project file\n"
-    "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n";
+    "usage: pkgtool build PROJECT -o PACKAGE [--keep-bytes]\n"
+    "                                          build a setup package from a project file\n"
+    "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n"
+    "\n"
+    "The project's texts and names (all but [blocks]) are UTF-8 and are written in code page\n"
+    "1252, which the setup program uses; a character that code page lacks is refused. Lines\n"
+    "that are not UTF-8 are taken to be in code page 1252 already. --keep-bytes stores every\n"
+    "value byte for byte.\n";
+
+// Files named by "@" values outside [blocks]: texts, converted like the project's own lines.
+std::set<std::string> gTextFiles;
+bool gConvertTexts = true;
 
 // Why the last ReadFile failed, for the message that names the project's line.
 std::string gReadProblem;
@@ -81,6 +93,57 @@ bool ReadFile(const std::string& path, std::string& contents) {
         gReadProblem = failed ? "a read error" : "its size changed while it was read";
         return false;
     }
+    if (gConvertTexts && gTextFiles.count(path)) {
+        uint32_t missing = 0;
+        if (builder::Utf8ToWindows1252(contents, contents, missing) == builder::CodePageResult::Missing) {
+            char text[64];
+            std::snprintf(text, sizeof text, "the character U+%04X has no place in code page 1252", missing);
+            gReadProblem = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The setup side is ANSI: the project's texts and names (everything but [blocks]) go from
+// UTF-8 into code page 1252; a line that is not UTF-8 is taken to be in it already. False
+// with "line N: reason" for a character the code page lacks.
+bool ConvertProjectTexts(const std::string& text, const std::string& base, std::string& converted,
+                         std::string& error) {
+    converted.clear();
+    bool inBlocks = false;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') inBlocks = line.compare(first, 8, "[blocks]") == 0;
+        const size_t equals = line.find('=');
+        const size_t value = equals == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", equals + 1);
+        const bool fileValue = value != std::string::npos && line[value] == '@' &&
+                               (value + 1 >= line.size() || line[value + 1] != '@');
+        if (!inBlocks && fileValue) {
+            std::string path = line.substr(value + 1);
+            while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r')) path.pop_back();
+            if (!path.empty() && path[0] != '/' && !base.empty()) path = base + "/" + path;
+            gTextFiles.insert(path);
+        } else if (!inBlocks) {
+            uint32_t missing = 0;
+            if (builder::Utf8ToWindows1252(line, line, missing) == builder::CodePageResult::Missing) {
+                char reason[96];
+                std::snprintf(reason, sizeof reason, "line %d: the character U+%04X has no place in code page 1252",
+                              lineNumber, missing);
+                error = reason;
+                return false;
+            }
+        }
+        converted += line;
+        if (end < text.size()) converted += '\n';
+    }
     return true;
 }
 
@@ -115,6 +178,14 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
     const std::string base = slash == std::string::npos ? "." : projectPath.substr(0, slash);
     builder::PackageDescription description;
     std::string error;
+    if (gConvertTexts) {
+        std::string converted;
+        if (!ConvertProjectTexts(text, base, converted, error)) {
+            std::fprintf(stderr, "pkgtool: %s: %s\n", Printable(projectPath).c_str(), error.c_str());
+            return 1;
+        }
+        text = std::move(converted);
+    }
     if (!builder::ParsePackageProject(text, base, ReadFile, description, error)) {
         if (!gReadProblem.empty()) error += ": " + gReadProblem;
         std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), Printable(error).c_str());
@@ -200,6 +271,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "build" && args.size() == 5 && args[2] == "-o" && args[4] == "--keep-bytes") {
+        gConvertTexts = false;
+        return Build(args[1], args[3]);
     }
     if (args[0] == "build" && args.size() == 4 && args[2] == "-o") return Build(args[1], args[3]);
     if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
