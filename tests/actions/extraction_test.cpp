@@ -260,3 +260,27 @@ TEST_F(Extraction, NextCabinetOutsideTheCabinetFolderIsRefused) {
         DeleteFileA(c.bait.c_str());
     }
 }
+
+// A name marked UTF-8 (attribute 0x80) is written in the ANSI code page; one that code page
+// can't hold is refused with message 16 and nothing is written under a garbled name.
+TEST_F(Extraction, Utf8NamesAreWrittenInTheAnsiCodePage) {
+    Add("caf\xc3\xa9.txt", "utf8", 0x20 | 0x80);
+    WriteCabinets();
+    ASSERT_EQ(Extract(), 1);
+    char expected[MAX_PATH] = {};
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9.txt", -1, expected, sizeof expected, nullptr, nullptr), 0);
+    EXPECT_EQ(ReadFile(work + "\\" + expected), "utf8");
+    EXPECT_EQ(FilesIn(work).size(), 1u);
+
+    files.clear();
+    Add("\xe6\x97\xa5.txt", "cjk", 0x20 | 0x80);  // U+65E5: in no Western code page
+    WriteCabinets();
+    RemoveTree(work);
+    CreateDirectoryA(work.c_str(), nullptr);
+    Shown().clear();
+    if (GetACP() == 1252) {
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
+        EXPECT_TRUE(FilesIn(work).empty());
+    }
+}
