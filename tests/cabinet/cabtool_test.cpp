@@ -283,7 +283,7 @@ TEST_F(CabtoolTest, NamesOutsideAsciiCarryTheUtf8Attribute) {
     // and a control character is escaped in the listing.
     cabtest::RawCabinet cab;
     const auto data = cabtest::Bytes("latin");
-    cab.folders.push_back({0, cabtest::StoredBlocks(data)});
+    cab.folders.emplace_back().blocks = cabtest::StoredBlocks(data);
     cab.files.push_back({"caf\xe9.txt", static_cast<uint32_t>(data.size()), 0, 0});
     cab.files.push_back({"red\x1b[31m.txt", 0, 0, 0});
     WriteBytes(root_ / "latin.cab", cab.Build());
@@ -305,7 +305,7 @@ TEST_F(CabtoolTest, CountsThatCannotFitInTheFileAreDamage) {
     WriteBytes(root_ / "claim.cab", bytes);
     // A file count beyond the list's end is the same.
     cabtest::RawCabinet many;
-    many.folders.push_back({0, cabtest::StoredBlocks(cabtest::Bytes("x"))});
+    many.folders.emplace_back().blocks = cabtest::StoredBlocks(cabtest::Bytes("x"));
     many.files.push_back({"a", 1, 0, 0});
     bytes = many.Build();
     bytes[28] = 0x00;
@@ -384,7 +384,9 @@ TEST_F(CabtoolTest, NextCabinetIsAPlainRegularFileBesideTheOneBefore) {
             SCOPED_TRACE(command);
             const ToolRun run = Cabtool(command + set + "/first.cab");
             EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
-            if (c.refused) EXPECT_NE(run.output.find("next cabinet"), std::string::npos) << run.output;
+            if (c.refused) {
+                EXPECT_NE(run.output.find("next cabinet"), std::string::npos) << run.output;
+            }
         }
         EXPECT_EQ(fs::exists(out / "f3"), !c.refused);
         fs::remove(bait);

@@ -30,37 +30,6 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
     return end && *end == 0;
 }
 
-bool ParseCompression(const std::string& text, builder::CompressionSpec& spec) {
-    const size_t colon = text.find(':');
-    const std::string kind = text.substr(0, colon);
-    uint64_t window = 0;
-    std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    if (kind == "lzx" && argument.find(':') != std::string::npos) {
-        // lzx:WINDOW:LEVEL (1 fast, 2 best)
-        uint64_t level = 0;
-        if (!ParseNumber(argument.substr(argument.find(':') + 1), level) || level > 2) return false;
-        spec.level = static_cast<int>(level);
-        argument.resize(argument.find(':'));
-    }
-    if (colon != std::string::npos && !ParseNumber(argument, window)) return false;
-    if (kind == "none" || kind == "stored") {
-        spec.kind = builder::CompressionKind::Stored;
-    } else if (kind == "mszip") {
-        spec.kind = builder::CompressionKind::Mszip;
-        spec.level = window > 9 ? 10 : static_cast<int>(window);  // mszip:LEVEL, 1 to 9 (10: refused)
-    } else if (kind == "lzx") {
-        spec.kind = builder::CompressionKind::Lzx;
-        if (colon == std::string::npos) window = 21;
-    } else if (kind == "quantum") {
-        spec.kind = builder::CompressionKind::Quantum;
-        if (colon == std::string::npos) window = 21;
-    } else {
-        return false;
-    }
-    spec.windowBits = static_cast<int>(window);
-    return true;
-}
-
 // The packed DOS date and time of a file's last change, in local time.
 void DosTimeOf(const std::filesystem::path& path, uint16_t& date, uint16_t& time) {
     struct stat st {};
@@ -235,7 +204,7 @@ int CreateCommand(const std::vector<std::string>& args) {
         std::string v;
         uint64_t n = 0;
         if (a == "-c" || a == "--compression") {
-            if (!value(v) || !ParseCompression(v, options.compression)) return Fail("bad compression (see cabtool --help)");
+            if (!value(v) || !builder::ParseCompressionChoice(v, options.compression)) return Fail("bad compression (see cabtool --help)");
         } else if (a == "-m" || a == "--max-size") {
             if (!value(v) || !ParseNumber(v, n) || n > 0x7FFFFFFF) return Fail("bad maximum cabinet size");
             options.maxCabinetSize = static_cast<uint32_t>(n);
