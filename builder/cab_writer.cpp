@@ -1,11 +1,13 @@
 #include "builder/cab_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+
+#include "builder/output_file.h"
 
 #include "cabinet/cabinet.h"
 #include "cabinet/checksum.h"
@@ -24,6 +26,64 @@ constexpr uint32_t kFileEntryFixed = 16;
 
 using Blocks = std::vector<CompressedBlock>;
 
+// The data blocks of one cabinet, written to disk as its folders are compressed so that no
+// more than one folder is held in memory. The file is removed when the spool goes.
+class Spool {
+public:
+    ~Spool() {
+        if (file_) std::fclose(file_);
+        if (!path_.empty()) std::remove(path_.c_str());
+    }
+    bool Open(const std::filesystem::path& folder, std::string& error) {
+        file_ = CreateUniqueFile(folder, "cabinet-data", path_, error);
+        return file_ != nullptr;
+    }
+    bool Append(const uint8_t* data, size_t size, std::string& error) {
+        if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+            error = "can't write '" + path_ + "': " + SystemErrorText(errno);
+            return false;
+        }
+        size_ += size;
+        return true;
+    }
+    uint64_t Size() const { return size_; }
+    // Hands the bytes written, in pieces, to `put`.
+    template <typename Put>
+    bool ReadBack(Put&& put, std::string& error) {
+        constexpr size_t kPiece = 1 << 20;
+        std::vector<uint8_t> piece(kPiece);
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+            error = "can't read back '" + path_ + "': " + SystemErrorText(errno);
+            return false;
+        }
+        uint64_t left = size_;
+        while (left > 0) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+            if (std::fread(piece.data(), 1, n, file_) != n) {
+                error = "can't read back '" + path_ + "': " + SystemErrorText(errno);
+                return false;
+            }
+            if (!put(piece.data(), n, error)) return false;
+            left -= n;
+        }
+        return true;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    uint64_t size_ = 0;
+};
+
+// Where finished cabinets go: their head (header, folder and file entries) and their data.
+class CabinetTarget {
+public:
+    virtual ~CabinetTarget() = default;
+    // The folder for the data spools.
+    virtual std::filesystem::path SpoolFolder() const = 0;
+    virtual bool Add(const std::string& name, const std::vector<uint8_t>& head, Spool& data, std::string& error) = 0;
+};
+
 // One file of a folder: its entry and where its bytes lie in the folder.
 struct FolderFile {
     const CabInputFile* input;
@@ -41,10 +101,11 @@ struct Part {
     int cabinet;  // relative to the folder's first cabinet
 };
 
+// A folder's share of one cabinet: its data blocks are in the cabinet's spool already.
 struct FolderOut {
     uint16_t typeCompress;
-    std::shared_ptr<const Blocks> blocks;
-    std::vector<Part> parts;
+    uint16_t partCount;
+    uint64_t dataStart;  // where its first block lies in the spool
 };
 
 struct EntryOut {
@@ -59,6 +120,7 @@ struct CabinetOut {
     uint64_t size = 0;  // as it will be written, with room kept for next-cabinet names
     std::vector<FolderOut> folders;
     std::vector<EntryOut> entries;
+    std::unique_ptr<Spool> data;
 };
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
@@ -86,13 +148,12 @@ uint32_t EntrySize(const CabInputFile& file) {
 
 class SetWriter {
 public:
-    SetWriter(const CabWriterOptions& options, const CabinetSink& sink) : options_(options), sink_(sink) {
+    SetWriter(const CabWriterOptions& options, CabinetTarget& target) : options_(options), target_(target) {
         limit_ = options.maxCabinetSize == 0 ? kFormatMaxCabinet
                                              : std::min<uint64_t>(options.maxCabinetSize, kFormatMaxCabinet);
         hasReserve_ = options.headerReserve != 0 || options.folderReserve != 0 || options.dataReserve != 0;
         folderEntry_ = 8u + options.folderReserve;
         blockHeader_ = 8u + options.dataReserve;
-        OpenCabinet();
     }
 
     bool Write(const std::vector<CabInputFile>& files, std::string& error);
@@ -114,25 +175,29 @@ private:
         size += CabinetName(index + 1).size() + 1 + DiskName(index + 1).size() + 1;
         return size;
     }
-    void OpenCabinet() {
+    bool OpenCabinet(std::string& error) {
         CabinetOut cabinet;
         cabinet.index = nextIndex_++;
         cabinet.size = FixedSize(cabinet.index);
+        cabinet.data = std::make_unique<Spool>();
+        if (!cabinet.data->Open(target_.SpoolFolder(), error)) return false;
         open_.push_back(std::move(cabinet));
+        return true;
     }
 
     bool LoadFolder(const std::vector<FolderFile>& files, std::vector<uint8_t>& data, std::string& error) const;
     Placement Place(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts, const Blocks& blocks,
                     bool fresh, std::vector<Part>& parts, size_t& cutAt, std::string& error) const;
-    void Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts,
-                std::shared_ptr<const Blocks> blocks, uint16_t typeCompress, bool fresh, std::vector<Part> parts);
+    bool Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts, const Blocks& blocks,
+                uint16_t typeCompress, bool fresh, const std::vector<Part>& parts, std::string& error);
+    bool WriteBlockPart(Spool& spool, const uint8_t* data, const Part& part, std::string& error) const;
     bool NeedsFreshCabinet(const std::vector<FolderFile>& files, uint64_t minimal) const;
     bool AddFolder(std::vector<FolderFile> files, std::deque<std::vector<FolderFile>>& queue, std::string& error);
     bool Flush(bool all, std::string& error);
-    std::vector<uint8_t> Serialize(const CabinetOut& cabinet, bool hasNext) const;
+    std::vector<uint8_t> SerializeHead(const CabinetOut& cabinet, bool hasNext) const;
 
     const CabWriterOptions& options_;
-    const CabinetSink& sink_;
+    CabinetTarget& target_;
     uint64_t limit_;
     bool hasReserve_;
     uint32_t folderEntry_;
@@ -151,11 +216,20 @@ bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uin
             data.insert(data.end(), f.input->bytes.begin(), f.input->bytes.end());
             continue;
         }
-        std::ifstream in(f.input->path, std::ios::binary);
+        std::FILE* in = std::fopen(f.input->path.c_str(), "rb");
+        if (!in) {
+            error = "can't read '" + f.input->path + "': " + SystemErrorText(errno);
+            return false;
+        }
         const size_t at = data.size();
         data.resize(at + f.size);
-        if (!in || !in.read(reinterpret_cast<char*>(data.data() + at), f.size) || in.gcount() != static_cast<std::streamsize>(f.size)) {
-            error = "can't read " + f.input->path;
+        const size_t got = std::fread(data.data() + at, 1, f.size, in);
+        const int readError = std::ferror(in) ? errno : 0;
+        const bool more = got == f.size && std::fgetc(in) != EOF;
+        std::fclose(in);
+        if (got != f.size || more) {
+            error = "can't read '" + f.input->path + "': " +
+                    (readError ? SystemErrorText(readError) : std::string("its size changed while it was read"));
             return false;
         }
     }
@@ -264,35 +338,55 @@ SetWriter::Placement SetWriter::Place(const std::vector<FolderFile>& files, cons
     return Placement::Placed;
 }
 
-void SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts,
-                       std::shared_ptr<const Blocks> blocks, uint16_t typeCompress, bool fresh,
-                       std::vector<Part> parts) {
-    if (fresh) OpenCabinet();
+// One CFDATA record (header with its checksum, then the bytes) into a cabinet's spool.
+bool SetWriter::WriteBlockPart(Spool& spool, const uint8_t* data, const Part& part, std::string& error) const {
+    std::vector<uint8_t> header;
+    Put32(header, 0);
+    Put16(header, static_cast<uint16_t>(part.length));
+    Put16(header, part.uncompressed);
+    header.insert(header.end(), options_.dataReserve, 0);
+    if (options_.checksums) {
+        const uint32_t sum = CabBlockChecksum(data, part.length, header.data() + 4, static_cast<uint32_t>(header.size() - 4));
+        header[0] = static_cast<uint8_t>(sum);
+        header[1] = static_cast<uint8_t>(sum >> 8);
+        header[2] = static_cast<uint8_t>(sum >> 16);
+        header[3] = static_cast<uint8_t>(sum >> 24);
+    }
+    return spool.Append(header.data(), header.size(), error) && spool.Append(data, part.length, error);
+}
+
+bool SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<uint32_t>& starts, const Blocks& blocks,
+                       uint16_t typeCompress, bool fresh, const std::vector<Part>& parts, std::string& error) {
+    if (fresh && !OpenCabinet(error)) return false;
     const size_t first = open_.size() - 1;
     int cabinets = 1;
     for (const auto& p : parts) cabinets = std::max(cabinets, p.cabinet + 1);
-    for (int i = 1; i < cabinets; ++i) OpenCabinet();
+    for (int i = 1; i < cabinets; ++i) {
+        if (!OpenCabinet(error)) return false;
+    }
 
     // The cabinet that holds the last part of each block.
-    std::vector<int> blockEnd(blocks->size(), 0);
+    std::vector<int> blockEnd(blocks.size(), 0);
     for (const auto& p : parts) {
-        if (p.uncompressed != 0 || p.offset + p.length == (*blocks)[p.block].data.size()) blockEnd[p.block] = p.cabinet;
+        if (p.uncompressed != 0 || p.offset + p.length == blocks[p.block].data.size()) blockEnd[p.block] = p.cabinet;
     }
     const uint16_t folderIndex = static_cast<uint16_t>(open_[first].folders.size());
     for (int c = 0; c < cabinets; ++c) {
-        FolderOut folder{typeCompress, blocks, {}};
-        for (const auto& p : parts) {
-            if (p.cabinet == c) folder.parts.push_back(p);
-        }
         CabinetOut& cabinet = open_[first + c];
+        FolderOut folder{typeCompress, 0, cabinet.data->Size()};
+        for (const auto& p : parts) {
+            if (p.cabinet != c) continue;
+            if (!WriteBlockPart(*cabinet.data, blocks[p.block].data.data() + p.offset, p, error)) return false;
+            ++folder.partCount;
+            cabinet.size += blockHeader_ + p.length;
+        }
         cabinet.size += folderEntry_;
-        for (const auto& p : folder.parts) cabinet.size += blockHeader_ + p.length;
-        cabinet.folders.push_back(std::move(folder));
+        cabinet.folders.push_back(folder);
     }
     for (const auto& f : files) {
         int last = 0;
         if (!starts.empty()) {
-            const uint64_t folderSize = static_cast<uint64_t>(starts.back()) + blocks->back().uncompressedSize;
+            const uint64_t folderSize = static_cast<uint64_t>(starts.back()) + blocks.back().uncompressedSize;
             const uint64_t at = ListingByte(f.offset, f.size, folderSize);
             const size_t block = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), at) -
                                                      starts.begin()) - 1;
@@ -306,6 +400,7 @@ void SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<u
             cabinet.size += EntrySize(*f.input);
         }
     }
+    return true;
 }
 
 bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<FolderFile>>& queue,
@@ -313,8 +408,10 @@ bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<
     for (;;) {
         std::vector<uint8_t> data;
         if (!LoadFolder(files, data, error)) return false;
-        auto blocks = std::make_shared<Blocks>();
+        const uint64_t folderBytes = data.size();
+        auto blocks = std::make_unique<Blocks>();
         if (!compressor_->CompressFolder(data, *blocks, error)) return false;
+        data = std::vector<uint8_t>();  // only the compressed blocks are kept from here on
         std::vector<uint32_t> starts;
         uint64_t at = 0;
         for (const auto& block : *blocks) {
@@ -325,7 +422,7 @@ bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<
             starts.push_back(static_cast<uint32_t>(at));
             at += block.uncompressedSize;
         }
-        if (at != data.size()) {
+        if (at != folderBytes) {
             error = "the compressor's blocks don't add up to the folder's size";
             return false;
         }
@@ -341,13 +438,13 @@ bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<
             files.resize(cutAt);
             continue;
         case Placement::Placed:
-            Commit(files, starts, blocks, compressor_->TypeCompress(), fresh, std::move(parts));
+            if (!Commit(files, starts, *blocks, compressor_->TypeCompress(), fresh, parts, error)) return false;
             return Flush(false, error);
         }
     }
 }
 
-std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNext) const {
+std::vector<uint8_t> SetWriter::SerializeHead(const CabinetOut& cabinet, bool hasNext) const {
     const bool hasPrevious = cabinet.index > 0;
     uint32_t namesSize = 0;
     if (hasPrevious) {
@@ -361,14 +458,11 @@ std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNex
                                static_cast<uint32_t>(cabinet.folders.size()) * folderEntry_;
     uint32_t entriesSize = 0;
     for (const auto& e : cabinet.entries) entriesSize += EntrySize(*e.input);
-    uint32_t dataSize = 0;
-    for (const auto& folder : cabinet.folders) {
-        for (const auto& p : folder.parts) dataSize += blockHeader_ + p.length;
-    }
-    const uint32_t total = coffFiles + entriesSize + dataSize;
+    const uint32_t dataAt = coffFiles + entriesSize;
+    const uint32_t total = dataAt + static_cast<uint32_t>(cabinet.data->Size());
 
     std::vector<uint8_t> out;
-    out.reserve(total);
+    out.reserve(dataAt);
     for (const char c : {'M', 'S', 'C', 'F'}) out.push_back(static_cast<uint8_t>(c));
     Put32(out, 0);
     Put32(out, total);
@@ -397,13 +491,11 @@ std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNex
         PutName(out, CabinetName(cabinet.index + 1));
         PutName(out, DiskName(cabinet.index + 1));
     }
-    uint32_t dataAt = coffFiles + entriesSize;
     for (const auto& folder : cabinet.folders) {
-        Put32(out, dataAt);
-        Put16(out, static_cast<uint16_t>(folder.parts.size()));
+        Put32(out, dataAt + static_cast<uint32_t>(folder.dataStart));
+        Put16(out, folder.partCount);
         Put16(out, folder.typeCompress);
         out.insert(out.end(), options_.folderReserve, 0);
-        for (const auto& p : folder.parts) dataAt += blockHeader_ + p.length;
     }
     for (const auto& e : cabinet.entries) {
         Put32(out, e.size);
@@ -414,43 +506,23 @@ std::vector<uint8_t> SetWriter::Serialize(const CabinetOut& cabinet, bool hasNex
         Put16(out, e.input->attributes);
         PutName(out, e.input->name);
     }
-    for (const auto& folder : cabinet.folders) {
-        for (const auto& p : folder.parts) {
-            const uint8_t* data = (*folder.blocks)[p.block].data.data() + p.offset;
-            std::vector<uint8_t> header;
-            Put32(header, 0);
-            Put16(header, static_cast<uint16_t>(p.length));
-            Put16(header, p.uncompressed);
-            header.insert(header.end(), options_.dataReserve, 0);
-            if (options_.checksums) {
-                const uint32_t sum = CabBlockChecksum(data, p.length, header.data() + 4,
-                                                      static_cast<uint32_t>(header.size() - 4));
-                header[0] = static_cast<uint8_t>(sum);
-                header[1] = static_cast<uint8_t>(sum >> 8);
-                header[2] = static_cast<uint8_t>(sum >> 16);
-                header[3] = static_cast<uint8_t>(sum >> 24);
-            }
-            out.insert(out.end(), header.begin(), header.end());
-            out.insert(out.end(), data, data + p.length);
-        }
-    }
     return out;
 }
 
-// Hands every finished cabinet to the sink: all but the current one, or all at the end.
+// Hands every finished cabinet to the target: all but the current one, or all at the end.
 bool SetWriter::Flush(bool all, std::string& error) {
     while (open_.size() > (all ? 0u : 1u)) {
         const bool hasNext = open_.size() > 1;
-        WrittenCabinet cabinet{CabinetName(open_.front().index), Serialize(open_.front(), hasNext)};
+        CabinetOut cabinet = std::move(open_.front());
         open_.pop_front();
-        if (!sink_(std::move(cabinet), error)) return false;
+        if (!target_.Add(CabinetName(cabinet.index), SerializeHead(cabinet, hasNext), *cabinet.data, error)) return false;
     }
     return true;
 }
 
 bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error) {
     compressor_ = MakeCompressor(options_.compression, error);
-    if (!compressor_) return false;
+    if (!compressor_ || !OpenCabinet(error)) return false;
     const uint64_t folderLimit = options_.maxFolderSize == 0 ? kFormatMaxFolder
                                                              : std::min<uint64_t>(options_.maxFolderSize, kFormatMaxFolder);
     // The set's ID: given, or a hash of the names and sizes, the same for the same input.
@@ -468,7 +540,7 @@ bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error
             std::error_code ec;
             size = std::filesystem::file_size(file.path, ec);
             if (ec) {
-                error = "can't read " + file.path;
+                error = "can't read '" + file.path + "': " + ec.message();
                 return false;
             }
         }
@@ -504,9 +576,92 @@ bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error
 
 }  // namespace
 
+namespace {
+
+// Cabinets assembled in memory and handed to a sink.
+class SinkTarget : public CabinetTarget {
+public:
+    explicit SinkTarget(const CabinetSink& sink) : sink_(sink) {}
+    std::filesystem::path SpoolFolder() const override { return std::filesystem::temp_directory_path(); }
+    bool Add(const std::string& name, const std::vector<uint8_t>& head, Spool& data, std::string& error) override {
+        WrittenCabinet cabinet{name, head};
+        cabinet.bytes.reserve(head.size() + data.Size());
+        if (!data.ReadBack(
+                [&cabinet](const uint8_t* bytes, size_t size, std::string&) {
+                    cabinet.bytes.insert(cabinet.bytes.end(), bytes, bytes + size);
+                    return true;
+                },
+                error)) {
+            return false;
+        }
+        return sink_(std::move(cabinet), error);
+    }
+
+private:
+    const CabinetSink& sink_;
+};
+
+// Cabinets written into a folder: each through a temporary file beside it, all renamed into
+// place when the whole set is written, all removed when anything fails.
+class FolderTarget : public CabinetTarget {
+public:
+    explicit FolderTarget(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    ~FolderTarget() override {
+        for (const auto& written : written_) std::remove(written.temporary.c_str());
+    }
+    std::filesystem::path SpoolFolder() const override { return folder_; }
+    bool Add(const std::string& name, const std::vector<uint8_t>& head, Spool& data, std::string& error) override {
+        const std::filesystem::path path = folder_ / name;
+        if (!CheckReplaceable(path, error)) return false;
+        std::string temporary;
+        std::FILE* file = CreateUniqueFile(folder_, name, temporary, error);
+        if (!file) return false;
+        written_.push_back({temporary, path.string(), name});
+        bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size() ||
+                  Failed("can't write '" + temporary + "'", error);
+        ok = ok && data.ReadBack(
+                       [&](const uint8_t* bytes, size_t size, std::string& pieceError) {
+                           return std::fwrite(bytes, 1, size, file) == size ||
+                                  Failed("can't write '" + temporary + "'", pieceError);
+                       },
+                       error);
+        ok = ok && (std::fflush(file) == 0 || Failed("can't write '" + temporary + "'", error));
+        if (std::fclose(file) != 0 && ok) ok = Failed("can't write '" + temporary + "'", error);
+        return ok;
+    }
+    // Renames every cabinet into place; names receives their names.
+    bool Finish(std::vector<std::string>* names, std::string& error) {
+        for (auto& written : written_) {
+            std::error_code ec;
+            std::filesystem::rename(written.temporary, written.path, ec);
+            if (ec) {
+                error = "can't rename '" + written.temporary + "' to '" + written.path + "': " + ec.message();
+                return false;
+            }
+            written.temporary.clear();
+            if (names) names->push_back(written.name);
+        }
+        return true;
+    }
+
+private:
+    static bool Failed(const std::string& what, std::string& error) {
+        error = what + ": " + SystemErrorText(errno);
+        return false;
+    }
+    struct Written {
+        std::string temporary, path, name;
+    };
+    std::filesystem::path folder_;
+    std::vector<Written> written_;
+};
+
+}  // namespace
+
 bool WriteCabinets(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
                    const CabinetSink& sink, std::string& error) {
-    SetWriter writer(options, sink);
+    SinkTarget target(sink);
+    SetWriter writer(options, target);
     return writer.Write(files, error);
 }
 
@@ -525,21 +680,9 @@ bool WriteCabinetsToMemory(const std::vector<CabInputFile>& files, const CabWrit
 bool WriteCabinetsToFolder(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
                            const std::string& folder, std::vector<std::string>* names, std::string& error) {
     if (names) names->clear();
-    return WriteCabinets(
-        files, options,
-        [&](WrittenCabinet&& cabinet, std::string& sinkError) {
-            const std::filesystem::path path = std::filesystem::path(folder) / cabinet.name;
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            if (!out.write(reinterpret_cast<const char*>(cabinet.bytes.data()),
-                           static_cast<std::streamsize>(cabinet.bytes.size())) ||
-                !out.flush()) {
-                sinkError = "can't write " + path.string();
-                return false;
-            }
-            if (names) names->push_back(cabinet.name);
-            return true;
-        },
-        error);
+    FolderTarget target(folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder));
+    SetWriter writer(options, target);
+    return writer.Write(files, error) && target.Finish(names, error);
 }
 
 }  // namespace builder

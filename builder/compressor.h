@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace builder {
@@ -31,6 +32,12 @@ public:
     virtual bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
                                 std::string& error) = 0;
 };
+
+// A compression choice as the tools take it: "none" (or "stored"), "mszip[:LEVEL]",
+// "lzx[:WINDOW[:LEVEL]]" (window 21 by default; level 1 fast, 2 best) or "quantum[:WINDOW]"
+// (window 21 by default). False for text that is none of these; the ranges are checked by
+// MakeCompressor, which says what is wrong.
+bool ParseCompressionChoice(std::string_view text, CompressionSpec& spec);
 
 // A compressor as described, or null with a reason in error (an out-of-range window, say).
 std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, std::string& error);

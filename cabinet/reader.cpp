@@ -25,6 +25,19 @@ bool ReadExact(CabReader* r, int handle, void* buffer, uint32_t count) {
 
 bool IsMscf(const uint8_t* header) { return std::memcmp(header, "MSCF", 4) == 0; }
 
+// A file entry holds at least its fixed part and the terminator of an empty name.
+constexpr uint64_t kMinFileEntrySize = CAB_FILE_ENTRY_SIZE + 1;
+
+// True when the cabinet file holds `end` bytes: its byte end - 1 can be read (on the data
+// handle, which every folder and block read positions anew).
+bool FileReaches(CabReader* r, uint64_t end) {
+    if (end == 0) return true;
+    if (end - 1 > static_cast<uint64_t>(kMaxSeek)) return false;
+    uint8_t last = 0;
+    return r->io.seek(r->dataHandle, static_cast<int32_t>(end - 1), kSeekSet) >= 0 &&
+           r->io.read(r->dataHandle, &last, 1) == 1;
+}
+
 // The decoder for the low four bits of typeCompress, or null for stored data and unknown types.
 const CabDecoder* DecoderFor(uint16_t typeCompress) {
     switch (typeCompress & 0x000F) {
@@ -435,6 +448,12 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
         r->io.seek(r->listHandle, static_cast<int32_t>(coffFiles), kSeekSet) < 0) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
+    // Counts that claim more entries than the file can hold are damage, found here before
+    // any caller sizes anything by them.
+    const uint64_t foldersEnd = static_cast<uint64_t>(r->folderListPosition) +
+                                static_cast<uint64_t>(CabHeaderFolders(r)) * r->folderEntrySize;
+    const uint64_t filesEnd = coffFiles + static_cast<uint64_t>(CabLoad16(header + 28)) * kMinFileEntrySize;
+    if (!FileReaches(r, foldersEnd) || !FileReaches(r, filesEnd)) return CabFail(r, CAB_ERR_CORRUPT);
     r->filesRemaining = CabLoad16(header + 28);
 
     r->note.text1 = r->cabinetNext;

@@ -1,6 +1,9 @@
 // Cabinet sets: following a folder from one cabinet into the next while a file is being
 // extracted, and passing over the continuation entries at the head of the new file list.
+#include <cstring>
+
 #include "cabinet/reader_state.h"
+#include "format/safe_name.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ bool MoveToNextCabinet(CabReader* r) {
         FillNextCabinetNote(r, setId, index, error);
         if (!CloseCabinetHandles(r)) return CabFail(r, CAB_ERR_CORRUPT);
         if (r->notify(CAB_NOTE_NEXT_CABINET, &r->note) == -1) return CabFail(r, CAB_ERR_ABORTED);
+        // The next cabinet is a plain file name beside the one before (the caller may have
+        // changed the folder, never the rule): a name with a folder part, a drive or ".."
+        // would pull in a file from elsewhere, and is not opened.
+        const bool plain = std::memchr(r->cabinetNext, 0, CAB_NAME_BUFFER) != nullptr &&
+                           format::IsPlainFileName(r->cabinetNext);
+        if (!plain) {
+            CabFail(r, CAB_ERR_OPEN);
+            error = CAB_ERR_OPEN;
+            continue;
+        }
         // The folder goes on as folder 0 of the next cabinet, which must therefore have one.
         if (OpenCabinet(r, r->cabinetNext, true, setId, index) &&
             (CabHeaderFolders(r) != 0 || CabFail(r, CAB_ERR_CORRUPT)) && OpenFolder(r, 0)) {

@@ -82,8 +82,20 @@ InputFile* InputOf(int handle) {
     return nullptr;
 }
 
+// A cabinet is read only from a file on disk: a device of the same name (CON, a pipe) is
+// refused, so that reading it can never block.
+bool IsDiskFile(int handle) {
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+    return file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK;
+}
+
 int CabOpen(const char* name, int flags, int permission) {
-    const int handle = _open(name, flags, permission);
+    int handle = _open(name, flags, permission);
+    const bool reading = (flags & (_O_WRONLY | _O_RDWR)) == 0;
+    if (handle != -1 && reading && !IsDiskFile(handle)) {
+        _close(handle);
+        handle = -1;
+    }
     // A handle just given out is not open anywhere else: forget what was known of it.
     if (InputFile* stale = InputOf(handle)) stale->handle = -1;
     if (handle != -1 && (flags & (_O_WRONLY | _O_RDWR)) == 0) {
@@ -176,13 +188,38 @@ void FinishOutputFile(const CabNotification* note) {
         SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
+// The file attribute bit that marks a name as UTF-8 (the cabinet tools set it for names
+// outside ASCII); this program's file functions take names in the ANSI code page.
+constexpr uint16_t NAME_IS_UTF8 = 0x80;
+
+// A UTF-8 name in the ANSI code page, in `ansi` (CAB_NAME_BUFFER bytes); false when the name
+// is not UTF-8 or holds a character that code page lacks.
+bool Utf8NameToAnsi(const char* name, char* ansi) {
+    wchar_t wide[CAB_NAME_BUFFER];
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, CAB_NAME_BUFFER);
+    if (length <= 0) return false;
+    BOOL lost = FALSE;
+    const int written = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, ansi, CAB_NAME_BUFFER, nullptr, &lost);
+    return written > 0 && !lost;
+}
+
+int OpenOutputFileFor(const CabNotification* note) {
+    if (!(note->attributes & NAME_IS_UTF8)) return OpenOutputFile(note->text1);
+    char ansi[CAB_NAME_BUFFER];
+    if (!Utf8NameToAnsi(note->text1, ansi)) {
+        g_driver.refusedError = CAB_ERR_CORRUPT;
+        return -1;
+    }
+    return OpenOutputFile(ansi);
+}
+
 int CabinetNotify(int kind, CabNotification* note) {
     Face().KeepResponsive();
     const bool cancelled = Program().state.CancelRequested;
     switch (kind) {
         case CAB_NOTE_COPY_FILE:
             if (cancelled) return 0;
-            return OpenOutputFile(note->text1);
+            return OpenOutputFileFor(note);
         case CAB_NOTE_CLOSE_FILE:
             // The handle is ours from here on; a file that is complete is finished even after
             // a cancel, so that the walk ends without an error and no handle is left open.

@@ -211,3 +211,76 @@ TEST_F(Extraction, InstallFilesExtractsIntoTheWorkFolderAndInstalls) {
     EXPECT_EQ(ReadFile(root + "\\app\\doc\\guide.txt"), "guide");
     EXPECT_EQ(GetPathKind((work + "\\app.exe").c_str()), 0);  // work copies moved
 }
+
+// The next cabinet of a set is a plain file name beside the cabinet before it. A set whose
+// header names it with a folder part, a drive or ".." is refused with message 16, and the
+// cabinet placed where that name leads is never read; the same set with a plain name goes
+// through (the control case).
+TEST_F(Extraction, NextCabinetOutsideTheCabinetFolderIsRefused) {
+    struct Case {
+        std::string stored;  // the next-cabinet name in the first cabinet's header
+        std::string bait;    // where its bytes are placed
+        bool refused;
+    };
+    const std::string drive = "C:\\vt-next-" + std::to_string(GetCurrentProcessId()) + ".cab";
+    CreateDirectoryA((temp + "\\sub").c_str(), nullptr);
+    const Case cases[] = {
+        {"x.cab", temp + "\\x.cab", false},
+        {"..\\x.cab", root + "\\x.cab", true},
+        {drive, drive, true},
+        {"sub\\x.cab", temp + "\\sub\\x.cab", true},
+    };
+    for (unsigned i = 0; i < 4; ++i) Add("f" + std::to_string(i) + ".bin", Pattern(30000, 40 + i));
+    options.compression.kind = builder::CompressionKind::Stored;
+    options.maxCabinetSize = 70000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        options.cabinetName = [&c](int index) { return index == 0 ? std::string("first.cab") : c.stored; };
+        std::vector<builder::WrittenCabinet> cabinets;
+        std::string error;
+        ASSERT_TRUE(builder::WriteCabinetsToMemory(files, options, cabinets, error)) << error;
+        ASSERT_EQ(cabinets.size(), 2u);
+        ASSERT_TRUE(WriteFile(temp + "\\first.cab", std::string(cabinets[0].bytes.begin(), cabinets[0].bytes.end())));
+        ASSERT_TRUE(WriteFile(c.bait, std::string(cabinets[1].bytes.begin(), cabinets[1].bytes.end())));
+        SetPackageStrings("", "", {"first.cab"});
+        Shown().clear();
+        RemoveTree(work);
+        CreateDirectoryA(work.c_str(), nullptr);
+        if (c.refused) {
+            EXPECT_EQ(Extract(), 0);
+            EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
+            // Only files wholly in the first cabinet can have been written; the last one,
+            // which lies in the bait cabinet, never is.
+            EXPECT_EQ(GetPathKind((work + "\\f3.bin").c_str()), 0);
+        } else {
+            EXPECT_EQ(Extract(), 1);
+            EXPECT_TRUE(Shown().empty());
+            EXPECT_EQ(ReadFile(work + "\\f3.bin"), Pattern(30000, 43));
+        }
+        DeleteFileA(c.bait.c_str());
+    }
+}
+
+// A name marked UTF-8 (attribute 0x80) is written in the ANSI code page; one that code page
+// can't hold is refused with message 16 and nothing is written under a garbled name.
+TEST_F(Extraction, Utf8NamesAreWrittenInTheAnsiCodePage) {
+    Add("caf\xc3\xa9.txt", "utf8", 0x20 | 0x80);
+    WriteCabinets();
+    ASSERT_EQ(Extract(), 1);
+    char expected[MAX_PATH] = {};
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9.txt", -1, expected, sizeof expected, nullptr, nullptr), 0);
+    EXPECT_EQ(ReadFile(work + "\\" + expected), "utf8");
+    EXPECT_EQ(FilesIn(work).size(), 1u);
+
+    files.clear();
+    Add("\xe6\x97\xa5.txt", "cjk", 0x20 | 0x80);  // U+65E5: in no Western code page
+    WriteCabinets();
+    RemoveTree(work);
+    CreateDirectoryA(work.c_str(), nullptr);
+    Shown().clear();
+    if (GetACP() == 1252) {
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
+        EXPECT_TRUE(FilesIn(work).empty());
+    }
+}

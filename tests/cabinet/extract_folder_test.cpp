@@ -6,6 +6,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
@@ -15,13 +20,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder of the running test's own: its name and the process id, so that tests run side
+// by side (ctest -j) never share one.
+fs::path TestFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+    }
+#ifdef _WIN32
+    const int pid = _getpid();
+#else
+    const int pid = ::getpid();
+#endif
+    return fs::temp_directory_path() / ("cab-extract-" + name + "-" + std::to_string(pid));
+}
+
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(ExtractToFolder, CorpusSetLandsInTheFolder) {
-    const fs::path out = fs::temp_directory_path() / "cab-extract-folder-test";
+    const fs::path out = TestFolder();
     fs::remove_all(out);
     cabx::Options options;
     options.target = cabx::Target::Folder;
@@ -37,7 +58,7 @@ TEST(ExtractToFolder, CorpusSetLandsInTheFolder) {
 }
 
 TEST(ExtractToFolder, SubFoldersDatesAndReadOnly) {
-    const fs::path root = fs::temp_directory_path() / "cab-extract-folder-test2";
+    const fs::path root = TestFolder();
     fs::remove_all(root);
     fs::create_directories(root);
     builder::CabInputFile a;
@@ -70,7 +91,7 @@ TEST(ExtractToFolder, SubFoldersDatesAndReadOnly) {
 class SeveralFolders : public ::testing::TestWithParam<builder::CompressionKind> {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("cab-extract-folders-" + std::to_string(static_cast<int>(GetParam())));
+        root = TestFolder();
         fs::remove_all(root);
         fs::create_directories(root);
         files.clear();

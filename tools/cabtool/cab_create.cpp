@@ -8,8 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #include "builder/cab_writer.h"
+#include "builder/code_page.h"
+#include "format/safe_name.h"
+#include "tools/cabtool/cab_extract.h"
 
 namespace cabx {
 namespace {
@@ -24,37 +28,6 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
     char* end = nullptr;
     value = std::strtoull(text.c_str(), &end, 0);
     return end && *end == 0;
-}
-
-bool ParseCompression(const std::string& text, builder::CompressionSpec& spec) {
-    const size_t colon = text.find(':');
-    const std::string kind = text.substr(0, colon);
-    uint64_t window = 0;
-    std::string argument = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    if (kind == "lzx" && argument.find(':') != std::string::npos) {
-        // lzx:WINDOW:LEVEL (1 fast, 2 best)
-        uint64_t level = 0;
-        if (!ParseNumber(argument.substr(argument.find(':') + 1), level) || level > 2) return false;
-        spec.level = static_cast<int>(level);
-        argument.resize(argument.find(':'));
-    }
-    if (colon != std::string::npos && !ParseNumber(argument, window)) return false;
-    if (kind == "none" || kind == "stored") {
-        spec.kind = builder::CompressionKind::Stored;
-    } else if (kind == "mszip") {
-        spec.kind = builder::CompressionKind::Mszip;
-        spec.level = window > 9 ? 10 : static_cast<int>(window);  // mszip:LEVEL, 1 to 9 (10: refused)
-    } else if (kind == "lzx") {
-        spec.kind = builder::CompressionKind::Lzx;
-        if (colon == std::string::npos) window = 21;
-    } else if (kind == "quantum") {
-        spec.kind = builder::CompressionKind::Quantum;
-        if (colon == std::string::npos) window = 21;
-    } else {
-        return false;
-    }
-    spec.windowBits = static_cast<int>(window);
-    return true;
 }
 
 // The packed DOS date and time of a file's last change, in local time.
@@ -82,38 +55,125 @@ builder::CabInputFile InputFile(const std::filesystem::path& path, const std::st
     return file;
 }
 
-// The name inside the cabinet: the path below the folder given, with "\" between folders.
-std::string CabinetNameOf(const std::filesystem::path& relative) {
-    std::string name;
-    for (const auto& part : relative) {
-        if (!name.empty()) name += '\\';
-        name += part.string();
-    }
-    return name;
+enum class LinkPolicy { Store, Refuse };
+
+bool HasNonAscii(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-bool CollectInputs(const std::string& argument, std::vector<builder::CabInputFile>& files, std::string& error) {
+// The name inside the cabinet: the path below the folder given, with "\" between folders.
+// False with a reason for a part that can't be stored as it is.
+bool CabinetNameOf(const std::filesystem::path& relative, std::string& name, std::string& error) {
+    name.clear();
+    for (const auto& part : relative) {
+        const std::string text = part.string();
+        if (text.find('\\') != std::string::npos) {
+            error = "'" + Escaped(relative.string()) + "': a name holding '\\' would be read as folders";
+            return false;
+        }
+        if (!name.empty()) name += '\\';
+        name += text;
+    }
+    return true;
+}
+
+// A file or a link to one, found in a folder given: stored under its own name. A link is
+// stored with the content it leads to (or refused, as the user chose); a link that leads
+// nowhere, or to a folder, is refused.
+bool AddFoundEntry(const std::filesystem::directory_entry& entry, const std::filesystem::path& top,
+                   LinkPolicy links, std::vector<builder::CabInputFile>& files, std::string& error) {
+    std::error_code ec;
+    const bool isLink = entry.is_symlink(ec);
+    const std::string shown = "'" + Escaped(entry.path().string()) + "'";
+    if (isLink) {
+        if (links == LinkPolicy::Refuse) {
+            error = shown + " is a link (--links store takes the file it leads to)";
+            return false;
+        }
+        const auto target = std::filesystem::status(entry.path(), ec);
+        if (ec || !std::filesystem::is_regular_file(target)) {
+            error = shown + " is a link that leads to " +
+                    (ec || !std::filesystem::exists(target) ? std::string("nothing") : std::string("no file"));
+            return false;
+        }
+    } else if (!entry.is_regular_file(ec)) {
+        if (entry.is_directory(ec)) return true;
+        error = shown + " is not a file or a folder";
+        return false;
+    }
+    // The path as found below the folder given, never the link's target: no name climbs out.
+    std::string name;
+    if (!CabinetNameOf(entry.path().lexically_relative(top), name, error)) return false;
+    files.push_back(InputFile(entry.path(), name));
+    return true;
+}
+
+bool CollectInputs(const std::string& argument, LinkPolicy links, std::vector<builder::CabInputFile>& files,
+                   std::string& error) {
     std::error_code ec;
     const std::filesystem::path path(argument);
     if (std::filesystem::is_directory(path, ec)) {
-        std::vector<std::filesystem::path> found;
+        std::vector<std::filesystem::directory_entry> found;
         for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec)) found.push_back(it->path());
+            found.push_back(*it);
         }
         if (ec) {
-            error = "can't read the folder '" + argument + "'";
+            error = "can't read the folder '" + Escaped(argument) + "': " + ec.message();
             return false;
         }
-        std::sort(found.begin(), found.end());
-        for (const auto& f : found) files.push_back(InputFile(f, CabinetNameOf(std::filesystem::relative(f, path))));
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+        const size_t before = files.size();
+        for (const auto& entry : found) {
+            if (!AddFoundEntry(entry, path, links, files, error)) return false;
+        }
+        if (files.size() == before) {
+            error = "the folder '" + Escaped(argument) + "' holds no files";
+            return false;
+        }
         return true;
     }
+    if (std::filesystem::is_symlink(path, ec) && links == LinkPolicy::Refuse) {
+        error = "'" + Escaped(argument) + "' is a link (--links store takes the file it leads to)";
+        return false;
+    }
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "no such file or folder '" + argument + "'";
+        error = "no such file or folder '" + Escaped(argument) + "'";
         return false;
     }
     files.push_back(InputFile(path, path.filename().string()));
+    return true;
+}
+
+// Every stored name is safe, well-formed, and stored once (as a file system without case
+// would compare them); names outside ASCII are UTF-8 and marked so.
+bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& error) {
+    std::map<std::string, std::string> seen;
+    for (auto& file : files) {
+        const format::NameProblem problem = format::CheckRelativeName(file.name);
+        if (problem != format::NameProblem::None) {
+            error = "'" + Escaped(file.path) + "' would be stored as '" + Escaped(file.name) +
+                    "': " + format::DescribeNameProblem(problem);
+            return false;
+        }
+        if (HasNonAscii(file.name)) {
+            if (!builder::IsUtf8(file.name)) {
+                error = "the name '" + Escaped(file.name) + "' is not UTF-8";
+                return false;
+            }
+            file.attributes |= kNameIsUtf8;
+        }
+        std::string key = file.name;
+        for (char& c : key) {
+            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        const auto [it, added] = seen.emplace(key, file.path);
+        if (!added) {
+            error = "'" + Escaped(file.path) + "' and '" + Escaped(it->second) + "' would both be stored as '" +
+                    Escaped(file.name) + "'";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -133,6 +193,7 @@ int CreateCommand(const std::vector<std::string>& args) {
     options.maxFolderSize = builder::TOOL_FOLDER_SIZE;
     std::vector<std::string> inputs;
     std::string output;
+    LinkPolicy links = LinkPolicy::Store;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -143,7 +204,7 @@ int CreateCommand(const std::vector<std::string>& args) {
         std::string v;
         uint64_t n = 0;
         if (a == "-c" || a == "--compression") {
-            if (!value(v) || !ParseCompression(v, options.compression)) return Fail("bad compression (see cabtool --help)");
+            if (!value(v) || !builder::ParseCompressionChoice(v, options.compression)) return Fail("bad compression (see cabtool --help)");
         } else if (a == "-m" || a == "--max-size") {
             if (!value(v) || !ParseNumber(v, n) || n > 0x7FFFFFFF) return Fail("bad maximum cabinet size");
             options.maxCabinetSize = static_cast<uint32_t>(n);
@@ -165,6 +226,9 @@ int CreateCommand(const std::vector<std::string>& args) {
             options.headerReserve = static_cast<uint16_t>(h);
             options.folderReserve = static_cast<uint8_t>(f);
             options.dataReserve = static_cast<uint8_t>(d);
+        } else if (a == "--links") {
+            if (!value(v) || (v != "store" && v != "refuse")) return Fail("--links needs store or refuse");
+            links = v == "store" ? LinkPolicy::Store : LinkPolicy::Refuse;
         } else if (a == "--no-checksums") {
             options.checksums = false;
         } else if (!a.empty() && a[0] == '-') {
@@ -179,15 +243,16 @@ int CreateCommand(const std::vector<std::string>& args) {
     std::vector<builder::CabInputFile> files;
     std::string error;
     for (const auto& input : inputs) {
-        if (!CollectInputs(input, files, error)) return Fail(error);
+        if (!CollectInputs(input, links, files, error)) return Fail(error);
     }
+    if (!CheckStoredNames(files, error)) return Fail(error);
     const std::filesystem::path outPath(output);
     const std::string folder = outPath.has_parent_path() ? outPath.parent_path().string() : ".";
     const std::string first = outPath.filename().string();
     options.cabinetName = [first](int index) { return SetMemberName(first, index); };
     std::vector<std::string> names;
     if (!builder::WriteCabinetsToFolder(files, options, folder, &names, error)) {
-        return Fail("can't create '" + output + "': " + error);
+        return Fail("can't create '" + Escaped(output) + "': " + Escaped(error));
     }
     std::printf("%zu files in %zu cabinet%s:", files.size(), names.size(), names.size() == 1 ? "" : "s");
     for (const auto& n : names) std::printf(" %s", n.c_str());

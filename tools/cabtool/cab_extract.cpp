@@ -20,6 +20,7 @@
 #define VT_UTIME _utime
 #define VT_UTIMBUF _utimbuf
 #else
+#include <sys/stat.h>
 #include <utime.h>
 #define VT_UTIME utime
 #define VT_UTIMBUF utimbuf
@@ -27,6 +28,7 @@
 
 #include "cabinet/cabinet.h"
 #include "tools/cabtool/file_callbacks.h"
+#include "tools/cabtool/output_tree.h"
 
 namespace cabx {
 namespace {
@@ -69,18 +71,20 @@ struct Walk {
     FileRecord pending;
     int pendingHandle = -1;
     bool reported = false;  // this walk already described its failure
-    std::filesystem::path lastParent;  // the folder the last file went to
-    // A walk of one worker thread: it extracts the files of one folder only, and gives up
-    // when another worker has failed.
-    int onlyFolder = -1;
+    OutputTree* tree = nullptr;  // Target::Folder
+    // A walk of one worker thread: it extracts the files of the folders it claims (the
+    // first unclaimed folder it meets, one at a time), and gives up when another worker has
+    // failed.
+    int worker = -1;
     uint16_t folderCount = 0;
+    std::vector<std::atomic<int>>* owners = nullptr;  // the worker of each folder, -1: none yet
     const std::atomic<bool>* stop = nullptr;
     size_t entry = 0;                    // entries offered so far
     size_t pendingEntry = 0;
     std::vector<size_t>* order = nullptr;  // the entry number of each file in report->files
 };
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+std::string Quote(const std::string& text) { return "'" + Escaped(text) + "'"; }
 
 void AddError(Walk& walk, const std::string& message) { walk.report->errors.push_back(message); }
 
@@ -115,7 +119,24 @@ time_t DosToTime(uint16_t date, uint16_t time) {
     return lastTime;
 }
 
-// Gives a written file the entry's date and time and, when the entry says so, read-only.
+// Gives a written file the entry's date and time and, when the entry says so, read-only:
+// through its descriptor, before it is closed, where the system allows.
+bool ApplyFileFactsTo(int fd, const FileRecord& file) {
+#ifdef _WIN32
+    (void)fd;
+    (void)file;
+    return false;
+#else
+    if (fd == -1) return false;
+    if (const time_t t = DosToTime(file.date, file.time)) {
+        const timespec times[2] = {{t, 0}, {t, 0}};
+        futimens(fd, times);
+    }
+    if (file.attributes & 0x01) fchmod(fd, 0444);
+    return true;
+#endif
+}
+
 void ApplyFileFacts(const std::string& path, const FileRecord& file) {
     if (const time_t t = DosToTime(file.date, file.time)) {
         VT_UTIMBUF times{};
@@ -132,12 +153,6 @@ void ApplyFileFacts(const std::string& path, const FileRecord& file) {
     }
 }
 
-std::string OutputPath(const Walk& walk, const std::string& name) {
-    std::string folder = walk.options->folder.empty() ? std::string(".") : walk.options->folder;
-    if (!IsSeparator(folder.back())) folder += kSeparator;
-    return folder + LocalName(name);
-}
-
 int OpenOutput(Walk& walk, const CabNotification* note) {
     const std::string name = note->text1;
     switch (walk.options->target) {
@@ -150,22 +165,10 @@ int OpenOutput(Walk& walk, const CabNotification* note) {
         AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": file " + Quote(name) + " refused: " + reason);
         return 0;
     }
-    const std::string path = OutputPath(walk, name);
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    // Files come folder by folder, mostly: the folder of the previous file needs no look.
-    if (!parent.empty() && parent != walk.lastParent) {
-        std::filesystem::create_directories(parent, ec);
-        walk.lastParent = parent;
-    }
-    int handle = OpenOutputFile(path);
-    if (handle == -1 && std::filesystem::exists(path, ec)) {
-        // A read-only file of an earlier extraction is overwritten all the same.
-        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
-        handle = OpenOutputFile(path);
-    }
+    const int fd = walk.tree->Create(DiskName(name, note->attributes), reason);
+    const int handle = fd == -1 ? -1 : AdoptOutputFile(fd);
     if (handle == -1) {
-        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't create " + Quote(path));
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": " + Escaped(reason));
         return 0;
     }
     return handle;
@@ -173,11 +176,15 @@ int OpenOutput(Walk& walk, const CabNotification* note) {
 
 int OnCopyFile(Walk& walk, CabNotification* note) {
     const size_t entry = walk.entry++;
-    if (walk.onlyFolder >= 0) {
+    if (walk.worker >= 0) {
         if (walk.stop->load()) return -1;
         // An entry with a folder index beyond the cabinet's folders is left to the reader,
         // which refuses it as it would in a walk of the whole cabinet.
-        if (note->folderIndex < walk.folderCount && note->folderIndex != walk.onlyFolder) return 0;
+        if (note->folderIndex < walk.folderCount) {
+            std::atomic<int>& owner = (*walk.owners)[note->folderIndex];
+            int expected = -1;
+            if (!owner.compare_exchange_strong(expected, walk.worker) && expected != walk.worker) return 0;
+        }
     }
     const FileKey key{note->text1, note->size, note->date, note->time, note->attributes};
     // A file met again in a later cabinet's list has been extracted already.
@@ -198,14 +205,17 @@ int OnCopyFile(Walk& walk, CabNotification* note) {
 }
 
 int OnCloseFile(Walk& walk, CabNotification* note) {
+    const bool applied = walk.options->target == Target::Folder &&
+                         ApplyFileFactsTo(DescriptorOf(note->fileHandle), walk.pending);
     const bool closed = CloseHandle(note->fileHandle) == 0;
     walk.pendingHandle = -1;
     if (!closed) {
-        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't finish " + Quote(walk.pending.name));
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": can't finish " + Quote(walk.pending.name) + ": " +
+                           SystemErrorText());
         walk.reported = true;
         return -1;
     }
-    if (walk.options->target == Target::Folder) ApplyFileFacts(OutputPath(walk, walk.pending.name), walk.pending);
+    if (walk.options->target == Target::Folder && !applied) ApplyFileFacts(walk.tree->LastPath(), walk.pending);
     if (walk.order) walk.order->push_back(walk.pendingEntry);
     walk.report->files.push_back(std::move(walk.pending));
     walk.pending = FileRecord{};
@@ -221,6 +231,13 @@ int OnNextCabinet(Walk& walk, CabNotification* note) {
     }
     if (note->text1[0] == 0) {
         AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": data goes on beyond the last cabinet of the set");
+        walk.reported = true;
+        return -1;
+    }
+    std::string reason;
+    if (!IsNextCabinetName(note->text1, reason)) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->text1) +
+                           " is refused: " + reason);
         walk.reported = true;
         return -1;
     }
@@ -298,6 +315,51 @@ bool IsSafeName(const std::string& name, std::string& reason) {
     return false;
 }
 
+bool IsNextCabinetName(const std::string& name, std::string& reason) {
+    const format::NameProblem problem = format::CheckPlainFileName(name);
+    if (problem == format::NameProblem::None) return true;
+    reason = std::string(format::DescribeNameProblem(problem)) + " (the next cabinet lies beside the one before)";
+    return false;
+}
+
+std::string Escaped(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string DiskName(const std::string& name, uint16_t attributes) {
+#ifdef _WIN32
+    (void)attributes;
+    return name;
+#else
+    // Without the attribute the name is in a single-byte code page: its upper half is taken
+    // as Latin-1 and written as UTF-8, as this system's names are.
+    if (attributes & kNameIsUtf8) return name;
+    std::string out;
+    out.reserve(name.size());
+    for (const unsigned char c : name) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+#endif
+}
+
 std::string LocalName(const std::string& name) {
     std::string local = name;
     for (char& c : local) {
@@ -349,40 +411,49 @@ struct WorkerResult {
     std::vector<size_t> order;
 };
 
-// One worker: takes the next folder not yet taken and walks the cabinet for that folder's
-// files, until no folder is left or some worker has failed.
+// The message for a walk that failed; a write that failed names the file and the reason.
+std::string WalkFailure(const Walk& walk, int code) {
+    if (code == CAB_ERR_TARGET && walk.pendingHandle != -1 && walk.options->target == Target::Folder) {
+        return "cabinet " + Quote(walk.lastOpened) + ": can't write " + Quote(walk.tree->LastPath()) + ": " +
+               LastWriteErrorText();
+    }
+    return "cabinet " + Quote(walk.lastOpened) + ": " + CabErrorText(code);
+}
+
+// One worker: one walk over the cabinet's list, extracting the files of the folders it
+// claims. A worker claims the first folder nobody has claimed when it meets that folder's
+// first file, so the folders are shared out as the workers come free, and each worker reads
+// the list once: the work is linear in the folders, the files and the bytes.
 void ExtractFolders(const std::string& folder, const std::string& name, const Options& options, uint16_t folderCount,
-                    std::atomic<int>& nextFolder, std::atomic<bool>& stop, WorkerResult& result) {
+                    int worker, std::vector<std::atomic<int>>& owners, std::atomic<bool>& stop,
+                    WorkerResult& result) {
     CabError error{};
     Reader reader(error);
-    if (!reader.get()) {
-        if (!stop.exchange(true)) result.report.errors.push_back("cabinet " + Quote(name) + ": " + CabErrorText(error.code));
+    OutputTree tree;
+    std::string reason;
+    if (!reader.get() || !tree.Open(options.folder, reason)) {
+        if (!stop.exchange(true))
+            result.report.errors.push_back(reason.empty() ? "cabinet " + Quote(name) + ": " + CabErrorText(error.code)
+                                                          : Escaped(reason));
         return;
     }
-    for (;;) {
-        const int index = nextFolder++;
-        if (index >= folderCount || stop.load()) return;
-        Walk walk;
-        walk.options = &options;
-        walk.report = &result.report;
-        walk.lastOpened = name;
-        walk.onlyFolder = index;
-        walk.folderCount = folderCount;
-        walk.stop = &stop;
-        walk.order = &result.order;
-        error = CabError{};
-        if (CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) continue;
-        if (walk.pendingHandle != -1) {
-            std::error_code ec;
-            std::filesystem::remove(OutputPath(walk, walk.pending.name), ec);
-        }
-        // The first failure is reported; the others only stopped because of it.
-        if (!stop.exchange(true)) {
-            result.report.readerError = error.code;
-            if (!walk.reported)
-                result.report.errors.push_back("cabinet " + Quote(name) + ": " + CabErrorText(error.code));
-        }
-        return;
+    Walk walk;
+    walk.options = &options;
+    walk.report = &result.report;
+    walk.lastOpened = name;
+    walk.tree = &tree;
+    walk.worker = worker;
+    walk.folderCount = folderCount;
+    walk.owners = &owners;
+    walk.stop = &stop;
+    walk.order = &result.order;
+    ClearWriteError();
+    if (CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) return;
+    if (walk.pendingHandle != -1) tree.RemoveLast();
+    // The first failure is reported; the others only stopped because of it.
+    if (!stop.exchange(true)) {
+        result.report.readerError = error.code;
+        if (!walk.reported) result.report.errors.push_back(WalkFailure(walk, error.code));
     }
 }
 
@@ -391,14 +462,15 @@ Report ExtractInParallel(const std::string& cabinetPath, const Options& options,
     std::string folder;
     std::string name;
     SplitCabinetPath(cabinetPath, folder, name);
-    std::atomic<int> nextFolder{0};
+    std::vector<std::atomic<int>> owners(info.folderCount);
+    for (auto& owner : owners) owner.store(-1);
     std::atomic<bool> stop{false};
     std::vector<WorkerResult> results(workers);
     std::vector<std::thread> threads;
     for (unsigned i = 1; i < workers; ++i)
         threads.emplace_back(ExtractFolders, std::cref(folder), std::cref(name), std::cref(options), info.folderCount,
-                             std::ref(nextFolder), std::ref(stop), std::ref(results[i]));
-    ExtractFolders(folder, name, options, info.folderCount, nextFolder, stop, results[0]);
+                             static_cast<int>(i), std::ref(owners), std::ref(stop), std::ref(results[i]));
+    ExtractFolders(folder, name, options, info.folderCount, 0, owners, stop, results[0]);
     for (auto& thread : threads) thread.join();
 
     // One report, with the files in the cabinet's order as a single walk gives them.
@@ -421,15 +493,17 @@ Report ExtractInParallel(const std::string& cabinetPath, const Options& options,
 
 Report ExtractSet(const std::string& cabinetPath, const Options& options) {
     std::lock_guard<std::mutex> guard(DriverLock());
-    if (options.target == Target::Folder) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.folder.empty() ? "." : options.folder, ec);
+    Report report;
+    OutputTree tree;
+    std::string reason;
+    if (options.target == Target::Folder && !tree.Open(options.folder, reason)) {
+        report.errors.push_back(Escaped(reason));
+        return report;
     }
     CabInfo info{};
     if (const unsigned workers = WorkersFor(cabinetPath, options, info))
         return ExtractInParallel(cabinetPath, options, info, workers);
     MemoryScope memory(options.memoryCabinets);
-    Report report;
     CabError error{};
     Reader reader(error);
     if (!reader.get()) {
@@ -442,6 +516,7 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
     Walk walk;
     walk.options = &options;
     walk.report = &report;
+    walk.tree = &tree;
     std::set<std::string> walked;
     while (report.cabinets.size() < kMaxWalks) {
         walked.insert(name);
@@ -450,17 +525,13 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
         walk.nextOfLast.clear();
         walk.reported = false;
         error = CabError{};
+        ClearWriteError();
         if (!CabCopy(reader.get(), name.c_str(), folder.c_str(), 0, Notify, nullptr, &walk)) {
-            // The reader has closed the file it was writing; a partial file is not left behind.
-            if (walk.pendingHandle != -1 && options.target == Target::Folder) {
-                std::error_code ec;
-                std::filesystem::remove(OutputPath(walk, walk.pending.name), ec);
-            }
-            walk.pendingHandle = -1;
             report.readerError = error.code;
-            if (!walk.reported) {
-                report.errors.push_back("cabinet " + Quote(walk.lastOpened) + ": " + CabErrorText(error.code));
-            }
+            if (!walk.reported) report.errors.push_back(WalkFailure(walk, error.code));
+            // The reader has closed the file it was writing; a partial file is not left behind.
+            if (walk.pendingHandle != -1 && options.target == Target::Folder) tree.RemoveLast();
+            walk.pendingHandle = -1;
             break;
         }
         if (!options.followSet) break;
@@ -468,6 +539,11 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
         // need a walk; otherwise the set goes on with the cabinet the header names.
         const std::string next = walk.lastOpened != name ? walk.lastOpened : walk.nextOfLast;
         if (next.empty()) break;
+        if (!IsNextCabinetName(next, reason)) {
+            report.errors.push_back("cabinet " + Quote(name) + ": the next cabinet " + Quote(next) +
+                                    " is refused: " + reason);
+            break;
+        }
         if (walked.count(next)) {
             report.errors.push_back("cabinet " + Quote(name) + ": the set loops back to " + Quote(next));
             break;
@@ -530,6 +606,11 @@ bool ListSet(const std::string& cabinetPath, std::vector<ListedEntry>& entries, 
             return false;
         }
         if (walk.next.empty()) return true;
+        std::string reason;
+        if (!IsNextCabinetName(walk.next, reason)) {
+            errorText = "cabinet " + Quote(name) + ": the next cabinet " + Quote(walk.next) + " is refused: " + reason;
+            return false;
+        }
         if (walked.count(walk.next)) {
             errorText = "cabinet " + Quote(name) + ": the set loops back to " + Quote(walk.next);
             return false;

@@ -80,6 +80,19 @@ std::string CabErrorText(int code);
 // with "..", or is empty: such a name would place a file outside the target folder.
 bool IsSafeName(const std::string& name, std::string& reason);
 
+// False with a reason for a next-cabinet name that is not a plain file name.
+bool IsNextCabinetName(const std::string& name, std::string& reason);
+
+// The file attribute bit that says a name is UTF-8; without it the name is in a code page.
+inline constexpr uint16_t kNameIsUtf8 = 0x80;
+
+// The name for the local file system: as stored when it is UTF-8 (or on Windows), otherwise
+// its bytes above 0x7F taken as Latin-1 and given in UTF-8.
+std::string DiskName(const std::string& name, uint16_t attributes);
+
+// The text with control characters written as \xNN, for messages and listings.
+std::string Escaped(const std::string& text);
+
 // The name with both "\" and "/" turned into the platform's separator.
 std::string LocalName(const std::string& name);
 

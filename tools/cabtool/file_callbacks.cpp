@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -95,6 +96,33 @@ int64_t RawSeek(int fd, int64_t offset) {
     return VT_LSEEK(fd, static_cast<long>(offset), SEEK_SET);
 }
 
+// A cabinet is read only from a regular file: a FIFO, a device or a folder of that name is
+// refused, and opening it never blocks (O_NONBLOCK until it is known to be a file).
+int OpenRegularFile(const char* name) {
+#ifdef _WIN32
+    const int fd = VT_OPEN(name, O_RDONLY | O_BINARY);
+    if (fd < 0) return -1;
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        VT_CLOSE(fd);
+        return -1;
+    }
+    return fd;
+#else
+    const int fd = VT_OPEN(name, O_RDONLY | O_BINARY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+        VT_CLOSE(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+#endif
+}
+
+thread_local int gLastWriteError = 0;
+
 // The reader opens cabinets only for reading (and the Quantum decoder its window file "*",
 // which is not offered here: its open fails, and such a folder is decoded in memory or not at all).
 int Open(const char* name, int flags, int permission) {
@@ -110,7 +138,7 @@ int Open(const char* name, int flags, int permission) {
         return AddSlot(std::move(slot));
     }
     if (std::strcmp(name, "*") == 0) return -1;
-    const int fd = VT_OPEN(name, O_RDONLY | O_BINARY);
+    const int fd = OpenRegularFile(name);
     if (fd < 0) return -1;
     Slot slot;
     slot.kind = SlotKind::File;
@@ -156,7 +184,10 @@ int Write(int handle, const void* buffer, uint32_t count) {
         uint32_t done = 0;
         while (done < count) {
             const auto put = VT_WRITE(slot->fd, static_cast<const char*>(buffer) + done, count - done);
-            if (put <= 0) return done ? static_cast<int>(done) : -1;
+            if (put <= 0) {
+                gLastWriteError = put < 0 ? errno : ENOSPC;
+                return done ? static_cast<int>(done) : -1;
+            }
             done += static_cast<uint32_t>(put);
         }
         return static_cast<int>(done);
@@ -200,14 +231,21 @@ const CabCallbacks& FileCallbacks() {
 
 void SetMemoryCabinets(const MemoryCabinets* cabinets) { gMemoryCabinets = cabinets; }
 
-int OpenOutputFile(const std::string& path) {
-    const int fd = VT_OPEN(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
-    if (fd < 0) return -1;
+int AdoptOutputFile(int fd) {
     Slot slot;
     slot.kind = SlotKind::File;
     slot.fd = fd;
     return AddSlot(std::move(slot));
 }
+
+int DescriptorOf(int handle) {
+    const Slot* slot = Find(handle);
+    return slot && slot->kind == SlotKind::File ? slot->fd : -1;
+}
+
+std::string LastWriteErrorText() { return gLastWriteError ? std::strerror(gLastWriteError) : "unknown reason"; }
+
+void ClearWriteError() { gLastWriteError = 0; }
 
 int OpenOutputMemory(std::vector<uint8_t>* sink) {
     Slot slot;

@@ -19,7 +19,13 @@ const CabCallbacks& FileCallbacks();
 void SetMemoryCabinets(const MemoryCabinets* cabinets);
 
 // Output handles for the driver. -1 on failure.
-int OpenOutputFile(const std::string& path);
+// Takes a file descriptor open for writing into the table.
+int AdoptOutputFile(int fd);
+// The file descriptor of a file handle, or -1.
+int DescriptorOf(int handle);
+// Why the last write of this thread to a file failed (the system's text).
+std::string LastWriteErrorText();
+void ClearWriteError();
 int OpenOutputMemory(std::vector<uint8_t>* sink);
 // Discard: bytes are dropped after being shown to onData (when set).
 int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onData);

@@ -16,10 +16,14 @@ const char kUsage[] =
     "       cabtool create [options] OUT.cab FILE|FOLDER...\n"
     "\n"
     "A cabinet set is followed from the cabinet given (its first one) through the\n"
-    "next-cabinet names; every file of the set is extracted once.\n"
+    "next-cabinet names; every file of the set is extracted once. A next cabinet must be a\n"
+    "plain file name beside the cabinet before it, and a regular file.\n"
     "\n"
     "extract: -d DIR   target folder (default: the current folder). Names that are\n"
-    "                  absolute, carry a drive letter or climb with '..' are refused.\n"
+    "                  absolute, carry a drive letter or climb with '..' are refused;\n"
+    "                  a link in the target is never followed (a member of its name\n"
+    "                  replaces it; one on the way to a member stops that member).\n"
+    "                  Names marked UTF-8 are kept; others are taken as Latin-1.\n"
     "                  A cabinet of several folders (not a set) is shared out among\n"
     "                  threads, one per processor, folder by folder.\n"
     "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21[:1-2]]|quantum[:10-21]  (default none;\n"
@@ -31,7 +35,12 @@ const char kUsage[] =
     "         --set-id N             setID of the cabinets (default: from the names)\n"
     "         --reserve H,F,D        header, per-folder and per-block reserve sizes\n"
     "         --no-checksums         write data blocks with csum 0\n"
-    "A FOLDER argument adds every file below it, named by its path inside the folder.\n";
+    "         --links store|refuse   a link among the inputs is stored under its own\n"
+    "                               name with the file it leads to (default), or refused\n"
+    "A FOLDER argument adds every file below it, named by its path inside the folder; an\n"
+    "empty folder, a name stored twice and a link to nothing or to a folder are refused.\n"
+    "Names outside ASCII are stored as UTF-8 and marked so. Each cabinet is written to a\n"
+    "temporary file beside OUT.cab and renamed into place once the whole set is complete.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "cabtool: %s\n", message.c_str());
@@ -62,7 +71,8 @@ int List(const std::vector<std::string>& args) {
         }
         std::printf("%12u  %04u-%02u-%02u %02u:%02u:%02u  0x%04x  %s%s\n", e.size, ((e.date >> 9) & 0x7F) + 1980,
                     (e.date >> 5) & 0x0F, e.date & 0x1F, (e.time >> 11) & 0x1F, (e.time >> 5) & 0x3F,
-                    (e.time & 0x1F) * 2, e.attributes, cabx::LocalName(e.name).c_str(), folder);
+                    (e.time & 0x1F) * 2, e.attributes,
+                    cabx::Escaped(cabx::LocalName(cabx::DiskName(e.name, e.attributes))).c_str(), folder);
     }
     if (!ok) return Fail(error);
     return 0;

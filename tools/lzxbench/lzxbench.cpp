@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,18 +22,12 @@ int Usage() {
     return 2;
 }
 
-bool ParseCompression(const std::string& text, int level, builder::CompressionSpec& spec) {
-    spec.level = level;
-    if (text == "none") {
-        spec.kind = builder::CompressionKind::Stored;
-    } else if (text == "mszip") {
-        spec.kind = builder::CompressionKind::Mszip;
-    } else if (text.rfind("lzx:", 0) == 0) {
-        spec.kind = builder::CompressionKind::Lzx;
-        spec.windowBits = std::stoi(text.substr(4));
-    } else {
-        return false;
-    }
+// none, mszip or lzx:BITS (and anything else cabtool takes), with LEVEL (0: the default).
+bool ParseCompression(const std::string& text, const char* levelText, builder::CompressionSpec& spec) {
+    char* end = nullptr;
+    const long level = std::strtol(levelText, &end, 10);
+    if (!end || *end != 0 || level < 0 || level > 9 || !builder::ParseCompressionChoice(text, spec)) return false;
+    if (level != 0) spec.level = static_cast<int>(level);
     return true;
 }
 
@@ -42,7 +37,7 @@ int main(int argc, char** argv) {
     if (argc != 6 || std::string(argv[1]) != "create") return Usage();
     builder::CabWriterOptions options;
     options.maxFolderSize = builder::TOOL_FOLDER_SIZE;  // as cabtool create writes them
-    if (!ParseCompression(argv[3], std::atoi(argv[4]), options.compression)) return Usage();
+    if (!ParseCompression(argv[3], argv[4], options.compression)) return Usage();
     const fs::path root = argv[5];
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root))

@@ -1,43 +1,150 @@
 // pkgtool: builds setup package files from a project file, and prints what a package holds.
 //   pkgtool build PROJECT -o PACKAGE
 //   pkgtool dump PACKAGE
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "builder/code_page.h"
+#include "builder/output_file.h"
 #include "builder/package_project.h"
 #include "builder/package_writer.h"
 #include "builder/settings_fields.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 const char kUsage[] =
-    "usage: pkgtool build PROJECT -o PACKAGE   build a setup package from a project file\n"
-    "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n";
+    "usage: pkgtool build PROJECT -o PACKAGE [--keep-bytes]\n"
+    "                                          build a setup package from a project file\n"
+    "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n"
+    "\n"
+    "The project's texts and names (all but [blocks]) are UTF-8 and are written in code page\n"
+    "1252, which the setup program uses; a character that code page lacks is refused. Lines\n"
+    "that are not UTF-8 are taken to be in code page 1252 already. --keep-bytes stores every\n"
+    "value byte for byte.\n";
 
+// Files named by "@" values outside [blocks]: texts, converted like the project's own lines.
+std::set<std::string> gTextFiles;
+bool gConvertTexts = true;
+
+// Why the last ReadFile failed, for the message that names the project's line.
+std::string gReadProblem;
+
+// The largest file a value may name: a package block's length is a 32-bit field.
+constexpr uint64_t kMaxValueFile = 0xFFFFFFFFu;
+
+// Reads a regular file whole. A folder, a device or a FIFO is refused without reading (and
+// without blocking), and so is a file larger than a package block holds.
 bool ReadFile(const std::string& path, std::string& contents) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Writes through a temporary file beside the target, then renames it over the target, so a
-// failed write never leaves a half-written package behind.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-        std::remove(temporary.c_str());
+    gReadProblem.clear();
+#ifdef _WIN32
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    if (fd == -1) {
+        gReadProblem = std::strerror(errno);
         return false;
     }
-    std::remove(path.c_str());  // rename does not replace on Windows
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    std::FILE* file = nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        gReadProblem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        gReadProblem = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+    } else if (static_cast<uint64_t>(st.st_size) > kMaxValueFile) {
+        gReadProblem = "larger than a package block can hold (4 GiB)";
+    } else {
+#ifdef _WIN32
+        file = _fdopen(fd, "rb");
+#else
+        fcntl(fd, F_SETFL, O_RDONLY);
+        file = fdopen(fd, "rb");
+#endif
+        if (!file) gReadProblem = std::strerror(errno);
+    }
+    if (!file) {
+#ifdef _WIN32
+        _close(fd);
+#else
+        close(fd);
+#endif
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    contents.resize(size);
+    const size_t got = size == 0 ? 0 : std::fread(contents.data(), 1, size, file);
+    const bool more = std::fgetc(file) != EOF;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (got != size || more || failed) {
+        gReadProblem = failed ? "a read error" : "its size changed while it was read";
+        return false;
+    }
+    if (gConvertTexts && gTextFiles.count(path)) {
+        uint32_t missing = 0;
+        if (builder::Utf8ToWindows1252(contents, contents, missing) == builder::CodePageResult::Missing) {
+            char text[64];
+            std::snprintf(text, sizeof text, "the character U+%04X has no place in code page 1252", missing);
+            gReadProblem = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The setup side is ANSI: the project's texts and names (everything but [blocks]) go from
+// UTF-8 into code page 1252; a line that is not UTF-8 is taken to be in it already. False
+// with "line N: reason" for a character the code page lacks.
+bool ConvertProjectTexts(const std::string& text, const std::string& base, std::string& converted,
+                         std::string& error) {
+    converted.clear();
+    bool inBlocks = false;
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') inBlocks = line.compare(first, 8, "[blocks]") == 0;
+        const size_t equals = line.find('=');
+        const size_t value = equals == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", equals + 1);
+        const bool fileValue = value != std::string::npos && line[value] == '@' &&
+                               (value + 1 >= line.size() || line[value + 1] != '@');
+        if (!inBlocks && fileValue) {
+            std::string path = line.substr(value + 1);
+            while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r')) path.pop_back();
+            if (!path.empty() && path[0] != '/' && !base.empty()) path = base + "/" + path;
+            gTextFiles.insert(path);
+        } else if (!inBlocks) {
+            uint32_t missing = 0;
+            if (builder::Utf8ToWindows1252(line, line, missing) == builder::CodePageResult::Missing) {
+                char reason[96];
+                std::snprintf(reason, sizeof reason, "line %d: the character U+%04X has no place in code page 1252",
+                              lineNumber, missing);
+                error = reason;
+                return false;
+            }
+        }
+        converted += line;
+        if (end < text.size()) converted += '\n';
+    }
+    return true;
 }
 
 // Text for one line of the dump: control characters escaped, so a dump is always readable.
@@ -64,15 +171,24 @@ void PrintList(const char* name, const std::vector<std::string>& list) {
 int Build(const std::string& projectPath, const std::string& outputPath) {
     std::string text;
     if (!ReadFile(projectPath, text)) {
-        std::fprintf(stderr, "pkgtool: can't read %s\n", projectPath.c_str());
+        std::fprintf(stderr, "pkgtool: can't read %s: %s\n", Printable(projectPath).c_str(), gReadProblem.c_str());
         return 1;
     }
     const size_t slash = projectPath.find_last_of('/');
     const std::string base = slash == std::string::npos ? "." : projectPath.substr(0, slash);
     builder::PackageDescription description;
     std::string error;
+    if (gConvertTexts) {
+        std::string converted;
+        if (!ConvertProjectTexts(text, base, converted, error)) {
+            std::fprintf(stderr, "pkgtool: %s: %s\n", Printable(projectPath).c_str(), error.c_str());
+            return 1;
+        }
+        text = std::move(converted);
+    }
     if (!builder::ParsePackageProject(text, base, ReadFile, description, error)) {
-        std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), error.c_str());
+        if (!gReadProblem.empty()) error += ": " + gReadProblem;
+        std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), Printable(error).c_str());
         return 1;
     }
     std::vector<uint8_t> bytes;
@@ -80,8 +196,8 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
         std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), error.c_str());
         return 1;
     }
-    if (!WriteFileAtomically(outputPath, bytes)) {
-        std::fprintf(stderr, "pkgtool: can't write %s\n", outputPath.c_str());
+    if (!builder::WriteFileReplacing(outputPath, bytes, error)) {
+        std::fprintf(stderr, "pkgtool: can't write %s: %s\n", Printable(outputPath).c_str(), Printable(error).c_str());
         return 1;
     }
     std::printf("%s: %zu bytes\n", outputPath.c_str(), bytes.size());
@@ -155,6 +271,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::fputs(kUsage, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "build" && args.size() == 5 && args[2] == "-o" && args[4] == "--keep-bytes") {
+        gConvertTexts = false;
+        return Build(args[1], args[3]);
     }
     if (args[0] == "build" && args.size() == 4 && args[2] == "-o") return Build(args[1], args[3]);
     if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);

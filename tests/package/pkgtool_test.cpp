@@ -1,0 +1,150 @@
+// The pkgtool command under hostile input: "@" values that name what is not a regular file,
+// outputs that are folders or links, a temporary name an attacker prepared, and texts that
+// the setup side's code page can or can't hold.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "builder/package_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun Pkgtool(const std::string& args) {
+    const std::string command = std::string(VT_BINARY_DIR) + "/tools/pkgtool/pkgtool " + args + " 2>&1";
+    ToolRun run{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PkgtoolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() / ("pkgtool-test-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string Project(const std::string& name, const std::string& text) {
+        std::ofstream(root_ / name, std::ios::binary) << text;
+        return (root_ / name).string();
+    }
+    fs::path root_;
+};
+
+TEST_F(PkgtoolTest, FileValuesMustBeRegularFiles) {
+    ASSERT_EQ(mkfifo((root_ / "fifo").c_str(), 0600), 0);
+    fs::create_directories(root_ / "folder");
+    struct Case {
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"@.", "a folder, not a file"},
+        {"@folder", "a folder, not a file"},
+        {"@/dev/zero", "not a regular file"},
+        {"@fifo", "not a regular file"},  // must not block
+        {"@missing", "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string project = Project("p.prj", std::string("[strings]\n\nApplicationName = ") + c.value + "\n");
+        const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("p.prj: line 3: can't read"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(root_ / "out.pkg"));
+    }
+}
+
+TEST_F(PkgtoolTest, OutputReplacesOnlyARegularFileAndNeverWritesThroughALink) {
+    const std::string project = Project("p.prj", "[strings]\nApplicationName = App\n");
+    std::ofstream(root_ / "victim") << "keep";
+    fs::create_directories(root_ / "folder");
+    std::ofstream(root_ / "folder" / "inside") << "keep";
+    fs::create_symlink(root_ / "victim", root_ / "link.pkg");
+    // An attacker's guess at a fixed temporary name.
+    fs::create_symlink(root_ / "victim", root_ / "out.pkg.tmp");
+    fs::create_symlink(root_ / "victim", root_ / ".out.pkg.tmp");
+    for (const char* refused : {"folder", "link.pkg"}) {
+        SCOPED_TRACE(refused);
+        const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / refused).string());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find("only a regular file is replaced"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(ReadText(root_ / "folder" / "inside"), "keep");
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.pkg"));
+    std::ofstream(root_ / "out.pkg") << "an older package";
+    const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadText(root_ / "victim"), "keep");
+    SetupPackage package;
+    ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+    // Nothing else is left beside it.
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(root_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 7u);  // p.prj victim folder link.pkg out.pkg.tmp .out.pkg.tmp out.pkg
+}
+
+TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
+    std::ofstream(root_ / "name.txt", std::ios::binary) << "Caf\xc3\xa9";
+    struct Case {
+        std::string value;
+        std::string options;
+        std::string stored;  // "" : refused
+    };
+    const Case cases[] = {
+        {"Caf\xc3\xa9 \xe2\x82\xac", "", "Caf\xe9 \x80"},          // UTF-8 into code page 1252
+        {"Caf\xe9", "", "Caf\xe9"},                                 // already in the code page
+        {"@name.txt", "", "Caf\xe9"},                               // a text file named by '@'
+        {"\xe6\x97\xa5", "", ""},                                   // not in code page 1252
+        {"\xe6\x97\xa5", " --keep-bytes", "\xe6\x97\xa5"},          // byte for byte, by choice
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value + c.options);
+        const std::string project = Project("p.prj", "[strings]\nApplicationName = " + c.value + "\n");
+        fs::remove(root_ / "out.pkg");
+        const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string() + c.options);
+        if (c.stored.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.output.find("line 2: the character U+65E5 has no place in code page 1252"), std::string::npos)
+                << run.output;
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.output;
+        SetupPackage package;
+        ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+        EXPECT_EQ(std::string(package.strings.ApplicationName), c.stored);
+    }
+}
+
+}  // namespace
