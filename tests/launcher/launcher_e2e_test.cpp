@@ -246,7 +246,8 @@ std::optional<int> RunShellScript(const std::string& windowsFolder, const std::s
                        "cd '" + linuxFolder + "' || exit 1\n(\n" + script + "\n) > script.log 2>&1\n" +
                            "echo $? > status.tmp && mv status.tmp status.txt\n"))
         return std::nullopt;
-    std::string command = "/bin/sh '" + linuxFolder + "/script.sh'";
+    // Wine splits the line by Windows rules: double quotes.
+    std::string command = "/bin/sh \"" + linuxFolder + "/script.sh\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
