@@ -176,7 +176,10 @@ public:
             for (DWORD pid : Watched()) {
                 robot::WindowQuery query;
                 query.processId = pid;
-                for (const robot::Window& w : robot::FindWindows(query)) windowsSeen_.push_back(w.className + " \"" + w.caption + "\"");
+                for (const robot::Window& w : robot::FindWindows(query)) {
+                    windowsSeen_.push_back(w.className + " \"" + w.caption + "\"");
+                    if (GetDlgItem(w.hwnd, NEXT) && GetDlgItem(w.hwnd, BACK)) wizardSeen_ = true;
+                }
             }
             if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) break;
             if (GetTickCount() - start > timeoutMs) return std::nullopt;
@@ -212,6 +215,7 @@ public:
     }
 
     bool installerStarted() const { return !children_.empty(); }
+    bool wizardSeen() const { return wizardSeen_; }
     const std::vector<std::string>& windowsSeen() const { return windowsSeen_; }
     DWORD processId() const { return processId_; }
 
@@ -226,6 +230,7 @@ private:
     DWORD processId_ = 0;
     std::set<DWORD> children_;
     std::vector<std::string> windowsSeen_;
+    bool wizardSeen_ = false;
 };
 
 // What the sample application's install leaves in folder.
@@ -320,6 +325,22 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
     ASSERT_TRUE(again.Start(setup.setupPath, "/verysilent /D=" + second, setup.temp));
     EXPECT_EQ(again.WaitForExit(), 0u);
     ExpectSampleInstalled(second);
+}
+
+// /S: progress only. The sample is installed without the wizard ever appearing.
+TEST(Launcher, SilentInstallsWithoutTheWizard) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/S", setup.temp));
+    EXPECT_EQ(launcher.WaitForExit(), 0u);
+    EXPECT_TRUE(launcher.installerStarted());
+    EXPECT_FALSE(launcher.wizardSeen());
+    ExpectSampleInstalled(setup.fixture.installFolder);
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 
 TEST(Launcher, LogSwitchLeavesTheLog) {
