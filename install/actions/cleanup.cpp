@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/self_removal.h"
+#include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/folder_path.h"
@@ -83,9 +84,11 @@ int DeleteWorkFiles() {
     const std::string_view workFolder = program.state.WorkFolder;
     for (std::string_view entry : SplitListEntries(fileList)) {
         const std::string name(SplitFileEntry(entry).name);
+        // Only work copies go: a name that would reach outside the work folder is passed over.
+        if (!format::IsSafeRelativeName(name)) continue;
         char path[PATH_BUFFER_SIZE];
         std::memcpy(path, program.state.WorkFolder, sizeof path);
-        if (name.empty() || !JoinPath(path, name.c_str())) continue;
+        if (!JoinPath(path, name.c_str())) continue;
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path);
         // A name with sub-folders leaves them behind; remove those that are now empty.

@@ -3,9 +3,13 @@
 // it may restart; the outcome comes back as "Result".
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "e2e_support.h"
 #include "setup_harness.h"
@@ -16,6 +20,13 @@ namespace {
 constexpr const char* TEST_KEY = "Software\\VantorilUnattendedTest";
 constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 constexpr const char* PROGRESS_WINDOW_CLASS = "VantorilProgressClass";
+
+void DeleteRunOnce() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "Vantoril");
+    RegCloseKey(key);
+}
 
 std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -317,7 +328,7 @@ TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
 }
 
 TEST(Unattended, AFileInUseWithNoRestartEndsWithRestartNeeded) {
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    DeleteRunOnce();
     SetupFixture fixture(TestName());
     fixture.AddFile("busy.dll", "new busy");
     fixture.AddFile("free.txt", "free");
@@ -341,7 +352,59 @@ TEST(Unattended, AFileInUseWithNoRestartEndsWithRestartNeeded) {
     holder.Release();
     EXPECT_EQ(ReadFileText(busy), std::optional<std::string>("old busy"));  // waits for the restart
     EXPECT_EQ(ReadFileText(fixture.installFolder + "\\free.txt"), std::optional<std::string>("free"));
-    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    DeleteRunOnce();
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+// Without NoRestart the run restarts Windows; Wine runs the RunOnce command at once, as a new
+// start would, and the resume run replaces the file and appends to the same log.
+TEST(Unattended, AFileInUseRestartsWindowsAndTheResumeRunAppendsToTheLog) {
+    DeleteRunOnce();
+    // A folder per run: the batch of an earlier run may still be removing its install.exe.
+    static int runs = 0;
+    SetupFixture fixture(TestName() + std::to_string(runs++));
+    fixture.AddFile("busy.dll", "new busy");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    CreateDirectoryA(fixture.installFolder.c_str(), nullptr);
+    const std::string busy = fixture.installFolder + "\\busy.dll";
+    ASSERT_TRUE(WriteFileText(busy, "old busy"));
+    const std::string log = fixture.root + "\\restart.log";
+    WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+    // install.exe removes itself after the resume run: run a copy of it.
+    const std::string setupFolder = fixture.root + "\\setup";
+    const std::string program = setupFolder + "\\install.exe";
+    CreateDirectoryA(setupFolder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(WinePath(VT_INSTALL_EXE_FOR_TESTS).c_str(), program.c_str(), FALSE));
+
+    Holder holder(busy);
+    ASSERT_TRUE(holder.holding());
+    // The program that holds the file ends as the restart comes: once the resume command is
+    // stored, just before install restarts Windows.
+    std::thread ender([&] {
+        for (int i = 0; i < 6000 && !ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"); ++i) Sleep(2);
+        holder.Release();
+    });
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture, "", program));
+    EXPECT_EQ(run.WaitForExit(60000), 0u);
+    ender.join();
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "1641");
+    bool finished = false;
+    for (int i = 0; i < 600 && !finished; ++i) {
+        finished = ReadFileText(log).value_or("").find("resume run finished") != std::string::npos;
+        if (!finished) Sleep(100);
+    }
+    const std::string text = ReadFileText(log).value_or("");
+    EXPECT_TRUE(finished) << text;
+    EXPECT_EQ(ReadFileText(busy), std::optional<std::string>("new busy"));
+    EXPECT_NE(text.find("deferred to the restart"), std::string::npos) << text;
+    EXPECT_NE(text.find("result 1641"), std::string::npos) << text;
+    EXPECT_LT(text.find("result 1641"), text.find("resume run:")) << text;
+    DeleteRunOnce();
 }
 
 }  // namespace e2e

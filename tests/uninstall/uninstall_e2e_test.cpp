@@ -341,7 +341,7 @@ TEST_F(UninstallEndToEnd, SilentRunRemovesWhatTheConfirmedRunRemovesAndLogsIt) {
     ExpectSelfRemoval(app_);
     std::ifstream in(log);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    for (const std::string& line : {"(silent)", app_ + "\\readme.txt: removed", app_ + "\\missing.txt: not there",
+    for (const std::string& line : {std::string("(silent)"), app_ + "\\readme.txt: removed", app_ + "\\missing.txt: not there",
                                     "registry key HKEY_CURRENT_USER\\" + regKey_ + "\\App;: removed",
                                     std::string("result 0 (removed)")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
