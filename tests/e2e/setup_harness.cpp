@@ -260,6 +260,14 @@ bool SetupRun::Start(const SetupFixture& fixture, const std::string& commandLine
     return true;
 }
 
+bool SetupRun::Adopt(DWORD processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
+    if (!process) return false;
+    process_ = process;
+    processId_ = processId;
+    return true;
+}
+
 std::optional<robot::Window> SetupRun::WaitForWizard(DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     do {

@@ -79,6 +79,8 @@ public:
     ~SetupRun();  // ends a process left running
     // programPath: a copy of install.exe to run instead of the build's (empty: the build's).
     bool Start(const SetupFixture& fixture, const std::string& commandLine = "", const std::string& programPath = "");
+    // Follows a process that another one started (install.exe started by setup.exe).
+    bool Adopt(DWORD processId);
 
     // The wizard, once shown.
     std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 60000);
