@@ -1,0 +1,168 @@
+#include "launcher/launcher_options.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace launcher {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view TrimEnd(std::string_view text) {
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::string_view ArgumentsOf(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && IsSpace(line[i])) ++i;
+    bool quoted = false;
+    for (; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (!quoted && IsSpace(line[i])) break;
+    }
+    while (i < line.size() && IsSpace(line[i])) ++i;
+    return line.substr(i);
+}
+
+bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, std::string& error) {
+    // Reading goes on after an error, so that /VERYSILENT anywhere on the line keeps the error
+    // silent; the first error is the one reported.
+    std::string errorFound;
+    bool failed = false;
+    size_t i = 0;
+    while (i < arguments.size()) {
+        while (i < arguments.size() && IsSpace(arguments[i])) ++i;
+        if (i == arguments.size()) break;
+        // "/D=" takes the rest of the line: unquoted, it may hold spaces. Wine and shells may
+        // have put the whole argument in quotes.
+        const bool openQuote = arguments[i] == '"';
+        const std::string_view rest = arguments.substr(i + (openQuote ? 1 : 0));
+        if (StartsWithIgnoringCase(rest, "/D=")) {
+            std::string_view path = TrimEnd(rest.substr(3));
+            if (openQuote && !path.empty() && path.back() == '"') path.remove_suffix(1);
+            if (path.empty()) {
+                if (!failed) errorFound = "The switch /D= needs a folder.";
+                failed = true;
+            } else {
+                options.folderGiven = true;
+                options.folder = std::string(path);
+            }
+            break;
+        }
+        // One argument: up to a space outside quotes; the quotes themselves are dropped.
+        std::string token;
+        bool quoted = false;
+        for (; i < arguments.size(); ++i) {
+            const char c = arguments[i];
+            if (c == '"') quoted = !quoted;
+            else if (!quoted && IsSpace(c)) break;
+            else token.push_back(c);
+        }
+        const size_t equals = token.find('=');
+        const std::string_view name = std::string_view(token).substr(0, equals);
+        const bool hasValue = equals != std::string::npos;
+        const std::string value = hasValue ? token.substr(equals + 1) : std::string();
+        if (!hasValue && (EqualsIgnoringCase(name, "/S") || EqualsIgnoringCase(name, "/SILENT"))) {
+            if (options.silent == SilentLevel::None) options.silent = SilentLevel::ProgressOnly;
+        } else if (!hasValue && EqualsIgnoringCase(name, "/VERYSILENT")) {
+            options.silent = SilentLevel::Nothing;
+        } else if (hasValue && EqualsIgnoringCase(name, "/DIR")) {
+            if (value.empty()) {
+                if (!failed) errorFound = "The switch /DIR= needs a folder.";
+                failed = true;
+            }
+            options.folderGiven = !value.empty();
+            options.folder = value;
+        } else if (EqualsIgnoringCase(name, "/LOG")) {
+            if (hasValue && value.empty()) {
+                if (!failed) errorFound = "The switch /LOG= needs a file name.";
+                failed = true;
+            }
+            options.log = hasValue ? LogRequest::ToFile : LogRequest::Automatic;
+            options.logFile = value;
+        } else if (!hasValue && EqualsIgnoringCase(name, "/NORESTART")) {
+            options.noRestart = true;
+        } else if (!hasValue && (EqualsIgnoringCase(name, "/?") || EqualsIgnoringCase(name, "/HELP"))) {
+            options.help = true;
+        } else {
+            if (!failed) {
+                errorFound = token.empty() || token[0] != '/' ? "Unknown argument: " + token
+                                                               : "Unknown switch: " + token;
+            }
+            failed = true;
+        }
+    }
+    if (failed) error = errorFound + "\n\nRun setup /? for the list of switches.";
+    return !failed;
+}
+
+const char* HelpText() {
+    return "Switches (upper or lower case):\n"
+           "\n"
+           "/S or /SILENT\tinstall without questions, showing only progress\n"
+           "/VERYSILENT\tinstall showing nothing at all\n"
+           "/DIR=\"FOLDER\"\tinstall into FOLDER\n"
+           "/D=FOLDER\tthe same; last on the line, without quotes\n"
+           "/LOG\t\twrite a log file into the temporary folder\n"
+           "/LOG=\"FILE\"\twrite a log to FILE\n"
+           "/NORESTART\tnever restart Windows; report that a restart is needed\n"
+           "/? or /HELP\tthis list\n"
+           "\n"
+           "Exit codes:\n"
+           "0\tinstalled\n"
+           "1\tsetup could not start (damaged setup file, no space, bad command line)\n"
+           "2\tcancelled before anything was installed\n"
+           "3\tfailed while installing\n"
+           "5\tcancelled while installing\n"
+           "3010\tinstalled; Windows must be restarted to finish\n"
+           "1641\tinstalled; Windows is being restarted to finish";
+}
+
+std::string AutomaticLogName(std::string_view applicationName, int year, int month, int day, int hour, int minute,
+                             int second) {
+    std::string name;
+    for (char c : applicationName) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool forbidden = u < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
+                               c == '<' || c == '>' || c == '|';
+        name.push_back(forbidden ? '_' : c);
+    }
+    if (name.empty()) name = "Setup";
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, " Setup Log %04d-%02d-%02d %02d%02d%02d.txt", year, month, day, hour, minute,
+                  second);
+    return name + stamp;
+}
+
+int ExitCodeFromInstall(int result, int exitCode) {
+    switch (result) {
+        case EXIT_INSTALLED:
+        case EXIT_NOT_STARTED:
+        case EXIT_CANCELLED:
+        case EXIT_FAILED:
+        case EXIT_CANCELLED_WHILE_INSTALLING:
+        case EXIT_RESTART_NEEDED:
+        case EXIT_RESTART_STARTED:
+            return result;
+        default:
+            break;
+    }
+    return exitCode == 1 ? EXIT_INSTALLED : EXIT_FAILED;
+}
+
+}  // namespace launcher

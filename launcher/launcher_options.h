@@ -1,0 +1,51 @@
+#pragma once
+// The launcher's command line (the conventions of other installers), and the names it makes.
+// Portable.
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+enum class SilentLevel { None = 0, ProgressOnly = 1, Nothing = 2 };  // the ini's "Silent" values
+enum class LogRequest { None, Automatic, ToFile };
+
+struct LauncherOptions {
+    SilentLevel silent = SilentLevel::None;  // /S or /SILENT: progress only; /VERYSILENT: nothing
+    bool folderGiven = false;                // /DIR="PATH" or /D=PATH (last, unquoted)
+    std::string folder;
+    LogRequest log = LogRequest::None;  // /LOG, /LOG="FILE"
+    std::string logFile;
+    bool noRestart = false;  // /NORESTART
+    bool help = false;       // /? or /HELP
+};
+
+// The command line after the program's own name (quoted or not).
+std::string_view ArgumentsOf(std::string_view commandLine);
+
+// Parses the arguments; switches are case-insensitive. False with error naming the switch at
+// fault; options then holds what was read before it (silent levels included, so that an error
+// under /VERYSILENT stays silent).
+bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, std::string& error);
+
+// The text of the /? box.
+const char* HelpText();
+
+// "NAME Setup Log YYYY-MM-DD HHMMSS.txt": the automatic log file's name, with every character
+// that a file name can't hold replaced by '_'.
+std::string AutomaticLogName(std::string_view applicationName, int year, int month, int day, int hour, int minute,
+                             int second);
+
+// The launcher's exit codes.
+inline constexpr int EXIT_INSTALLED = 0;
+inline constexpr int EXIT_NOT_STARTED = 1;
+inline constexpr int EXIT_CANCELLED = 2;
+inline constexpr int EXIT_FAILED = 3;
+inline constexpr int EXIT_CANCELLED_WHILE_INSTALLING = 5;
+inline constexpr int EXIT_RESTART_NEEDED = 3010;
+inline constexpr int EXIT_RESTART_STARTED = 1641;
+
+// The exit code for what install wrote back: "Result" when it is one of the outcome codes (-1
+// when absent), else "ExitCode" = 1 (finished, as install has always written) gives 0, else 3.
+int ExitCodeFromInstall(int result, int exitCode);
+
+}  // namespace launcher
