@@ -1,5 +1,6 @@
 #include "builder/setup_build.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -174,7 +175,9 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
 
 bool Builder::Run() {
     result_ = BuildResult{};
-    fs::path output = options_.output.empty() ? fs::path(project_.output) : fs::path(options_.output);
+    std::string projectOutput = project_.output;  // "\" or "/" in a project, whatever the system
+    std::replace(projectOutput.begin(), projectOutput.end(), '\\', '/');
+    fs::path output = options_.output.empty() ? fs::path(projectOutput) : fs::path(options_.output);
     if (options_.output.empty() && output.is_relative()) output = fs::path(project_.baseFolder) / output;
     output = output.lexically_normal();
     std::error_code ec;
