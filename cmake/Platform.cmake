@@ -13,9 +13,9 @@ if(VT_WINDOWS)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
   # The runtime goes into every .exe, so the programs run on a clean Windows.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # Each function and datum in a section of its own, so that the linker leaves out what no
+  # Each function in a section of its own, so that the linker leaves out what no
   # program calls: the setup programs travel inside every setup.
-  add_compile_options(-ffunction-sections -fdata-sections)
+  add_compile_options(-ffunction-sections)
   add_link_options(-Wl,--gc-sections)
 else()
   if(VT_FUZZ)

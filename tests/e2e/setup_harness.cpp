@@ -271,6 +271,14 @@ bool SetupRun::StartCommand(const std::string& commandLine, const std::string& f
     return true;
 }
 
+bool SetupRun::Adopt(DWORD processId) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
+    if (!process) return false;
+    process_ = process;
+    processId_ = processId;
+    return true;
+}
+
 std::optional<robot::Window> SetupRun::WaitForWizard(DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     do {

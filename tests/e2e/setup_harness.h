@@ -80,6 +80,8 @@ public:
     // Starts any command (setup.exe, say) in folder. Its wizard and messages may belong to a
     // child process, so they are looked for in every process.
     bool StartCommand(const std::string& commandLine, const std::string& folder = "");
+    // Follows a process that another one started (install.exe started by setup.exe).
+    bool Adopt(DWORD processId);
 
     // The wizard, once shown.
     std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 15000);

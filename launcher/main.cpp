@@ -1,0 +1,405 @@
+// setup.exe: checks the payload carried after its own program bytes, extracts it into a fresh
+// folder under the user's temporary folder, runs install.exe on it, reports install's outcome
+// as its exit code and removes the folder.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_options.h"
+#include "launcher/payload_reader.h"
+#include "launcher/progress_window.h"
+
+namespace launcher {
+namespace {
+
+constexpr const char* LAUNCHER_SECTION = "ADRTP";
+constexpr const char* INI_NAME = "setup.ini";
+constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr uint64_t SPACE_MARGIN = 1u << 20;  // the ini and the file system's own bookkeeping
+constexpr int FOLDER_NAME_ATTEMPTS = 1000;
+constexpr uint32_t BYTES_PER_MB = 1u << 20;
+
+// Message boxes, unless nothing may be shown.
+class Messages {
+public:
+    explicit Messages(bool quiet) : quiet_(quiet) {}
+    void SetTitle(const std::string& applicationName) { title_ = applicationName + " Setup"; }
+    void Error(const std::string& text) const { Show(text, MB_ICONERROR); }
+    void Show(const std::string& text, UINT icon) const {
+        if (!quiet_) MessageBoxA(nullptr, text.c_str(), title_.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+    }
+
+private:
+    bool quiet_;
+    std::string title_ = "Setup";
+};
+
+std::string SystemReason(DWORD code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length && text ? std::string(text, length) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    return reason;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() { Close(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    bool Close() {
+        const bool ok = !valid() || CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+    void Reset(HANDLE h) {
+        Close();
+        h_ = h;
+    }
+
+private:
+    HANDLE h_;
+};
+
+// The launcher's own file, read by offset.
+class SelfFile : public ByteSource {
+public:
+    bool Open(std::string& problem) {
+        char path[MAX_PATH + 1] = {};
+        const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+        if (length == 0 || length >= sizeof path) {
+            problem = "the setup program can't find its own file";
+            return false;
+        }
+        file_.Reset(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file_.valid()) {
+            problem = std::string(path) + " can't be opened: " + SystemReason(GetLastError());
+            return false;
+        }
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file_.get(), &size)) {
+            problem = std::string(path) + ": " + SystemReason(GetLastError());
+            return false;
+        }
+        size_ = static_cast<uint64_t>(size.QuadPart);
+        return true;
+    }
+    uint64_t Size() const override { return size_; }
+    bool Read(uint64_t offset, void* out, size_t size) override {
+        if (offset > size_ || size_ - offset < size) return false;
+        LARGE_INTEGER position;
+        position.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN)) return false;
+        auto* bytes = static_cast<uint8_t*>(out);
+        while (size) {
+            DWORD got = 0;
+            const DWORD want = size < PAYLOAD_CHUNK ? static_cast<DWORD>(size) : static_cast<DWORD>(PAYLOAD_CHUNK);
+            if (!ReadFile(file_.get(), bytes, want, &got, nullptr) || got == 0) return false;
+            bytes += got;
+            size -= got;
+        }
+        return true;
+    }
+
+private:
+    Handle file_;
+    uint64_t size_ = 0;
+};
+
+// The window's progress over verifying and extracting, as one bar.
+class BarProgress : public VerifyProgress {
+public:
+    BarProgress(ProgressWindow& window, uint64_t base, uint64_t total) : window_(window), base_(base), total_(total) {}
+    bool Continue(uint64_t done) override { return window_.Update(base_ + done, total_); }
+
+private:
+    ProgressWindow& window_;
+    uint64_t base_, total_;
+};
+
+bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (IsDots(found.cFileName)) continue;
+            const std::string path = folder + "\\" + found.cFileName;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// The folder of this run: created new under the temporary folder, never one that existed.
+class WorkFolder {
+public:
+    ~WorkFolder() {
+        if (!path_.empty() && !keep_) RemoveTree(path_);
+    }
+    bool Create(const std::string& parent, std::string& problem) {
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        uint32_t seed = static_cast<uint32_t>(counter.QuadPart) ^ (GetCurrentProcessId() << 16) ^ GetTickCount();
+        for (int attempt = 0; attempt < FOLDER_NAME_ATTEMPTS; ++attempt) {
+            seed = seed * 1664525u + 1013904223u;
+            char name[16];
+            wsprintfA(name, "vts%05X", seed >> 12);
+            const std::string path = parent + name;
+            if (CreateDirectoryA(path.c_str(), nullptr)) {
+                path_ = path;
+                return true;
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+                problem = "The folder " + path + " can't be created: " + SystemReason(error) + ".";
+                return false;
+            }
+        }
+        problem = "No new folder can be created in " + parent + ".";
+        return false;
+    }
+    const std::string& path() const { return path_; }
+    std::string Child(const std::string& name) const { return path_ + "\\" + name; }
+    // A pending restart: the resume run needs install.exe and install's work files.
+    void KeepForResume() { keep_ = true; }
+
+private:
+    std::string path_;
+    bool keep_ = false;
+};
+
+// Writes one entry to its file, checking its SHA-256 again on the way (the setup file might
+// have changed since it was verified).
+bool ExtractFile(SelfFile& source, const PayloadFile& file, const std::string& target, ProgressWindow& window,
+                 uint64_t base, uint64_t total, std::vector<uint8_t>& chunk, std::string& problem) {
+    Handle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!out.valid()) {
+        problem = target + " can't be created: " + SystemReason(GetLastError()) + ".";
+        return false;
+    }
+    format::Sha256 hash;
+    for (uint64_t at = 0; at < file.size;) {
+        const size_t piece = file.size - at < chunk.size() ? static_cast<size_t>(file.size - at) : chunk.size();
+        if (!source.Read(file.offset + at, chunk.data(), piece)) {
+            problem = "The setup file can't be read: " + SystemReason(GetLastError()) + ".";
+            return false;
+        }
+        hash.Update(chunk.data(), piece);
+        DWORD written = 0;
+        if (!WriteFile(out.get(), chunk.data(), static_cast<DWORD>(piece), &written, nullptr) || written != piece) {
+            problem = target + " can't be written: " + SystemReason(GetLastError()) + ".";
+            return false;
+        }
+        at += piece;
+        if (!window.Update(base + at, total)) return false;
+    }
+    if (!out.Close()) {
+        problem = target + " can't be written: " + SystemReason(GetLastError()) + ".";
+        return false;
+    }
+    if (hash.Finish() != file.hash) {
+        problem = "The setup file changed while it was read (" + file.name + ").";
+        return false;
+    }
+    return true;
+}
+
+// The short form of a path (install splits its command line at the first space).
+std::string ShortPath(const std::string& path) {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length && length < sizeof buffer ? std::string(buffer, length) : path;
+}
+
+std::string TempFolder() {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(sizeof buffer, buffer);
+    std::string path = length && length < sizeof buffer ? std::string(buffer, length) : std::string("C:\\");
+    path = ShortPath(path);
+    if (path.back() != '\\') path.push_back('\\');
+    return path;
+}
+
+// InstallLocation of an earlier install of the same application, in either registry view.
+std::string EarlierInstallLocation(const std::string& applicationId) {
+    const std::string key = UNINSTALL_KEY + applicationId;
+    for (REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
+            continue;
+        char value[MAX_PATH + 1] = {};
+        DWORD size = sizeof value - 1;
+        DWORD type = 0;
+        const LONG result =
+            RegQueryValueExA(opened, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(opened);
+        if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && value[0]) return value;
+    }
+    return {};
+}
+
+std::string AutomaticLogPath(const std::string& applicationName) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return TempFolder() + AutomaticLogName(applicationName, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                                           now.wSecond);
+}
+
+bool WriteIni(const std::string& ini, const std::string& folder, const LauncherOptions& options,
+              const std::string& installFolder, const std::string& logFile) {
+    bool ok = WritePrivateProfileStringA(LAUNCHER_SECTION, "TempDir", folder.c_str(), ini.c_str());
+    if (options.silent != SilentLevel::None) {
+        const char* level = options.silent == SilentLevel::Nothing ? "2" : "1";
+        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "Silent", level, ini.c_str());
+    }
+    if (!installFolder.empty())
+        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "InstallFolder", installFolder.c_str(), ini.c_str());
+    if (!logFile.empty())
+        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "LogFile", logFile.c_str(), ini.c_str());
+    if (options.noRestart) ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "NoRestart", "1", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
+    return ok;
+}
+
+int Run(HINSTANCE instance) {
+    LauncherOptions options;
+    std::string error;
+    const bool parsed = ParseLauncherOptions(ArgumentsOf(GetCommandLineA()), options, error);
+    const bool quiet = options.silent == SilentLevel::Nothing;
+    Messages messages(quiet);
+    if (!parsed) {
+        messages.Error(error);
+        return EXIT_NOT_STARTED;
+    }
+    if (options.help) {
+        messages.Show(HelpText(), MB_ICONINFORMATION);
+        return EXIT_INSTALLED;
+    }
+
+    // 1. The payload, checked whole before anything is written.
+    SelfFile self;
+    Payload payload;
+    std::string problem;
+    if (!self.Open(problem) || !OpenPayload(self, payload, problem)) {
+        messages.Error("The setup file is damaged: " + problem + ".\n\nPlease obtain the setup file again.");
+        return EXIT_NOT_STARTED;
+    }
+    messages.SetTitle(payload.applicationName);
+    const uint64_t total = payload.TotalSize();
+    ProgressWindow window(instance, payload.applicationName, !quiet);
+    window.SetStatus("Checking the setup files...");
+    BarProgress checking(window, 0, 2 * total);
+    bool cancelled = false;
+    if (!VerifyPayload(self, payload, checking, cancelled, problem)) {
+        if (cancelled) return EXIT_CANCELLED;
+        window.Close();
+        messages.Error("The setup file is damaged: " + problem + ".\n\nPlease obtain the setup file again.");
+        return EXIT_NOT_STARTED;
+    }
+
+    // 2. Room for it.
+    const std::string temp = TempFolder();
+    ULARGE_INTEGER available;
+    if (GetDiskFreeSpaceExA(temp.c_str(), &available, nullptr, nullptr) &&
+        available.QuadPart < total + SPACE_MARGIN) {
+        window.Close();
+        messages.Error("There is not enough free space for the setup files in the temporary folder " + temp +
+                       ": " + std::to_string((total + SPACE_MARGIN) / BYTES_PER_MB + 1) + " MB are needed, " +
+                       std::to_string(available.QuadPart / BYTES_PER_MB) + " MB are free.");
+        return EXIT_NOT_STARTED;
+    }
+
+    // 3. A new folder of our own, and the files in it.
+    WorkFolder folder;
+    if (!folder.Create(temp, problem)) {
+        window.Close();
+        messages.Error(problem);
+        return EXIT_NOT_STARTED;
+    }
+    window.SetStatus("Extracting the setup files...");
+    std::vector<uint8_t> chunk(PAYLOAD_CHUNK);
+    uint64_t done = total;
+    for (const PayloadFile& file : payload.files) {
+        if (!ExtractFile(self, file, folder.Child(file.name), window, done, 2 * total, chunk, problem)) {
+            if (window.cancelled()) return EXIT_CANCELLED;
+            window.Close();
+            messages.Error(problem);
+            return EXIT_NOT_STARTED;
+        }
+        done += file.size;
+    }
+
+    // 4. The ini: where the files are, and what the command line asked for.
+    std::string installFolder = options.folderGiven ? options.folder : std::string();
+    if (!options.folderGiven && !payload.applicationId.empty())
+        installFolder = EarlierInstallLocation(payload.applicationId);
+    std::string logFile;
+    if (options.log == LogRequest::ToFile) logFile = options.logFile;
+    if (options.log == LogRequest::Automatic) logFile = AutomaticLogPath(payload.applicationName);
+    const std::string ini = folder.Child(INI_NAME);
+    if (!WriteIni(ini, folder.path(), options, installFolder, logFile)) {
+        window.Close();
+        messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
+        return EXIT_NOT_STARTED;
+    }
+    window.Close();
+
+    // 5. install.exe "INI PACKAGE", waited for.
+    const std::string installer = folder.Child(payload.installerName);
+    // The ini path ends at the first space of install's command line: without a short name for
+    // a folder with spaces, the path relative to install's current folder (this folder) serves.
+    const std::string iniArgument = ini.find(' ') == std::string::npos ? ini : std::string(".\\") + INI_NAME;
+    std::string command = "\"" + installer + "\" " + iniArgument + " " + folder.Child(payload.packageName);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
+                        &startup, &process)) {
+        messages.Error(installer + " can't be started: " + SystemReason(GetLastError()) + ".");
+        return EXIT_NOT_STARTED;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+
+    // 6. What install reports.
+    const int result = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "Result", -1, ini.c_str()));
+    const int exitCode = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "ExitCode", 0, ini.c_str()));
+    const int outcome = ExitCodeFromInstall(result, exitCode);
+
+    // 7. Clean up: all of it, unless a restart is pending; then the resume run still needs
+    // install.exe and install's work files, and only the package, the cabinets and the ini go.
+    if (outcome == EXIT_RESTART_NEEDED || outcome == EXIT_RESTART_STARTED) {
+        folder.KeepForResume();
+        for (const PayloadFile& file : payload.files) {
+            if (lstrcmpiA(file.name.c_str(), payload.installerName.c_str()) == 0) continue;
+            DeleteFileA(folder.Child(file.name).c_str());
+        }
+        DeleteFileA(ini.c_str());
+    }
+    return outcome;
+}
+
+}  // namespace
+}  // namespace launcher
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return launcher::Run(instance); }

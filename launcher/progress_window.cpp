@@ -1,0 +1,83 @@
+#include "launcher/progress_window.h"
+
+#include <commctrl.h>
+
+#include "resource_ids.h"
+
+namespace launcher {
+namespace {
+constexpr int BAR_RANGE = 1000;
+}
+
+ProgressWindow::ProgressWindow(HINSTANCE instance, const std::string& applicationName, bool mayShow)
+    : instance_(instance), applicationName_(applicationName), mayShow_(mayShow), started_(GetTickCount()) {}
+
+ProgressWindow::~ProgressWindow() { Close(); }
+
+void ProgressWindow::Close() {
+    if (window_) DestroyWindow(window_);
+    window_ = nullptr;
+}
+
+void ProgressWindow::SetStatus(const char* text) {
+    status_ = text;
+    if (window_) SetDlgItemTextA(window_, IDC_PROGRESS_STATUS, text);
+}
+
+INT_PTR CALLBACK ProgressWindow::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        return TRUE;
+    }
+    auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    if (!self) return FALSE;
+    if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+        self->cancelled_ = true;
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        SetDlgItemTextA(dialog, IDC_PROGRESS_STATUS, "Cancelling...");
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void ProgressWindow::Pump() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (window_ && IsDialogMessageA(window_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+bool ProgressWindow::Update(uint64_t done, uint64_t total) {
+    if (!window_ && mayShow_ && GetTickCount() - started_ >= SHOW_DELAY_MS) {
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        window_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+        if (window_) {
+            const std::string caption = applicationName_ + " Setup";
+            SetWindowTextA(window_, caption.c_str());
+            SetDlgItemTextA(window_, IDC_PROGRESS_TITLE, applicationName_.c_str());
+            SetDlgItemTextA(window_, IDC_PROGRESS_STATUS, status_.c_str());
+            SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, BAR_RANGE);
+            SendMessageA(window_, WM_SETICON, ICON_BIG,
+                         reinterpret_cast<LPARAM>(LoadIconA(instance_, MAKEINTRESOURCEA(IDI_SETUP))));
+            ShowWindow(window_, SW_SHOWNORMAL);
+            SetForegroundWindow(window_);
+            UpdateWindow(window_);
+        }
+        mayShow_ = window_ != nullptr;
+    }
+    if (window_) {
+        const int position = total ? static_cast<int>(done * BAR_RANGE / total) : BAR_RANGE;
+        if (position != shownPosition_) {
+            SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETPOS, position, 0);
+            shownPosition_ = position;
+        }
+    }
+    Pump();
+    return !cancelled_;
+}
+
+}  // namespace launcher

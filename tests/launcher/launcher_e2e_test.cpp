@@ -1,0 +1,669 @@
+// setup.exe as a user meets it, under Wine: a real setup built with WriteSetupFile from the
+// sample application (install.exe, a package, MSZIP cabinets) and the launcher, double-clicked
+// (the robot drives the wizard) or run with switches; damaged files; Cancel while extracting;
+// a pending restart; a signed setup; the screen at 144 DPI.
+//
+// Every run gets its own temporary folder (TMP and TEMP), so what the launcher leaves there is
+// seen exactly.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "builder/payload_writer.h"
+#include "format/setup_payload.h"
+#include "launcher/payload_reader.h"
+#include "setup_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* APP_ID = "Vantoril.LauncherTest";
+constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr DWORD RUN_LIMIT_MS = 120000;
+constexpr DWORD WINDOW_LIMIT_MS = 60000;
+constexpr int STATUS_TEXT_ID = 102;  // the launcher's progress window
+constexpr int PROGRESS_BAR_ID = 103;
+
+std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+std::string LinuxRunFolder() { return std::string(VT_BINARY_DIR) + "/e2e-runs/" + TestName(); }
+
+// Every file under folder, as relative names ("sub\\name"), folders with a trailing "\\".
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(prefix + name + "\\");
+            ListTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out.insert(prefix + name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::set<std::string> ListTree(const std::string& folder) {
+    std::set<std::string> out;
+    ListTree(folder, "", out);
+    return out;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += n + "  ";
+    return text;
+}
+
+std::string ReadBinary(const std::string& path) { return ReadFileText(path).value_or(""); }
+
+// The processes that parent started (install.exe under setup.exe).
+std::vector<DWORD> ChildProcesses(DWORD parent) {
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+// A setup.exe of the sample application, in the fixture's folder, with a temporary folder of
+// its own for the runs.
+struct LauncherSetup {
+    explicit LauncherSetup(const std::string& name) : fixture(name) {
+        temp = fixture.root + "\\temp";
+        setupPath = fixture.root + "\\setup.exe";
+        CreateDirectoryA(temp.c_str(), nullptr);
+        info.applicationName = APP_NAME;
+        info.packageName = "setup.pkg";
+    }
+
+    void AddSampleApplication() {
+        fixture.AddFile("notes.exe", ReadBinary(WinePath(VT_NOTES_EXE)));
+        fixture.AddFile("readme.txt", ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
+        fixture.AddFile("guide.txt",
+                        ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/docs/guide.txt")),
+                        "<InstallFolder>\\docs\\guide.txt");
+    }
+
+    // Large entries of pseudo-random bytes that install never reads: a payload that takes a while.
+    void AddBulk(int count, size_t megabytes) {
+        std::string bytes(megabytes << 20, '\0');
+        uint32_t x = 2463534242u;
+        for (int i = 0; i < count; ++i) {
+            for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                std::memcpy(&bytes[at], &x, 4);
+            }
+            const std::string path = fixture.root + "\\bulk" + std::to_string(i) + ".dat";
+            ASSERT_TRUE(WriteFileText(path, bytes));
+            extra.push_back({"bulk" + std::to_string(i) + ".dat", path});
+        }
+    }
+
+    bool Write(std::string& error) {
+        if (!fixture.Write(error)) return false;
+        std::vector<builder::PayloadEntry> entries = {{"install.exe", WinePath(VT_INSTALL_EXE)},
+                                                      {"setup.pkg", fixture.packagePath}};
+        for (const std::string& cabinet : fixture.package.CabinetNames)
+            entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, entries, setupPath, error);
+    }
+
+    SetupFixture fixture;
+    std::string temp, setupPath;
+    builder::LauncherInfo info;
+    std::vector<builder::PayloadEntry> extra;
+};
+
+// One run of setup.exe with the given arguments and temporary folder.
+class LauncherRun {
+public:
+    ~LauncherRun() {
+        if (process_) {
+            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+                for (DWORD child : ChildProcesses(processId_)) {
+                    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, child)) {
+                        TerminateProcess(h, 99);
+                        CloseHandle(h);
+                    }
+                }
+                TerminateProcess(process_, 99);
+                WaitForSingleObject(process_, 5000);
+            }
+            CloseHandle(process_);
+        }
+    }
+
+    bool Start(const std::string& program, const std::string& arguments, const std::string& temp) {
+        SetEnvironmentVariableA("TMP", temp.c_str());
+        SetEnvironmentVariableA("TEMP", temp.c_str());
+        std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        const BOOL started =
+            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+        if (!started) return false;
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        processId_ = info.dwProcessId;
+        return true;
+    }
+
+    // Waits for the end; meanwhile notes whether install.exe was started and whether any window
+    // of either process was visible.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs = RUN_LIMIT_MS) {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            for (DWORD child : ChildProcesses(processId_)) children_.insert(child);
+            for (DWORD pid : Watched()) {
+                robot::WindowQuery query;
+                query.processId = pid;
+                for (const robot::Window& w : robot::FindWindows(query)) windowsSeen_.push_back(w.className + " \"" + w.caption + "\"");
+            }
+            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) break;
+            if (GetTickCount() - start > timeoutMs) return std::nullopt;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        return code;
+    }
+
+    // install.exe, once setup.exe has started it.
+    std::optional<DWORD> WaitForInstaller(DWORD timeoutMs = WINDOW_LIMIT_MS) {
+        const DWORD start = GetTickCount();
+        do {
+            const std::vector<DWORD> children = ChildProcesses(processId_);
+            if (!children.empty()) return children.front();
+            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
+        } while (GetTickCount() - start < timeoutMs);
+        return std::nullopt;
+    }
+
+    // The launcher's own window (a message box or the progress window).
+    std::optional<robot::Window> WaitForWindow(DWORD timeoutMs = WINDOW_LIMIT_MS) {
+        robot::WindowQuery query;
+        query.className = "#32770";
+        query.processId = processId_;
+        const DWORD start = GetTickCount();
+        do {
+            auto windows = robot::FindWindows(query);
+            if (!windows.empty()) return windows.front();
+            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
+        } while (GetTickCount() - start < timeoutMs);
+        return std::nullopt;
+    }
+
+    bool installerStarted() const { return !children_.empty(); }
+    const std::vector<std::string>& windowsSeen() const { return windowsSeen_; }
+    DWORD processId() const { return processId_; }
+
+private:
+    std::vector<DWORD> Watched() const {
+        std::vector<DWORD> pids(children_.begin(), children_.end());
+        pids.push_back(processId_);
+        return pids;
+    }
+
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    std::set<DWORD> children_;
+    std::vector<std::string> windowsSeen_;
+};
+
+// What the sample application's install leaves in folder.
+void ExpectSampleInstalled(const std::string& folder) {
+    EXPECT_EQ(ReadBinary(folder + "\\notes.exe"), ReadBinary(WinePath(VT_NOTES_EXE)));
+    EXPECT_EQ(ReadBinary(folder + "\\readme.txt"),
+              ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
+    EXPECT_TRUE(FileExists(folder + "\\docs\\guide.txt"));
+}
+
+// A Unix shell script run from Wine (openssl, osslsigncode); its exit status, or nothing when it
+// did not finish in time.
+std::optional<int> RunShellScript(const std::string& windowsFolder, const std::string& linuxFolder,
+                                  const std::string& script) {
+    const std::string status = windowsFolder + "\\status.txt";
+    DeleteFileA(status.c_str());
+    if (!WriteFileText(windowsFolder + "\\script.sh",
+                       "cd '" + linuxFolder + "' || exit 1\n(\n" + script + "\n) > script.log 2>&1\n" +
+                           "echo $? > status.tmp && mv status.tmp status.txt\n"))
+        return std::nullopt;
+    std::string command = "/bin/sh '" + linuxFolder + "/script.sh'";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::nullopt;
+    if (process.hThread) CloseHandle(process.hThread);
+    if (process.hProcess) CloseHandle(process.hProcess);
+    for (DWORD start = GetTickCount(); GetTickCount() - start < RUN_LIMIT_MS; Sleep(100)) {
+        if (auto text = ReadFileText(status); text && !text->empty()) return std::atoi(text->c_str());
+    }
+    return std::nullopt;
+}
+
+// The double-click road: no switches, the wizard, driven as a user would.
+TEST(Launcher, DoubleClickInstallsThroughTheWizardAndLeavesNothingInTemp) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    setup.fixture.EnableOnly({0, 3, 4, 6});
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "", setup.temp));
+    const auto installer = launcher.WaitForInstaller();
+    ASSERT_TRUE(installer);
+    SetupRun wizard;
+    ASSERT_TRUE(wizard.Adopt(*installer));
+    ASSERT_TRUE(wizard.WaitForWizard());
+    ASSERT_TRUE(wizard.WaitForSlot(0));
+    // install.exe runs from a folder of the launcher's own under the temporary folder, beside
+    // the package, the cabinets and the ini.
+    const std::set<std::string> during = ListTree(setup.temp);
+    ASSERT_FALSE(during.empty());
+    const std::string own = *during.begin();
+    EXPECT_EQ(own.rfind("vts", 0), 0u) << own;
+    std::set<std::string> expected = {own, own + "install.exe", own + "setup.pkg", own + "setup.ini"};
+    for (const std::string& cabinet : setup.fixture.package.CabinetNames) expected.insert(own + cabinet);
+    EXPECT_EQ(during, expected) << Joined(during);
+    const std::string tempDir = ReadIni(setup.temp + "\\" + own + "setup.ini", "ADRTP", "TempDir");
+    EXPECT_TRUE(FileExists(tempDir + "\\install.exe")) << tempDir;
+    ASSERT_TRUE(wizard.Press(NEXT));
+    ASSERT_TRUE(wizard.WaitForSlot(3));
+    ASSERT_TRUE(wizard.Press(NEXT));
+    ASSERT_TRUE(wizard.WaitForSlot(6, RUN_LIMIT_MS));
+    ASSERT_TRUE(wizard.Press(FINISH));
+    EXPECT_EQ(launcher.WaitForExit(), 0u);
+    ExpectSampleInstalled(setup.fixture.installFolder);
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>()) << "the temporary folder keeps setup files";
+}
+
+TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string folder = setup.fixture.root + "\\chosen folder\\Notes";
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/VERYSILENT /DIR=\"" + folder + "\"", setup.temp));
+    EXPECT_EQ(launcher.WaitForExit(), 0u);
+    EXPECT_TRUE(launcher.installerStarted());
+    EXPECT_TRUE(launcher.windowsSeen().empty()) << launcher.windowsSeen().front();
+    ExpectSampleInstalled(folder);
+    EXPECT_FALSE(FileExists(setup.fixture.installFolder + "\\notes.exe"));
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+
+    // The /D= form: last on the line, unquoted, with spaces; switches in any case.
+    const std::string second = setup.fixture.root + "\\second place\\Notes";
+    LauncherRun again;
+    ASSERT_TRUE(again.Start(setup.setupPath, "/verysilent /D=" + second, setup.temp));
+    EXPECT_EQ(again.WaitForExit(), 0u);
+    ExpectSampleInstalled(second);
+}
+
+TEST(Launcher, LogSwitchLeavesTheLog) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string log = setup.fixture.root + "\\logs here\\setup log.txt";
+    CreateDirectoryA((setup.fixture.root + "\\logs here").c_str(), nullptr);
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/VERYSILENT /LOG=\"" + log + "\"", setup.temp));
+    EXPECT_EQ(launcher.WaitForExit(), 0u);
+    const std::string text = ReadBinary(log);
+    EXPECT_NE(text.find("notes.exe"), std::string::npos) << text;
+
+    // /LOG alone: a log named after the application and the time, in the temporary folder.
+    LauncherRun automatic;
+    ASSERT_TRUE(automatic.Start(setup.setupPath, "/VERYSILENT /LOG", setup.temp));
+    EXPECT_EQ(automatic.WaitForExit(), 0u);
+    const std::set<std::string> left = ListTree(setup.temp);
+    ASSERT_EQ(left.size(), 1u) << Joined(left);
+    const std::string name = *left.begin();
+    EXPECT_EQ(name.rfind(std::string(APP_NAME) + " Setup Log ", 0), 0u) << name;
+    EXPECT_NE(ReadBinary(setup.temp + "\\" + name).find("notes.exe"), std::string::npos);
+}
+
+// An id whose earlier install is recorded in Add/Remove Programs: the setup starts in the folder
+// recorded there, unless the command line names one.
+TEST(Launcher, EarlierInstallLocationIsUsedUnlessAFolderIsGiven) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    setup.info.applicationId = APP_ID;
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string key = std::string(UNINSTALL_KEY) + APP_ID;
+    const std::string earlier = setup.fixture.root + "\\earlier place";
+    HKEY opened = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(opened, "InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(earlier.c_str()),
+                   static_cast<DWORD>(earlier.size() + 1));
+    RegCloseKey(opened);
+
+    LauncherRun upgrade;
+    ASSERT_TRUE(upgrade.Start(setup.setupPath, "/VERYSILENT", setup.temp));
+    EXPECT_EQ(upgrade.WaitForExit(), 0u);
+    ExpectSampleInstalled(earlier);
+    EXPECT_FALSE(FileExists(setup.fixture.installFolder + "\\notes.exe"));
+
+    const std::string chosen = setup.fixture.root + "\\chosen";
+    LauncherRun given;
+    ASSERT_TRUE(given.Start(setup.setupPath, "/VERYSILENT /DIR=" + chosen, setup.temp));
+    EXPECT_EQ(given.WaitForExit(), 0u);
+    ExpectSampleInstalled(chosen);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);
+}
+
+class MemorySource : public launcher::ByteSource {
+public:
+    explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t offset, void* out, size_t size) override {
+        if (offset > bytes_.size() || bytes_.size() - offset < size) return false;
+        if (size) std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+
+private:
+    const std::string& bytes_;
+};
+
+// Damage of every kind: setup.exe says so (or, very silent, only exits with 1), extracts
+// nothing and never starts install.exe.
+TEST(Launcher, DamagedSetupFilesExtractNothing) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string good = ReadBinary(setup.setupPath);
+    launcher::Payload payload;
+    MemorySource source(good);
+    ASSERT_TRUE(launcher::OpenPayload(source, payload, error)) << error;
+    ASSERT_GE(payload.files.size(), 3u);
+    auto middleOf = [&](const std::string& name) -> size_t {
+        for (const launcher::PayloadFile& f : payload.files)
+            if (f.name == name) return static_cast<size_t>(f.offset + f.size / 2);
+        ADD_FAILURE() << name;
+        return 0;
+    };
+    const size_t directoryEnd = good.size() - format::payload::trailer::SIZE;
+    const size_t directoryStart = static_cast<size_t>(payload.files.back().offset + payload.files.back().size);
+    const std::string launcherOnly = ReadBinary(WinePath(VT_LAUNCHER_EXE));
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    std::vector<Case> cases;
+    auto flipped = [&](size_t at) {
+        std::string bad = good;
+        bad[at] = static_cast<char>(bad[at] ^ 0x20);
+        return bad;
+    };
+    cases.push_back({"a byte inside install.exe", flipped(middleOf("install.exe"))});
+    cases.push_back({"a byte inside the package", flipped(middleOf("setup.pkg"))});
+    cases.push_back({"a byte inside a cabinet", flipped(middleOf(setup.fixture.package.CabinetNames.at(0)))});
+    cases.push_back({"a byte of the directory", flipped((directoryStart + directoryEnd) / 2)});
+    cases.push_back({"a byte of the trailer", flipped(good.size() - 20)});
+    cases.push_back({"the trailer's magic", flipped(directoryEnd)});
+    cases.push_back({"a truncated file", good.substr(0, good.size() * 2 / 3)});
+    cases.push_back({"a file cut before its last byte", good.substr(0, good.size() - 1)});
+    cases.push_back({"the launcher without a payload", launcherOnly});
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string bad = setup.fixture.root + "\\damaged" + std::to_string(i) + ".exe";
+        ASSERT_TRUE(WriteFileText(bad, c.bytes)) << c.what;
+        LauncherRun launcher;
+        ASSERT_TRUE(launcher.Start(bad, "/VERYSILENT", setup.temp)) << c.what;
+        EXPECT_EQ(launcher.WaitForExit(), 1u) << c.what;
+        EXPECT_FALSE(launcher.installerStarted()) << c.what;
+        EXPECT_TRUE(launcher.windowsSeen().empty()) << c.what;
+        EXPECT_EQ(ListTree(setup.temp), std::set<std::string>()) << c.what;
+    }
+    EXPECT_FALSE(FileExists(setup.fixture.installFolder + "\\notes.exe"));
+
+    // Not silent: the user is told, with what was found.
+    LauncherRun shown;
+    ASSERT_TRUE(shown.Start(setup.fixture.root + "\\damaged2.exe", "", setup.temp));
+    const auto box = shown.WaitForWindow();
+    ASSERT_TRUE(box);
+    const std::string text = robot::StaticText(box->hwnd);
+    EXPECT_NE(text.find("The setup file is damaged"), std::string::npos) << text;
+    EXPECT_NE(text.find("does not match its checksum"), std::string::npos) << text;
+    Screenshot("launcher-damaged");
+    ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));
+    EXPECT_EQ(shown.WaitForExit(), 1u);
+    EXPECT_FALSE(shown.installerStarted());
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+}
+
+TEST(Launcher, UnknownSwitchIsNamedAndHelpListsTheSwitches) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+
+    LauncherRun unknown;
+    ASSERT_TRUE(unknown.Start(setup.setupPath, "/S /Quiet", setup.temp));
+    auto box = unknown.WaitForWindow();
+    ASSERT_TRUE(box);
+    EXPECT_NE(robot::StaticText(box->hwnd).find("Unknown switch: /Quiet"), std::string::npos)
+        << robot::StaticText(box->hwnd);
+    ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));
+    EXPECT_EQ(unknown.WaitForExit(), 1u);
+    EXPECT_FALSE(unknown.installerStarted());
+
+    LauncherRun help;
+    ASSERT_TRUE(help.Start(setup.setupPath, "/?", setup.temp));
+    box = help.WaitForWindow();
+    ASSERT_TRUE(box);
+    const std::string text = robot::StaticText(box->hwnd);
+    for (const char* item : {"/VERYSILENT", "/DIR=", "/D=", "/LOG", "/NORESTART", "3010", "1641"})
+        EXPECT_NE(text.find(item), std::string::npos) << item;
+    Screenshot("launcher-help");
+    ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));
+    EXPECT_EQ(help.WaitForExit(), 0u);
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+}
+
+// A payload large enough to show the progress window; Cancel while files are being extracted
+// removes what was written.
+TEST(Launcher, CancelWhileExtractingLeavesNothing) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    setup.AddBulk(4, 96);
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "", setup.temp));
+    const auto window = launcher.WaitForWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->caption, std::string(APP_NAME) + " Setup");
+    HWND status = GetDlgItem(window->hwnd, STATUS_TEXT_ID);
+    ASSERT_TRUE(GetDlgItem(window->hwnd, PROGRESS_BAR_ID));
+    // Cancel once extraction has begun (the checks come first).
+    bool extracting = false;
+    for (DWORD start = GetTickCount(); !extracting && GetTickCount() - start < WINDOW_LIMIT_MS; Sleep(10))
+        extracting = robot::WindowText(status).find("Extracting") != std::string::npos;
+    ASSERT_TRUE(extracting) << robot::WindowText(status);
+    ASSERT_TRUE(robot::ClickButton(window->hwnd, "Cancel"));
+    EXPECT_EQ(launcher.WaitForExit(), 2u);
+    EXPECT_FALSE(launcher.installerStarted());
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+}
+
+// A file in use is deferred; told not to restart, install ends with "restart needed": the
+// launcher keeps install.exe and install's work files for the resume run, and removes the
+// package and the cabinets.
+TEST(Launcher, PendingRestartUnderNoRestartKeepsWhatTheResumeRunNeeds) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string folder = setup.fixture.root + "\\busy";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileText(folder + "\\notes.exe", "the old program, running"));
+    HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/VERYSILENT /NORESTART /DIR=" + folder, setup.temp));
+    EXPECT_EQ(launcher.WaitForExit(), 3010u);
+    CloseHandle(held);
+    EXPECT_TRUE(launcher.windowsSeen().empty()) << launcher.windowsSeen().front();
+    EXPECT_EQ(ReadBinary(folder + "\\readme.txt"),
+              ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
+
+    // One folder of the launcher's, holding install.exe and the deferred file's work copy.
+    std::set<std::string> left = ListTree(setup.temp);
+    std::string launcherFolder;
+    for (const std::string& name : left)
+        if (name.find('\\') == name.size() - 1 && name.rfind("vts", 0) == 0) launcherFolder = name;
+    ASSERT_FALSE(launcherFolder.empty()) << Joined(left);
+    EXPECT_TRUE(left.count(launcherFolder + "install.exe")) << Joined(left);
+    EXPECT_TRUE(left.count(launcherFolder + "~vn30\\notes.exe")) << Joined(left);
+    EXPECT_FALSE(left.count(launcherFolder + "setup.pkg")) << Joined(left);
+    EXPECT_FALSE(left.count(launcherFolder + "setup.ini")) << Joined(left);
+    for (const std::string& cabinet : setup.fixture.package.CabinetNames)
+        EXPECT_FALSE(left.count(launcherFolder + cabinet)) << Joined(left);
+    const auto resume = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    ASSERT_TRUE(resume);
+    EXPECT_NE(resume->find("install.exe"), std::string::npos) << *resume;
+    HKEY runOnce = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, 0, KEY_SET_VALUE, &runOnce) == ERROR_SUCCESS) {
+        RegDeleteValueA(runOnce, "Vantoril");
+        RegCloseKey(runOnce);
+    }
+}
+
+// Signed with osslsigncode and a certificate openssl makes here: the signature verifies, and the
+// signed setup finds its payload before the certificate table and installs.
+TEST(Launcher, SignedSetupVerifiesAndInstalls) {
+    if (!FileExists("Z:\\usr\\bin\\osslsigncode") || !FileExists("Z:\\usr\\bin\\openssl"))
+        GTEST_SKIP() << "osslsigncode or openssl is not installed (Debian packages osslsigncode, openssl)";
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const auto status = RunShellScript(setup.fixture.root, LinuxRunFolder(),
+                                       "set -e\n"
+                                       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Launcher Test' "
+                                       "-keyout key.pem -out cert.pem\n"
+                                       "openssl pkcs12 -export -passout pass:test -inkey key.pem -in cert.pem "
+                                       "-out cert.p12\n"
+                                       "osslsigncode sign -pkcs12 cert.p12 -pass test -n 'Harness App Setup' "
+                                       "-in setup.exe -out signed.exe\n"
+                                       "osslsigncode verify -CAfile cert.pem signed.exe\n");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << ReadBinary(setup.fixture.root + "\\script.log");
+    const std::string signedSetup = setup.fixture.root + "\\signed.exe";
+    ASSERT_GT(ReadBinary(signedSetup).size(), ReadBinary(setup.setupPath).size());
+
+    const std::string folder = setup.fixture.root + "\\signed install";
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(signedSetup, "/VERYSILENT /DIR=\"" + folder + "\"", setup.temp));
+    EXPECT_EQ(launcher.WaitForExit(), 0u);
+    ExpectSampleInstalled(folder);
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+}
+
+// The screen at 144 DPI: the launcher's progress window and the wizard are drawn at that scale
+// (system DPI aware). The screenshots are for looking at; the test checks that the windows
+// grew with the scale.
+class DpiSetting {
+public:
+    explicit DpiSetting(DWORD dpi) {
+        for (const auto& [root, key] : Keys()) {
+            HKEY opened = nullptr;
+            if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &opened, nullptr) != ERROR_SUCCESS)
+                continue;
+            RegSetValueExA(opened, "LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+            RegCloseKey(opened);
+        }
+    }
+    ~DpiSetting() {
+        for (const auto& [root, key] : Keys()) {
+            HKEY opened = nullptr;
+            if (RegOpenKeyExA(root, key, 0, KEY_WRITE, &opened) != ERROR_SUCCESS) continue;
+            RegDeleteValueA(opened, "LogPixels");
+            RegCloseKey(opened);
+        }
+    }
+
+private:
+    static std::vector<std::pair<HKEY, const char*>> Keys() {
+        return {{HKEY_CURRENT_USER, "Control Panel\\Desktop"}, {HKEY_CURRENT_CONFIG, "Software\\Fonts"}};
+    }
+};
+
+int WindowWidth(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return r.right - r.left;
+}
+
+TEST(Launcher, ScreensAt144Dpi) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    setup.AddBulk(4, 96);
+    setup.fixture.EnableOnly({0, 3, 4, 6});
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+
+    int progressWidth[2] = {}, wizardWidth[2] = {};
+    for (int scaled = 0; scaled < 2; ++scaled) {
+        std::optional<DpiSetting> dpi;
+        if (scaled) dpi.emplace(144);
+        LauncherRun launcher;
+        ASSERT_TRUE(launcher.Start(setup.setupPath, "", setup.temp));
+        const auto window = launcher.WaitForWindow();
+        ASSERT_TRUE(window);
+        progressWidth[scaled] = WindowWidth(window->hwnd);
+        if (scaled) Screenshot("launcher-progress-144dpi");
+        const auto installer = launcher.WaitForInstaller(RUN_LIMIT_MS);
+        ASSERT_TRUE(installer);
+        SetupRun wizard;
+        ASSERT_TRUE(wizard.Adopt(*installer));
+        ASSERT_TRUE(wizard.WaitForWizard());
+        ASSERT_TRUE(wizard.WaitForSlot(0));
+        wizardWidth[scaled] = WindowWidth(wizard.wizard());
+        if (scaled) Screenshot("wizard-144dpi");
+        ASSERT_TRUE(wizard.Press(IDCANCEL));
+        const auto question = wizard.WaitForMessage();
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(wizard.Answer(*question, "Yes"));
+        EXPECT_EQ(launcher.WaitForExit(), 2u);
+        EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+    }
+    // 144 DPI is 1.5 times 96: dialog units grow with the font.
+    EXPECT_GT(progressWidth[1], progressWidth[0] * 5 / 4) << progressWidth[0] << " " << progressWidth[1];
+    EXPECT_GT(wizardWidth[1], wizardWidth[0] * 5 / 4) << wizardWidth[0] << " " << wizardWidth[1];
+}
+
+}  // namespace
+}  // namespace e2e
