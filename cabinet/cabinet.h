@@ -150,3 +150,7 @@ int CabCopy(CabReader* reader, const char* name, const char* path, int flags, Ca
 
 // Releases the decoder, the buffers and the context; always true.
 int CabDestroy(CabReader* reader);
+
+// Words for a reader error code, for messages and logs ("the cabinet is damaged ..."); null
+// for a code the reader never records.
+const char* CabErrorDescription(int code);

@@ -3,11 +3,13 @@
 #include <optional>
 #include <string_view>
 
+#include "common/registry_root.h"
 #include "uninstall/ansi_text.h"
 
 namespace uninstall {
 
-enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser, Users, CurrentConfig, DynData };
+using common::RegistryRoot;
+using common::LookUpRegistryRoot;
 
 struct RegistryEntry {
     RegistryRoot root = RegistryRoot::CurrentUser;
@@ -15,8 +17,6 @@ struct RegistryEntry {
     std::string_view value;   // empty: the whole key goes; otherwise only this value
 };
 
-// The predefined key named by a full root name ("HKEY_CURRENT_USER", any case).
-std::optional<RegistryRoot> LookUpRegistryRoot(std::string_view name);
 
 // The entry's parts, or nothing for an entry the uninstaller ignores: no ";", no backslash
 // before the first ";", an empty subkey path, or an unknown root name.

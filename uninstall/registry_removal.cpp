@@ -4,24 +4,13 @@
 
 #include <string>
 
+#include "common/registry_key.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/registry_entry.h"
 
 namespace uninstall {
 
 namespace {
-
-HKEY PredefinedKey(RegistryRoot root) {
-    switch (root) {
-        case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-        case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-        case RegistryRoot::CurrentUser: return HKEY_CURRENT_USER;
-        case RegistryRoot::Users: return HKEY_USERS;
-        case RegistryRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-        case RegistryRoot::DynData: return HKEY_DYN_DATA;
-    }
-    return HKEY_CURRENT_USER;
-}
 
 // Deletes every subkey of parent\name, depth first; a subkey that can't be deleted ends the
 // walk of its parent. The key itself is left for the caller.
@@ -38,30 +27,38 @@ void DeleteSubkeys(HKEY parent, const char* name) {
     RegCloseKey(key);
 }
 
-void DeleteKeyTree(HKEY root, const std::string& subkey) {
+bool DeleteKeyTree(HKEY root, const std::string& subkey) {
     DeleteSubkeys(root, subkey.c_str());
-    RegDeleteKeyA(root, subkey.c_str());
+    return RegDeleteKeyA(root, subkey.c_str()) == ERROR_SUCCESS;
 }
 
-void DeleteValue(HKEY root, const std::string& subkey, const std::string& value) {
+bool DeleteValue(HKEY root, const std::string& subkey, const std::string& value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueA(key, value.c_str());
+    if (RegOpenKeyExA(root, subkey.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return false;
+    const bool deleted = RegDeleteValueA(key, value.c_str()) == ERROR_SUCCESS;
     RegCloseKey(key);
+    return deleted;
 }
 
 }  // namespace
 
-void DeleteRegistryEntries(std::string_view registryList, const AnsiCodePage& codePage) {
+void DeleteRegistryEntries(std::string_view registryList, const AnsiCodePage& codePage,
+                           const std::function<void(const std::string&)>& note) {
     ForEachListEntry(registryList, kRegistryListSeparator, codePage, [&](std::string_view text) {
         const auto entry = ParseRegistryEntry(text, codePage);
-        if (!entry) return;
-        const HKEY root = PredefinedKey(entry->root);
+        if (!entry) {
+            note("registry entry ignored: " + std::string(text));
+            return;
+        }
+        const HKEY root = common::PredefinedKey(entry->root);
         const std::string subkey(entry->subkey);
-        if (entry->value.empty())
-            DeleteKeyTree(root, subkey);
-        else
-            DeleteValue(root, subkey, std::string(entry->value));
+        if (entry->value.empty()) {
+            const bool removed = DeleteKeyTree(root, subkey);
+            note("registry key " + std::string(text) + (removed ? ": removed" : ": not there or not removed"));
+        } else {
+            const bool removed = DeleteValue(root, subkey, std::string(entry->value));
+            note("registry value " + std::string(text) + (removed ? ": removed" : ": not there or not removed"));
+        }
     });
 }
 

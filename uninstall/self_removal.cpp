@@ -1,28 +1,13 @@
 #include "uninstall/self_removal.h"
 
-#include <windows.h>
-
 #include <string>
 
+#include "common/self_removal.h"
 #include "uninstall/paths.h"
 #include "uninstall/removal_batch.h"
 #include "uninstall/win32_system.h"
 
 namespace uninstall {
-
-namespace {
-
-bool WriteBatchFile(const std::string& path, const std::string& text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == text.size();
-}
-
-}  // namespace
 
 void StartSelfRemoval(const AnsiCodePage& codePage) {
     const std::string batchPath(kRemovalBatchPath);
@@ -30,23 +15,7 @@ void StartSelfRemoval(const AnsiCodePage& codePage) {
     if (programPath.empty()) return;
     const auto text = ComposeRemovalBatch(programPath, FolderOfPath(programPath, codePage), batchPath);
     if (!text) return;  // a batch cut short could delete the wrong thing
-    if (!WriteBatchFile(batchPath, *text)) return;
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
-    std::string commandLine = batchPath;  // CreateProcessA may write into its command line
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, "\\", &startup, &process))
-        return;
-    SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-    CloseHandle(process.hProcess);
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
+    common::StartRemovalBatch(batchPath, *text);
 }
 
 }  // namespace uninstall

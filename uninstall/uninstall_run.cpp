@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "common/run_log.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/paths.h"
@@ -20,7 +21,11 @@ namespace {
 
 constexpr char kLinkExtension[] = ".lnk";
 
+constexpr DWORD kInUsePollMs = 250;
+
 struct Run {
+    Options options;
+    common::RunLog log;
     AnsiCodePage codePage;
     UninstallData data;
     std::string title;
@@ -39,37 +44,74 @@ void CollectRemovalList(Run& run, const UninstallFolders& folders) {
     });
 }
 
+void Note(Run& run, const std::string& line) {
+    run.log.Line(line);
+}
+
 bool Confirm(const Run& run) {
-    if (run.data.ConfirmMessage().empty()) return true;
+    if (run.options.silent || run.data.ConfirmMessage().empty()) return true;
     return Ask(run, run.data.ConfirmMessage(), MB_OKCANCEL) == IDOK;
 }
 
-// False when the user gives up while a listed program file is in use.
-bool WaitWhileInUse(const Run& run) {
+const std::string* ProgramInUse(const Run& run) {
+    for (const auto& path : run.removalList) {
+        if (GetPathKind(path) == PathKind::File && IsProgramPath(path) && IsFileInUse(path)) return &path;
+    }
+    return nullptr;
+}
+
+// Cancelled when the user gives up while a listed program file is in use; silently, the
+// programs are polled until they are free or the wait is over.
+RunEnd WaitWhileInUse(Run& run) {
+    if (run.options.silent) {
+        const DWORD start = GetTickCount();
+        while (const std::string* path = ProgramInUse(run)) {
+            if (GetTickCount() - start >= run.options.inUseWaitMs) {
+                Note(run, "still in use after " + std::to_string(run.options.inUseWaitMs) + " ms: " + *path);
+                return RunEnd::StillInUse;
+            }
+            Sleep(kInUsePollMs);
+        }
+        return RunEnd::Finished;
+    }
     for (const auto& path : run.removalList) {
         if (GetPathKind(path) != PathKind::File) continue;
         while (IsFileInUse(path) && IsProgramPath(path) && !run.data.InUseMessage().empty()) {
-            if (Ask(run, run.data.InUseMessage(), MB_OKCANCEL) != IDOK) return false;
+            Note(run, "in use: " + path);
+            if (Ask(run, run.data.InUseMessage(), MB_OKCANCEL) != IDOK) return RunEnd::Cancelled;
         }
     }
-    return true;
+    return RunEnd::Finished;
 }
 
-void RemoveProgramGroup(const Run& run) {
+// Removes a file or folder and says how it went.
+void RemoveAndNote(Run& run, const std::string& what, const std::string& path) {
+    const PathKind kind = GetPathKind(path);
+    if (kind == PathKind::Absent) {
+        Note(run, what + " " + path + ": not there");
+        return;
+    }
+    if (kind == PathKind::Folder && what == "folder") {
+        RemoveEmptyFolder(path);
+    } else {
+        ShellDelete(path);
+    }
+    Note(run, what + " " + path + (GetPathKind(path) == PathKind::Absent ? ": removed" : ": still there"));
+}
+
+void RemoveProgramGroup(Run& run) {
     if (run.data.GroupName().empty()) return;
     const auto programs = GetSpecialFolder(CSIDL_PROGRAMS);
     if (!programs) return;
-    const std::string group = JoinPath(*programs, run.data.GroupName());
-    if (GetPathKind(group) != PathKind::Absent) ShellDelete(group);
+    RemoveAndNote(run, "program group", JoinPath(*programs, run.data.GroupName()));
 }
 
-void RemoveShortcuts(const Run& run, std::string_view links, int csidl) {
+void RemoveShortcuts(Run& run, std::string_view links, int csidl) {
     if (links.empty()) return;
     const auto folder = GetSpecialFolder(csidl);
     if (!folder) return;
     ForEachListEntry(links, kLinkListSeparator, run.codePage, [&](std::string_view name) {
-        const std::string link = JoinPath(*folder, name) + kLinkExtension;
-        if (GetPathKind(link) != PathKind::Absent) ShellDelete(link);
+        RemoveAndNote(run, "shortcut", JoinPath(*folder, name) + kLinkExtension);
     });
 }
 
@@ -77,38 +119,64 @@ void RemoveFilesAndFolders(Run& run) {
     while (!run.removalList.empty()) {
         const std::string path = std::move(run.removalList.front());
         run.removalList.pop_front();
-        switch (GetPathKind(path)) {
-            case PathKind::File: ShellDelete(path); break;
-            case PathKind::Folder: RemoveEmptyFolder(path); break;
-            case PathKind::Absent: break;
-        }
+        RemoveAndNote(run, GetPathKind(path) == PathKind::Folder ? "folder" : "file", path);
     }
+}
+
+const char* EndName(RunEnd end) {
+    switch (end) {
+        case RunEnd::Cancelled: return "cancelled by the user";
+        case RunEnd::StillInUse: return "a program stayed in use; nothing removed";
+        case RunEnd::Finished: return "removed";
+    }
+    return "?";
+}
+
+RunEnd End(Run& run, RunEnd end) {
+    Note(run, "result " + std::to_string(static_cast<int>(ExitCodeOf(end))) + " (" + EndName(end) + ")");
+    return end;
 }
 
 }  // namespace
 
-RunEnd RunUninstall(DataLoader load) {
+ExitCode ExitCodeOf(RunEnd end) {
+    switch (end) {
+        case RunEnd::Cancelled: return ExitCode::Cancelled;
+        case RunEnd::StillInUse: return ExitCode::StillInUse;
+        case RunEnd::Finished: return ExitCode::Removed;
+    }
+    return ExitCode::Cancelled;
+}
+
+RunEnd RunUninstall(DataLoader load, const Options& options) {
     InitCommonControls();  // the system's visual style for the message boxes
 
     Run run;
+    run.options = options;
+    if (!options.logFile.empty()) run.log.Open(options.logFile.c_str());
     run.codePage = SystemCodePage();
-    const Win32Folders folders{std::string(FolderOfPath(ModulePath(), run.codePage))};
+    const std::string modulePath = ModulePath();
+    const Win32Folders folders{std::string(FolderOfPath(modulePath, run.codePage))};
     run.data = load();
     run.title = std::string(run.data.Title());
+    Note(run, "uninstall started: " + modulePath + (options.silent ? " (silent)" : ""));
     CollectRemovalList(run, folders);
 
-    if (!Confirm(run)) return RunEnd::Cancelled;
-    if (!WaitWhileInUse(run)) return RunEnd::Cancelled;
+    if (!Confirm(run)) return End(run, RunEnd::Cancelled);
+    const RunEnd waited = WaitWhileInUse(run);
+    if (waited != RunEnd::Finished) return End(run, waited);
 
     RemoveProgramGroup(run);
     RemoveShortcuts(run, run.data.DesktopLinks(), CSIDL_DESKTOPDIRECTORY);
     RemoveShortcuts(run, run.data.SendToLinks(), CSIDL_SENDTO);
     RemoveShortcuts(run, run.data.StartMenuLinks(), CSIDL_STARTMENU);
     RemoveShortcuts(run, run.data.StartupLinks(), CSIDL_STARTUP);
-    DeleteRegistryEntries(run.data.RegistryList(), run.codePage);
+    DeleteRegistryEntries(run.data.RegistryList(), run.codePage, [&](const std::string& line) { Note(run, line); });
     RemoveFilesAndFolders(run);
 
-    if (!run.data.SuccessMessage().empty()) Ask(run, run.data.SuccessMessage(), MB_OK);
+    if (!options.silent && !run.data.SuccessMessage().empty()) Ask(run, run.data.SuccessMessage(), MB_OK);
+    End(run, RunEnd::Finished);
+    run.log.Close();
     StartSelfRemoval(run.codePage);
     return RunEnd::Finished;
 }

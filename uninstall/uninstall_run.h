@@ -2,15 +2,22 @@
 // The whole run of the uninstaller, one straight pass: confirmation, the in-use guard, the
 // program group, the four shortcut lists, the registry, files and folders, the closing
 // message and the self-removal.
+#include "uninstall/options.h"
 #include "uninstall/uninstall_data.h"
 
 namespace uninstall {
 
-enum class RunEnd { Cancelled, Finished };
+enum class RunEnd {
+    Cancelled,   // the user said no, at the confirmation or while a program was in use
+    StillInUse,  // silent: a listed program stayed in use; nothing was removed
+    Finished,
+};
+
+ExitCode ExitCodeOf(RunEnd end);
 
 using DataLoader = UninstallData (*)();
 
 // Reads the data with load (after the uninstaller folder is known) and runs.
-RunEnd RunUninstall(DataLoader load);
+RunEnd RunUninstall(DataLoader load, const Options& options);
 
 }  // namespace uninstall

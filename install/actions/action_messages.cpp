@@ -1,22 +1,63 @@
 #include "install/actions/action_messages.h"
 
-#include <cstring>
-
 #include "install/core/setup_program.h"
-#include "install/wizard/message_dialog.h"
 
 namespace {
-char g_messagePath[PATH_BUFFER_SIZE];
+
+// Shows nothing and answers OK: what a suppressed message does.
+class QuietFace final : public InstallFace {
+public:
+    int Message(MessageCode, const char*) override { return ANSWER_OK; }
+    void BeginProgress(size_t) override {}
+    void ShowProgress(size_t, const char*) override {}
+    void KeepResponsive() override {}
+    HWND Owner() const override { return nullptr; }
+};
+
+const char* AnswerName(int answer) {
+    switch (answer) {
+    case ANSWER_OK: return "OK";
+    case ANSWER_CANCEL: return "Cancel";
+    case ANSWER_YES: return "Yes";
+    case ANSWER_NO: return "No";
+    case ANSWER_YES_TO_ALL: return "Yes to all";
+    default: return "?";
+    }
 }
 
-int AskWithPath(int code, const char* path, HWND owner) {
-    const size_t length = strnlen(path, PATH_BUFFER_SIZE - 1);
-    std::memcpy(g_messagePath, path, length);
-    g_messagePath[length] = '\0';
-    Program().MessagePath = g_messagePath;
-    return ShowMessage(code, owner);
+std::string MessageLine(MessageCode code, const char* path) {
+    const MessageRow& row = Program().package.messages[MessageIndex(code)];
+    std::string line = "message " + std::to_string(MessageIndex(code));
+    if (row.text && row.text[0]) line += std::string(" \"") + row.text + "\"";
+    if (path) line += std::string(" [") + path + "]";
+    return line;
 }
 
-int Report(int code, HWND owner) {
-    return ShowMessage(code, owner);
+}  // namespace
+
+InstallFace& Face() {
+    static QuietFace quiet;
+    InstallFace* face = Program().face;
+    return face ? *face : quiet;
+}
+
+int Ask(MessageCode code, const char* path) {
+    const int answer = Face().Message(code, path);
+    LogEvent("question: " + MessageLine(code, path) + " answered " + AnswerName(answer));
+    return answer;
+}
+
+int Report(MessageCode code, const char* path, DWORD windowsError) {
+    std::string line = "error: " + MessageLine(code, path);
+    if (windowsError != ERROR_SUCCESS) line += "; Windows error " + WindowsErrorText(windowsError);
+    LogEvent(line);
+    return Face().Message(code, path);
+}
+
+void LogEvent(std::string_view text) {
+    if (RunLog* log = Program().log) log->Line(text);
+}
+
+void FlushLog() {
+    if (RunLog* log = Program().log) log->Flush();
 }

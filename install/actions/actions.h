@@ -12,18 +12,14 @@ int IsExistingNewer(const char* source, const char* destination);
 int IsFileInUse(const char* path);
 int GetPathKind(const char* path);  // 0 absent, 1 file, 2 folder
 int CreateFolderPath(const char* path);
-int CopyOverFile(const char* source, const char* destination);
-void PumpMessages();
 int IsSelfRegisterName(const char* name);
 
 // Cabinets (cabinet_extraction.cpp).
-int ExtractCabinets(const char* cabinetFolder, HWND owner);
-int ExtractCabinet(const char* cabinetPath, HWND owner);
-int MapCabinetError(int readerError);
+int ExtractCabinets(const char* cabinetFolder);
+int ExtractCabinet(const char* cabinetPath);
 
 // Registry (registry_entries.cpp).
 int WriteRegistryEntries();
-void WriteRegistryEntry(const char* keyPath, const char* valueName, const char* data, const char* typeName);
 
 // Self-registration and launch (self_register.cpp, run_program.cpp).
 int SelfRegister(const char* installedPath);

@@ -16,9 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "cabinet/cabinet.h"
 #include "cabinet/read_ahead.h"
+#include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/cabinet_names.h"
@@ -30,7 +33,7 @@ namespace {
 constexpr int CPU_TYPE = 1;
 
 struct DriverState {
-    HWND owner = nullptr;
+    const char* cabinetPath = "";  // the cabinet being walked, for the log
     char outputName[PATH_BUFFER_SIZE] = {};
     bool outputExisted = false;    // the file being written was there before
     bool alreadyReported = false;  // never cleared during the run
@@ -115,9 +118,11 @@ int32_t CabSeek(int handle, int32_t offset, int origin) {
 
 constexpr CabCallbacks CALLBACKS = {CabAlloc, CabFree, CabOpen, CabRead, CabWrite, CabClose, CabSeek};
 
-void ReportReaderError(int code, HWND owner) {
-    const int message = MapCabinetError(code);
-    if (message != NO_MESSAGE) Report(message, owner);
+// Maps the reader's code to the user's message; the log gets the cabinet and the reader's words.
+void ReportReaderError(int code) {
+    LogEvent(std::string("cabinet ") + g_driver.cabinetPath + ": " + CabinetErrorText(code));
+    const std::optional<MessageCode> message = MessageForCabinetError(code);
+    if (message) Report(*message, nullptr, ERROR_SUCCESS);
 }
 
 int OpenOutputFile(const char* name) {
@@ -127,7 +132,7 @@ int OpenOutputFile(const char* name) {
     }
     std::memcpy(g_driver.outputName, Program().state.WorkFolder, PATH_BUFFER_SIZE);
     if (!JoinPath(g_driver.outputName, name)) {
-        AskWithPath(11, name, g_driver.owner);
+        Report(MessageCode::FileNotWritten, name);
         g_driver.alreadyReported = true;
         return -1;
     }
@@ -135,7 +140,7 @@ int OpenOutputFile(const char* name) {
     const std::string_view folderText = FolderOfPath(g_driver.outputName);
     std::memcpy(folder, folderText.data(), folderText.size());
     if (!CreateFolderPath(folder)) {
-        AskWithPath(4, folder, g_driver.owner);
+        Report(MessageCode::FolderNotCreated, folder);
         return -1;
     }
     // Usually the file is new. One of an earlier run is overwritten, read-only or not, and
@@ -148,7 +153,7 @@ int OpenOutputFile(const char* name) {
         handle = _open(g_driver.outputName, OUTPUT_FLAGS | _O_TRUNC, _S_IREAD | _S_IWRITE);
     }
     if (handle == -1) {
-        AskWithPath(11, g_driver.outputName, g_driver.owner);
+        Report(MessageCode::FileNotWritten, g_driver.outputName);
         g_driver.alreadyReported = true;
         return -1;
     }
@@ -172,7 +177,7 @@ void FinishOutputFile(const CabNotification* note) {
 }
 
 int CabinetNotify(int kind, CabNotification* note) {
-    PumpMessages();
+    Face().KeepResponsive();
     const bool cancelled = Program().state.CancelRequested;
     switch (kind) {
         case CAB_NOTE_COPY_FILE:
@@ -197,24 +202,24 @@ int CabinetNotify(int kind, CabNotification* note) {
 }  // namespace
 
 
-int ExtractCabinet(const char* cabinetPath, HWND owner) {
-    g_driver.owner = owner;
+int ExtractCabinet(const char* cabinetPath) {
+    g_driver.cabinetPath = cabinetPath;
     g_driver.refusedError = 0;
     CabError error{};
     CabReader* reader = CabCreate(&CALLBACKS, CPU_TYPE, &error);
     if (reader == nullptr) {
-        ReportReaderError(error.code, owner);
+        ReportReaderError(error.code);
         return 0;
     }
     const int handle = CabOpen(cabinetPath, _O_BINARY | _O_SEQUENTIAL | _O_RDONLY, 0);
     if (handle == -1) {
         CabDestroy(reader);
-        Report(16, owner);
+        Report(MessageCode::ExtractionFailed, cabinetPath);
         return 0;
     }
     CabInfo info{};
     if (!CabIsCabinet(reader, handle, &info)) {
-        ReportReaderError(error.code, owner);
+        ReportReaderError(error.code);
         CabClose(handle);
         CabDestroy(reader);
         return 0;
@@ -228,7 +233,7 @@ int ExtractCabinet(const char* cabinetPath, HWND owner) {
         const size_t length = static_cast<size_t>(name - cabinetPath);
         if (length >= sizeof folder) {
             CabDestroy(reader);
-            Report(16, owner);
+            Report(MessageCode::ExtractionFailed, cabinetPath);
             return 0;
         }
         std::memcpy(folder, cabinetPath, length);
@@ -236,24 +241,24 @@ int ExtractCabinet(const char* cabinetPath, HWND owner) {
     if (!CabCopy(reader, name, folder, 0, CabinetNotify, nullptr, nullptr)) {
         // The driver's own reason comes first: the reader records it only as an abort.
         const int code = g_driver.refusedError != 0 ? g_driver.refusedError : error.code;
-        if (!g_driver.alreadyReported) ReportReaderError(code, owner);
+        if (!g_driver.alreadyReported) ReportReaderError(code);
         CabDestroy(reader);
         return 0;
     }
     if (!CabDestroy(reader)) {
-        ReportReaderError(error.code, owner);
+        ReportReaderError(error.code);
         return 0;
     }
     return 1;
 }
 
-int ExtractCabinets(const char* cabinetFolder, HWND owner) {
+int ExtractCabinets(const char* cabinetFolder) {
     const SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
     const int count = settings.CabinetCount > 0 ? settings.CabinetCount : 0;
     std::unique_ptr<const char*[]> pending(new (std::nothrow) const char*[count + 1]);
     if (!pending) {
-        Report(9, owner);
+        Report(MessageCode::OutOfMemory);
         return 0;
     }
     const char* name = program.package.strings.CabinetNames;
@@ -264,27 +269,32 @@ int ExtractCabinets(const char* cabinetFolder, HWND owner) {
     for (int i = 0; i < count; ++i) {
         const char* cabinet = pending[i];
         pending[i] = nullptr;
+        // A name that would reach outside the work folder is neither read nor deleted.
+        if (!format::IsSafeRelativeName(cabinet)) {
+            Report(MessageCode::ExtractionFailed, cabinet);
+            return 0;
+        }
         char path[PATH_BUFFER_SIZE];
         std::strncpy(path, cabinetFolder, sizeof path - 1);
         path[sizeof path - 1] = '\0';
         const size_t folderLength = std::strlen(path);
         const size_t nameLength = std::strlen(cabinet);
         if (folderLength + nameLength >= sizeof path) {
-            Report(16, owner);
+            Report(MessageCode::ExtractionFailed, cabinet);
             return 0;
         }
         std::memcpy(path + folderLength, cabinet, nameLength + 1);
         if (GetPathKind(path) != 1) {
-            Report(16, owner);
+            Report(MessageCode::ExtractionFailed, cabinet);
             return 0;
         }
-        const int extracted = ExtractCabinet(path, owner);
+        const int extracted = ExtractCabinet(path);
         if (settings.DeleteCabinets) {
             SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(path);
         }
         if (!extracted) {
-            Report(16, owner);
+            Report(MessageCode::ExtractionFailed, cabinet);
             return 0;
         }
     }

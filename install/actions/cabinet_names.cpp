@@ -1,23 +1,34 @@
 #include "install/actions/cabinet_names.h"
 
+#include "cabinet/cabinet.h"
 #include "format/safe_name.h"
 
 bool IsSafeCabinetName(std::string_view name) {
     return format::IsSafeRelativeName(name);
 }
 
-// The reader's codes: 1 open, 2 signature, 3 version, 4 corrupt, 5 memory, 6 compression
-// type, 7 decoder, 8 target, 9 reserve size, 10 wrong cabinet, 11 aborted.
-int MapCabinetError(int readerError) {
+std::optional<MessageCode> MessageForCabinetError(int readerError) {
     switch (readerError) {
-        case 1: case 2: case 3: case 4:
-        case 6: case 7: case 8: case 9: case 10:
-            return 16;
-        case 5:
-            return 9;
-        case 11:
-            return 10;
-        default:
-            return NO_MESSAGE;
+    case CAB_ERR_OPEN:
+    case CAB_ERR_SIGNATURE:
+    case CAB_ERR_VERSION:
+    case CAB_ERR_CORRUPT:
+    case CAB_ERR_COMPRESSION_TYPE:
+    case CAB_ERR_DECODER:
+    case CAB_ERR_TARGET:
+    case CAB_ERR_RESERVE_SIZE:
+    case CAB_ERR_WRONG_CABINET:
+        return MessageCode::ExtractionFailed;
+    case CAB_ERR_MEMORY:
+        return MessageCode::OutOfMemory;
+    case CAB_ERR_ABORTED:
+        return MessageCode::ReaderAborted;
+    default:
+        return std::nullopt;
     }
+}
+
+std::string CabinetErrorText(int readerError) {
+    const char* words = CabErrorDescription(readerError);
+    return "reader error " + std::to_string(readerError) + ": " + (words ? words : "unknown");
 }

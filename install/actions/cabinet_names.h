@@ -1,12 +1,16 @@
 #pragma once
-// Checks on what the cabinet reader reports, shared by the extraction driver.
+// What the extraction driver makes of the cabinet reader's reports.
+#include <optional>
+#include <string>
 #include <string_view>
 
-// True when a file name from a cabinet stays inside the folder it is extracted to: not empty,
-// not absolute ("\..." or "/..."), no drive letter or other ":" and no ".." part.
+#include "install/core/message_codes.h"
+
+// True when a file name from a cabinet stays inside the folder it is extracted to.
 bool IsSafeCabinetName(std::string_view name);
 
-// The message code for a reader error code, or 99 for none.
-int MapCabinetError(int readerError);
+// The message for a reader error code; none for no error or a code the reader never records.
+std::optional<MessageCode> MessageForCabinetError(int readerError);
 
-inline constexpr int NO_MESSAGE = 99;
+// The reader's code with its words, for the log: "reader error 4: the cabinet is damaged ...".
+std::string CabinetErrorText(int readerError);

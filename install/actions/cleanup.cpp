@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/self_removal.h"
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/folder_path.h"
 #include "install/actions/removal_batch.h"
@@ -59,13 +61,18 @@ int WriteUninstallerFile() {
     if (!image.present() || target[0] == '\0') return 1;
     HANDLE file = CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+    if (file == INVALID_HANDLE_VALUE) {
+        LogEvent(std::string("uninstaller ") + target + " could not be created: " + WindowsErrorText(GetLastError()));
+        return 0;
+    }
     const bool written = WriteBlock(file, image.data.get(), image.length);
     const bool closed = CloseHandle(file) != 0;
     if (!written || !closed) {  // a truncated uninstaller would only crash when started
+        LogEvent(std::string("uninstaller ") + target + " could not be written: " + WindowsErrorText(GetLastError()));
         DeleteFileA(target);
         return 0;
     }
+    LogEvent(std::string("uninstaller written: ") + target);
     return 1;
 }
 
@@ -93,34 +100,8 @@ int DeleteWorkFiles() {
 }
 
 void StartSelfRemoval() {
-    HANDLE file = CreateFileA(REMOVAL_BATCH_PATH, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
     char exePath[PATH_BUFFER_SIZE] = {};
     const DWORD length = GetModuleFileNameA(nullptr, exePath, sizeof exePath);
-    if (length == 0 || length >= sizeof exePath) {
-        CloseHandle(file);
-        DeleteFileA(REMOVAL_BATCH_PATH);
-        return;
-    }
-    const std::string text = SelfRemovalBatchText(exePath, LastSeparator(exePath, IsLeadByte));
-    const bool written = WriteBlock(file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    CloseHandle(file);
-    if (!written) return;
-
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
-    PROCESS_INFORMATION process{};
-    char commandLine[] = "\\vnremov.bat";
-    if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS | CREATE_SUSPENDED, nullptr,
-                        "\\", &startup, &process))
-        return;
-    SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
-    SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-    CloseHandle(process.hProcess);
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
+    if (length == 0 || length >= sizeof exePath) return;
+    common::StartRemovalBatch(REMOVAL_BATCH_PATH, SelfRemovalBatchText(exePath, LastSeparator(exePath, IsLeadByte)));
 }

@@ -1,12 +1,11 @@
 // Installing the files of the file list: the existing-file rules, files in use, folders,
 // and a copy that never leaves a destination half-written.
 #include <windows.h>
-// windows.h first
-#include <commctrl.h>
 
 #include <cstring>
 #include <string>
 
+#include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/existing_file_rule.h"
@@ -122,8 +121,39 @@ private:
     DWORD lastShown_ = 0;
 };
 
-int Ask(int code, const char* path) {
-    return AskWithPath(code, path, Program().wizardWindow);
+std::string VersionText(const char* path) {
+    VS_FIXEDFILEINFO version{};
+    if (!FixedVersion(path, version)) return "no version";
+    return std::to_string(HIWORD(version.dwFileVersionMS)) + "." + std::to_string(LOWORD(version.dwFileVersionMS)) +
+           "." + std::to_string(HIWORD(version.dwFileVersionLS)) + "." + std::to_string(LOWORD(version.dwFileVersionLS));
+}
+
+std::string DateText(const char* path) {
+    FILETIME time{}, local{};
+    SYSTEMTIME when{};
+    if (!LastWriteTime(path, time) || !FileTimeToLocalFileTime(&time, &local) || !FileTimeToSystemTime(&local, &when))
+        return "no date";
+    char text[32];
+    wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute,
+              when.wSecond);
+    return text;
+}
+
+// What the log says of an existing destination: the package's rule, read-only, and, where the
+// rule compares them, versions and dates of both files.
+std::string ExistingFileText(const char* source, const char* destination, bool readOnly, bool compared) {
+    std::string text = "rule " + std::to_string(Program().package.settings.ExistingFileRule);
+    if (readOnly) text += ", read-only";
+    if (compared) {
+        text += ", existing " + VersionText(destination) + " " + DateText(destination) + ", packaged " +
+                VersionText(source) + " " + DateText(source);
+    }
+    return text;
+}
+
+void LogFile(const char* source, const char* destination, std::string_view what) {
+    if (Program().log == nullptr) return;
+    LogEvent(std::string("file ") + source + " -> " + destination + ": " + std::string(what));
 }
 
 }  // namespace
@@ -161,7 +191,11 @@ int CreateFolderPath(const char* path) {
     for (size_t length : FolderCreationPoints(path)) {
         std::memcpy(folder, path, length);
         folder[length] = '\0';
-        if (!CreateDirectoryA(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return 0;
+        if (CreateDirectoryA(folder, nullptr)) {
+            LogEvent(std::string("folder created: ") + folder);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return 0;
+        }
     }
     return 1;
 }
@@ -186,21 +220,6 @@ int IsExistingNewer(const char* source, const char* destination) {
     return CompareFileTime(&sourceTime, &destinationTime) < 0 ? 1 : 0;
 }
 
-int CopyOverFile(const char* source, const char* destination) {
-    return CopyFileOver(source, destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES);
-}
-
-void PumpMessages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        HWND sheet = Program().wizardWindow;
-        if (sheet != nullptr && SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&message)))
-            continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 int IsSelfRegisterName(const char* name) {
     const char* list = Program().package.strings.SelfRegisterList;
     if (list == nullptr) return 0;
@@ -209,37 +228,56 @@ int IsSelfRegisterName(const char* name) {
 
 int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed) {
     const int kind = GetPathKind(destination);
-    if (kind == 2) return 1;
+    if (kind == 2) {
+        LogFile(source, destination, "kept: the destination is a folder");
+        return 1;
+    }
+    std::string why = "new";
     if (kind == 1) {
         const SetupSettings& settings = Program().package.settings;
         const DWORD attributes = GetFileAttributesA(destination);
         const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+        bool compared = false;
         const ExistingDecision decision =
-            DecideExistingFile(settings.ExistingFileRule, settings.ReplaceReadOnly != 0, readOnly, *yesToAll != 0,
-                               [&] { return IsExistingNewer(source, destination) != 0; });
-        if (decision.action == ExistingAction::Keep) return 1;
+            DecideExistingFile(settings.ExistingFileRule, settings.ReplaceReadOnly != 0, readOnly, *yesToAll != 0, [&] {
+                compared = true;
+                return IsExistingNewer(source, destination) != 0;
+            });
+        why = ExistingFileText(source, destination, readOnly, compared);
+        if (decision.action == ExistingAction::Keep) {
+            LogFile(source, destination, "kept (" + why + ")");
+            return 1;
+        }
         if (decision.action == ExistingAction::Ask) {
-            const int answer = Ask(decision.message, destination);
-            if (answer == ANSWER_NO) return 1;
+            const int answer = Ask(static_cast<MessageCode>(decision.message), destination);
+            if (answer == ANSWER_NO) {
+                LogFile(source, destination, "kept (" + why + ", answered No)");
+                return 1;
+            }
             if (answer == ANSWER_CANCEL) return 0;
             if (answer == ANSWER_YES_TO_ALL) *yesToAll = 1;
+            why += ", answered yes";
+        } else if (*yesToAll) {
+            why += ", yes to all";
         }
         if (deferAllowed && IsFileInUse(destination)) {
             AppendPairEntry(Program().state.PendingReplacements, source, destination);
+            LogFile(source, destination, "deferred to the restart: in use (" + why + ")");
             return 1;
         }
     }
     char folder[PATH_BUFFER_SIZE];
     CopyToPath(folder, FolderOfPath(destination));
     if (!CreateFolderPath(folder)) {
-        Ask(4, folder);
+        Report(MessageCode::FolderNotCreated, folder);
         return 0;
     }
     if (CopyFileOver(source, destination, kind == 1)) {
+        LogFile(source, destination, (kind == 1 ? "replaced (" : "copied (") + why + ")");
         DeleteWorkCopy(source);
         return 1;
     }
-    Ask(11, destination);
+    Report(MessageCode::FileNotWritten, destination);
     return 0;
 }
 
@@ -252,20 +290,17 @@ int InstallFiles() {
 
     state.Installing = true;
     int yesToAll = 0;
-    if (program.progressBar) {
-        SendMessageA(program.progressBar, PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(count)));
-        SendMessageA(program.progressBar, PBM_SETPOS, 0, 0);
-    }
+    Face().BeginProgress(count);
 
     if (settings.FilesNotInCabinets == 0) {
         char cabinetFolder[PATH_BUFFER_SIZE];
         std::memcpy(cabinetFolder, state.WorkFolder, sizeof cabinetFolder);
         if (!JoinPath(cabinetFolder, "") || !JoinPath(state.WorkFolder, "~vn30")) {
-            Ask(16, state.WorkFolder);
+            Report(MessageCode::ExtractionFailed, state.WorkFolder);
             return 0;
         }
         CreateFolderPath(state.WorkFolder);
-        if (!ExtractCabinets(cabinetFolder, program.wizardWindow)) return 0;
+        if (!ExtractCabinets(cabinetFolder)) return 0;
         if (state.CancelRequested) return 0;
     }
 
@@ -277,20 +312,23 @@ int InstallFiles() {
         char destination[PATH_BUFFER_SIZE] = {};
         char scratch[PATH_BUFFER_SIZE];
         const std::string name(entry.name);
+        // The source is named relative to the work folder: one that would reach outside it is
+        // reported as not found, and nothing there is copied or deleted.
+        if (!format::IsSafeRelativeName(name)) {
+            Report(MessageCode::FileNotFound, name.c_str(), ERROR_SUCCESS);
+            return 0;
+        }
         std::memcpy(source, state.WorkFolder, sizeof source);
         if (!JoinPath(source, name.c_str()) || !CopyToPath(scratch, entry.destination) ||
             !program.macros->ExpandMacroPath(scratch, destination)) {
-            Ask(11, destination[0] ? destination : source);
+            Report(MessageCode::FileNotWritten, destination[0] ? destination : source);
             return 0;
         }
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
         if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
         ++done;
-        if (display.Due(done == count)) {
-            if (program.progressBar) SendMessageA(program.progressBar, PBM_SETPOS, done, 0);
-            if (program.statusText) SetWindowTextA(program.statusText, destination);
-        }
-        PumpMessages();
+        if (display.Due(done == count)) Face().ShowProgress(done, destination);
+        Face().KeepResponsive();
         if (state.CancelRequested) return 0;
     }
     return 1;

@@ -5,24 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/registry_key.h"
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/registry_text.h"
 #include "install/core/setup_program.h"
 
 namespace {
-
-HKEY RootKey(RegistryRoot root) {
-    switch (root) {
-        case RegistryRoot::ClassesRoot: return HKEY_CLASSES_ROOT;
-        case RegistryRoot::LocalMachine: return HKEY_LOCAL_MACHINE;
-        case RegistryRoot::CurrentUser: return HKEY_CURRENT_USER;
-        case RegistryRoot::Users: return HKEY_USERS;
-        case RegistryRoot::CurrentConfig: return HKEY_CURRENT_CONFIG;
-        case RegistryRoot::DynData: return HKEY_DYN_DATA;
-        case RegistryRoot::None: break;
-    }
-    return nullptr;
-}
 
 // A string value's text with a path macro at its head resolved; the text is kept as written
 // when it does not fit.
@@ -41,23 +30,26 @@ bool ExpandValueText(std::string_view text, std::string& expanded) {
 void WriteEntry(const RegistryEntry& entry) {
     const uint32_t type = ValueTypeOfName(entry.typeName);
     const KeyPathParts key = SplitKeyPath(entry.keyPath);
-    HKEY root = RootKey(key.root);
-    if (root == nullptr) return;
+    if (!key.root) return;
+    const HKEY root = common::PredefinedKey(*key.root);
     std::vector<uint8_t> bytes;
     if (!BuildValueBytes(type, entry.data, ExpandValueText, bytes)) return;
     const std::string subKey(key.subKey);
     const std::string name(EffectiveValueName(entry.valueName));
     HKEY opened = nullptr;
-    if (RegCreateKeyA(root, subKey.c_str(), &opened) != ERROR_SUCCESS) return;
-    RegSetValueExA(opened, name.c_str(), 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
+    const std::string what = "registry value " + std::string(entry.keyPath) + " [" + name + "] " +
+                             std::string(entry.typeName) + " = " + std::string(entry.data);
+    const LONG created = RegCreateKeyA(root, subKey.c_str(), &opened);
+    if (created != ERROR_SUCCESS) {
+        LogEvent(what + ": the key can't be created: " + WindowsErrorText(created));
+        return;
+    }
+    const LONG set = RegSetValueExA(opened, name.c_str(), 0, type, bytes.data(), static_cast<DWORD>(bytes.size()));
     RegCloseKey(opened);
+    LogEvent(what + (set == ERROR_SUCCESS ? ": written" : ": not written: " + WindowsErrorText(set)));
 }
 
 }  // namespace
-
-void WriteRegistryEntry(const char* keyPath, const char* valueName, const char* data, const char* typeName) {
-    WriteEntry({keyPath, valueName, data, typeName});
-}
 
 int WriteRegistryEntries() {
     const PackageBlock& block = Program().package.block(RegistryText);

@@ -38,20 +38,11 @@ uint32_t ValueTypeOfName(std::string_view typeName) {
 }
 
 KeyPathParts SplitKeyPath(std::string_view keyPath) {
-    static const struct {
-        const char* name;
-        RegistryRoot root;
-    } kRoots[] = {
-        {"HKEY_CLASSES_ROOT", RegistryRoot::ClassesRoot},   {"HKEY_LOCAL_MACHINE", RegistryRoot::LocalMachine},
-        {"HKEY_CURRENT_USER", RegistryRoot::CurrentUser},   {"HKEY_USERS", RegistryRoot::Users},
-        {"HKEY_CURRENT_CONFIG", RegistryRoot::CurrentConfig}, {"HKEY_DYN_DATA", RegistryRoot::DynData},
-    };
     const size_t slash = keyPath.find('\\');
     if (slash == std::string_view::npos) return {};
-    const std::string_view rootName = keyPath.substr(0, slash);
-    for (const auto& root : kRoots)
-        if (EqualsIgnoringAsciiCase(rootName, root.name)) return {root.root, keyPath.substr(slash + 1)};
-    return {};
+    const std::optional<RegistryRoot> root = common::LookUpRegistryRoot(keyPath.substr(0, slash));
+    if (!root) return {};
+    return {root, keyPath.substr(slash + 1)};
 }
 
 std::string_view EffectiveValueName(std::string_view valueName) {

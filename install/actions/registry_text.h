@@ -4,10 +4,13 @@
 // the block.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/registry_root.h"
 
 struct RegistryEntry {
     std::string_view keyPath;
@@ -30,12 +33,12 @@ inline constexpr uint32_t VALUE_MULTI_SZ = 7;
 // any other name is a string.
 uint32_t ValueTypeOfName(std::string_view typeName);
 
-enum class RegistryRoot { None, ClassesRoot, LocalMachine, CurrentUser, Users, CurrentConfig, DynData };
+using common::RegistryRoot;
 
 // A key path split at its first "\". A path without "\" names a root key alone, which an
 // entry may not write to: root is None then.
 struct KeyPathParts {
-    RegistryRoot root = RegistryRoot::None;
+    std::optional<RegistryRoot> root;
     std::string_view subKey;
 };
 KeyPathParts SplitKeyPath(std::string_view keyPath);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/resume_file.h"
 #include "install/actions/text_lists.h"
@@ -72,6 +73,7 @@ int SaveResumeFile(char* resumePath) {
     const PackageBlock& registry = program.package.block(RegistryText);
     if (registry.present()) data.registryText.assign(registry.bytes().begin(), registry.bytes().end());
     data.settings = program.package.settings;
+    data.logFile = program.request.logFile;
     static_assert(sizeof data.settings.DefaultInstallFolder == sizeof program.state.InstallFolder);
     std::memcpy(data.settings.DefaultInstallFolder, program.state.InstallFolder, sizeof program.state.InstallFolder);
     data.settings.DefaultInstallFolder[PATH_BUFFER_SIZE - 1] = '\0';
@@ -105,6 +107,9 @@ int ResumeInstall(const char* resumePath) {
     registry.data = registry.length ? std::make_unique<uint8_t[]>(registry.length) : nullptr;
     if (registry.length) std::memcpy(registry.data.get(), data.registryText.data(), registry.length);
     program.package.settings = data.settings;
+    program.request.logFile = data.logFile;
+    if (program.log && !data.logFile.empty() && program.log->Open(data.logFile.c_str()))
+        LogEvent("resume run: " + std::string(resumePath));
     std::memcpy(program.state.InstallFolder, data.settings.DefaultInstallFolder, PATH_BUFFER_SIZE);
 
     const std::string pending = program.state.PendingReplacements;
@@ -119,6 +124,7 @@ int ResumeInstall(const char* resumePath) {
         int yesToAll = 1;
         if (!InstallOneFile(source.c_str(), destination.c_str(), &yesToAll, 0)) {
             NoteResumeFailure("can't replace", destination.c_str());
+            LogEvent("resume run stopped: " + destination + " can't be replaced");
             return 0;
         }
         SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -126,5 +132,6 @@ int ResumeInstall(const char* resumePath) {
     }
     SelfRegisterCollected();
     WriteRegistryEntries();
+    LogEvent("resume run finished");
     return 1;
 }

@@ -70,6 +70,10 @@ std::vector<uint8_t> EncodeResumeFile(const ResumeData& data) {
     out.insert(out.end(), data.registryText.begin(), data.registryText.end());
     const auto* settings = reinterpret_cast<const uint8_t*>(&data.settings);
     out.insert(out.end(), settings, settings + SETUP_SETTINGS_SIZE);
+    if (!data.logFile.empty()) {
+        PutCount(out, static_cast<uint32_t>(data.logFile.size()));
+        out.insert(out.end(), data.logFile.begin(), data.logFile.end());
+    }
     return out;
 }
 
@@ -85,5 +89,12 @@ bool DecodeResumeFile(std::span<const uint8_t> bytes, ResumeData& data) {
     Terminate(data.settings.DefaultInstallFolder);
     Terminate(data.settings.LaunchProgram);
     Terminate(data.settings.UninstallerPath);
+    // The log's path follows when the run kept a log; a file without it (or with a damaged
+    // one) resumes without a log.
+    data.logFile.clear();
+    if (reader.Count(count) && count < LOG_PATH_LIMIT && reader.Block(count, block)) {
+        const char* begin = reinterpret_cast<const char*>(block.data());
+        data.logFile.assign(begin, strnlen(begin, block.size()));
+    }
     return true;
 }

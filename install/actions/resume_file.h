@@ -5,6 +5,7 @@
 //   registerBytes (uint32) | self-registration list bytes |
 //   registryBytes (uint32) | registry text bytes |
 //   SetupSettings (2604 bytes, DefaultInstallFolder = the install folder in effect)
+//   [logBytes (uint32) | the log file's path]  only when the run kept a log
 //
 // Integers are little-endian; a block whose count is 0 is absent. A list's count is its text
 // length plus one byte per entry: the text is NUL-terminated inside its bytes and what follows
@@ -22,7 +23,11 @@ struct ResumeData {
     std::string selfRegisterPaths;    // "path|" entries
     std::vector<uint8_t> registryText;
     SetupSettings settings{};
+    std::string logFile;  // the run's log, which the resume run appends to; empty: none
 };
+
+// A longer log path is not taken from a resume file.
+inline constexpr uint32_t LOG_PATH_LIMIT = 32 * 1024;
 
 // The count stored for a list: 0 for an empty list.
 uint32_t ListByteCount(std::string_view list);

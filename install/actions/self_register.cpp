@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
@@ -28,5 +29,9 @@ int SelfRegister(const char* installedPath) {
 
 void SelfRegisterCollected() {
     const std::string paths = Program().state.SelfRegisterPaths;  // a copy: registering may take a while
-    for (std::string_view entry : SplitListEntries(paths)) SelfRegister(std::string(entry).c_str());
+    for (std::string_view entry : SplitListEntries(paths)) {
+        const std::string path(entry);
+        const int registered = SelfRegister(path.c_str());
+        LogEvent("self-registration of " + path + (registered ? ": done" : ": not confirmed"));
+    }
 }

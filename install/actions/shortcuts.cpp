@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/shortcut_entries.h"
 #include "install/core/setup_program.h"
@@ -109,7 +110,9 @@ int CreateShortcuts(const char* firstEntry, const char* folder, int count) {
     const char* entry = firstEntry;
     for (int i = 0; i < count; ++i, entry = NextString(entry)) {
         ShortcutPlan plan;
-        if (PlanShortcut(*program.macros, entry, folder, plan)) SaveShortcut(plan);
+        if (!PlanShortcut(*program.macros, entry, folder, plan)) continue;
+        const bool saved = SaveShortcut(plan);
+        LogEvent("shortcut " + plan.linkPath + (saved ? ": created" : ": could not be created"));
     }
     return 1;
 }
@@ -133,5 +136,7 @@ void CreateProgramGroup() {
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
+    LogEvent("program group " + std::string(strings.ProgramGroupName ? strings.ProgramGroupName : "") +
+             ": SETUP.INI written, group converter started");
     RunProgram("grpconv -o", 1, 0, SW_HIDE);
 }

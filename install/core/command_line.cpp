@@ -14,7 +14,14 @@ bool SplitCommandLine(char* commandLine, LauncherArguments& arguments) {
     if (!space) return false;
     *space = '\0';
     arguments.iniPath = commandLine;
-    arguments.packagePath = space + 1;
+    char* package = space + 1;
+    // A launcher, or Windows itself, quotes a path that holds spaces.
+    const size_t length = std::strlen(package);
+    if (length >= 2 && package[0] == '"' && package[length - 1] == '"') {
+        package[length - 1] = '\0';
+        ++package;
+    }
+    arguments.packagePath = package;
     return true;
 }
 

@@ -1,25 +1,32 @@
-// The entry of the setup program: a normal run shows the background window and the wizard and
-// afterwards restarts Windows, or launches the application and reports to the launcher; a
-// resume run ("-s " on the command line) finishes the work that a restart deferred.
+// The entry of the setup program. A normal run installs through the wizard, or unattended when
+// the launcher's ini asks for it; afterwards it restarts Windows for the files that were in
+// use, or launches the application, and reports the outcome to the launcher. A resume run
+// ("-s " on the command line) finishes the work that a restart deferred.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstring>
+#include <string>
 
+#include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/install_sequence.h"
+#include "common/run_log.h"
 #include "install/core/background_window.h"
 #include "install/core/command_line.h"
-#include "install/core/launch_command.h"
+#include "install/core/product.h"
 #include "install/core/program_ui.h"
 #include "install/core/registry_values.h"
 #include "install/core/setup_program.h"
 #include "install/core/win32_system_folders.h"
+#include "install/unattended/unattended_face.h"
 #include "install/wizard/resource_page_templates.h"
 #include "install/wizard/wizard.h"
 
 namespace {
 
 constexpr const char* LAUNCHER_SECTION = "ADRTP";
+constexpr int INI_TEXT_SIZE = 1024;
 
 enum class ReleaseFrom { PageTexts, Package };
 
@@ -46,46 +53,86 @@ HFONT CreateCaptionFont() {
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
 }
 
-// Systems that guard the restart refuse ExitWindowsEx without the shutdown privilege.
-void EnableShutdownPrivilege() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
-    TOKEN_PRIVILEGES privileges = {};
-    privileges.PrivilegeCount = 1;
-    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
-    CloseHandle(token);
+std::string IniText(const char* iniPath, const char* key) {
+    char text[INI_TEXT_SIZE] = {};
+    GetPrivateProfileStringA(LAUNCHER_SECTION, key, "", text, sizeof text, iniPath);
+    return text;
 }
 
-// Stores the resume command in RunOnce and restarts Windows. False when the resume file can't
-// be written; the normal closing work then goes on.
-bool RestartForResume() {
-    char resumePath[PATH_BUFFER_SIZE] = {};
-    if (!SaveResumeFile(resumePath)) return false;
-    char programPath[PATH_BUFFER_SIZE] = {};
-    GetModuleFileNameA(nullptr, programPath, PATH_BUFFER_SIZE);
-    programPath[PATH_BUFFER_SIZE - 1] = '\0';
-    GetShortPathNameA(programPath, programPath, PATH_BUFFER_SIZE);
-    char shortResume[PATH_BUFFER_SIZE] = {};
-    const DWORD length = GetShortPathNameA(resumePath, shortResume, PATH_BUFFER_SIZE);
-    if (length == 0 || length >= PATH_BUFFER_SIZE) lstrcpynA(shortResume, resumePath, PATH_BUFFER_SIZE);
-    char command[2 * PATH_BUFFER_SIZE + 8];
-    BuildResumeCommand(programPath, shortResume, command, sizeof command);
-    SetRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE, command);
-    EnableShutdownPrivilege();
-    ExitWindowsEx(EWX_REBOOT, 0);
-    return true;
+LauncherRequest ReadLauncherRequest(const char* iniPath) {
+    LauncherRequest request;
+    request.silent = SilentLevelOf(static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "Silent", 0, iniPath)));
+    request.installFolder = IniText(iniPath, "InstallFolder");
+    request.logFile = IniText(iniPath, "LogFile");
+    request.noRestart = GetPrivateProfileIntA(LAUNCHER_SECTION, "NoRestart", 0, iniPath) == 1;
+    return request;
 }
 
-void LaunchApplication() {
+const char* ResultName(RunResult result) {
+    switch (result) {
+    case RunResult::Installed: return "installed";
+    case RunResult::CouldNotStart: return "could not start";
+    case RunResult::CancelledBeforeInstall: return "cancelled before anything was installed";
+    case RunResult::Failed: return "failed while installing";
+    case RunResult::CancelledWhileInstalling: return "cancelled while installing";
+    case RunResult::RestartNeeded: return "installed, restart needed";
+    case RunResult::RestartStarted: return "installed, restart started";
+    }
+    return "?";
+}
+
+// Writes "Result" for the launcher and the outcome line of the log.
+void ReportResult(const char* iniPath, RunResult result, DWORD startTicks) {
+    const std::string number = std::to_string(static_cast<int>(result));
+    WritePrivateProfileStringA(LAUNCHER_SECTION, "Result", number.c_str(), iniPath);
+    const DWORD elapsed = GetTickCount() - startTicks;
+    char seconds[32];
+    wsprintfA(seconds, "%lu.%03lu s", elapsed / 1000, elapsed % 1000);
+    LogEvent("result " + number + " (" + ResultName(result) + "), took " + seconds);
+    FlushLog();
+}
+
+void LogStart(const char* commandLine, const char* iniPath, const char* packagePath) {
+    const LauncherRequest& request = Program().request;
+    LogEvent(std::string(PRODUCT_NAME) + " setup " + PRODUCT_VERSION + " started: " + commandLine);
+    LogEvent(std::string("launcher ini ") + iniPath + ": Silent=" + std::to_string(static_cast<int>(request.silent)) +
+             " InstallFolder=\"" + request.installFolder + "\" LogFile=\"" + request.logFile +
+             "\" NoRestart=" + (request.noRestart ? "1" : "0"));
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExA(packagePath, GetFileExInfoStandard, &data)) {
+        const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        LogEvent(std::string("package ") + packagePath + " (" + std::to_string(size) + " bytes)");
+    } else {
+        LogEvent(std::string("package ") + packagePath + " can't be found: " + WindowsErrorText(GetLastError()));
+    }
+}
+
+// The closing work of a finished installation, for both faces: the restart for the files in
+// use, or the launch of the application; then the work folder goes and the launcher hears of
+// it. Returns the exit status.
+int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks) {
     SetupProgram& program = Program();
-    const SetupSettings& settings = program.package.settings;
-    char launchProgram[sizeof settings.LaunchProgram + 1] = {};
-    std::memcpy(launchProgram, settings.LaunchProgram, sizeof settings.LaunchProgram);
-    char command[PATH_BUFFER_SIZE];
-    if (ResolveLaunchCommand(launchProgram, *program.macros, command))
-        RunProgram(command, 0, settings.LaunchNewConsole, settings.LaunchShowCommand);
+    RunState& state = program.state;
+    if (state.RestartNow) {
+        if (StoreResumeCommand()) {
+            // The work folder and this program stay for the resume run; "ExitCode" is not written.
+            if (program.request.noRestart) {
+                ReportResult(iniPath, RunResult::RestartNeeded, startTicks);
+                return 0;
+            }
+            ReportResult(iniPath, RunResult::RestartStarted, startTicks);
+            RestartWindows();
+            return 0;
+        }
+    } else if (mayLaunch && program.package.settings.LaunchAfterSetup != 0) {
+        LaunchApplication();
+    }
+    RemoveDirectoryA(state.WorkFolder);
+    WritePrivateProfileStringA(LAUNCHER_SECTION, "ExitCode", "1", iniPath);
+    // Files that waited for a restart whose resume command could not be stored are not installed.
+    ReportResult(iniPath, state.RestartNow ? RunResult::Failed : RunResult::Installed, startTicks);
+    Release(ReleaseFrom::PageTexts);
+    return 1;
 }
 
 // Runs the one message loop: every message is first offered to the wizard; when the wizard
@@ -106,31 +153,16 @@ void RunMessageLoop(HWND wizard, HWND background) {
     }
 }
 
-int NormalRun(char* commandLine) {
+int WizardRun(const char* iniPath, DWORD startTicks) {
     SetupProgram& program = Program();
     ProgramUi& ui = Ui();
-    RunState& state = program.state;
-    SetupSettings& settings = program.package.settings;
-
-    ui.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
-    ui.CaptionFont = CreateCaptionFont();
-
-    LauncherArguments arguments;
-    if (!SplitCommandLine(commandLine, arguments)) return 0;
-    if (!LoadSetupPackage(arguments.packagePath, program.package)) return 0;
-    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", state.WorkFolder, PATH_BUFFER_SIZE,
-                             arguments.iniPath);
-    char defaultFolder[sizeof settings.DefaultInstallFolder + 1] = {};
-    std::memcpy(defaultFolder, settings.DefaultInstallFolder, sizeof settings.DefaultInstallFolder);
-    program.macros->InitInstallFolder(defaultFolder, program.package.strings.ApplicationName);
+    const SetupSettings& settings = program.package.settings;
 
     ResourcePageTemplates templates(program.instance);
     if (!ComposePageTexts(program.package, templates, ui.PageTexts)) {
         Release(ReleaseFrom::Package);
         return 1;
     }
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
     if (!RegisterBackgroundClass(program.instance, settings)) {
         Release(ReleaseFrom::PageTexts);
         return 1;
@@ -142,32 +174,95 @@ int NormalRun(char* commandLine) {
     if (!program.wizardWindow) {
         // No page to show: end rather than wait for a wizard that never comes.
         if (program.backgroundWindow) DestroyWindow(program.backgroundWindow);
+        LogEvent("no wizard page is enabled");
         Release(ReleaseFrom::PageTexts);
         return 1;
     }
     RunMessageLoop(program.wizardWindow, program.backgroundWindow);
     program.wizardWindow = nullptr;
     program.backgroundWindow = nullptr;
+    program.face = nullptr;
 
-    if (!state.SetupFinished) {
+    if (!program.state.SetupFinished) {
+        ReportResult(iniPath, ResultOfUnfinishedRun(program.state), startTicks);
         Release(ReleaseFrom::PageTexts);
         return 1;
     }
-    if (state.RestartNow) {
-        if (RestartForResume()) return 0;
-    } else if (settings.LaunchAfterSetup != 0) {
-        LaunchApplication();
+    return FinishRun(iniPath, true, startTicks);
+}
+
+int UnattendedRun(const char* iniPath, DWORD startTicks) {
+    SetupProgram& program = Program();
+    RunState& state = program.state;
+    const char* name = program.package.strings.ApplicationName;
+    UnattendedFace face(program.request.silent, program.instance, name ? name : "");
+    program.face = &face;
+    const SequenceEnd end = RunInstallSequence();
+    face.CloseWindow();
+    if (end != SequenceEnd::Completed) {
+        DeleteWorkFiles();
+        ReportResult(iniPath, ResultOfUnfinishedRun(state), startTicks);
+        program.face = nullptr;
+        Release(ReleaseFrom::PageTexts);
+        return 1;
     }
-    RemoveDirectoryA(state.WorkFolder);
-    WritePrivateProfileStringA(LAUNCHER_SECTION, "ExitCode", "1", arguments.iniPath);
-    Release(ReleaseFrom::PageTexts);
-    return 1;
+    state.SetupFinished = true;
+    state.RestartNow = !state.PendingReplacements.empty();
+    const int status = FinishRun(iniPath, program.request.silent != SilentLevel::Nothing, startTicks);
+    program.face = nullptr;
+    return status;
+}
+
+int NormalRun(char* commandLine) {
+    SetupProgram& program = Program();
+    ProgramUi& ui = Ui();
+    RunState& state = program.state;
+    SetupSettings& settings = program.package.settings;
+    const DWORD startTicks = GetTickCount();
+    const std::string wholeLine = commandLine;
+
+    ui.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
+    ui.CaptionFont = CreateCaptionFont();
+
+    LauncherArguments arguments;
+    if (!SplitCommandLine(commandLine, arguments)) return 0;
+    program.request = ReadLauncherRequest(arguments.iniPath);
+    RunLog log;
+    if (!program.request.logFile.empty() && log.Open(program.request.logFile.c_str())) program.log = &log;
+    LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
+
+    if (!LoadSetupPackage(arguments.packagePath, program.package)) {
+        LogEvent("the package can't be read");
+        ReportResult(arguments.iniPath, RunResult::CouldNotStart, startTicks);
+        program.log = nullptr;
+        return 0;
+    }
+    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", state.WorkFolder, PATH_BUFFER_SIZE,
+                             arguments.iniPath);
+    char defaultFolder[sizeof settings.DefaultInstallFolder + 1] = {};
+    std::memcpy(defaultFolder, settings.DefaultInstallFolder, sizeof settings.DefaultInstallFolder);
+    const std::string& requestedFolder = program.request.installFolder;
+    program.macros->InitInstallFolder(requestedFolder.empty() ? defaultFolder : requestedFolder.c_str(),
+                                      program.package.strings.ApplicationName);
+    LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+    const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks)
+                                                                      : UnattendedRun(arguments.iniPath, startTicks);
+    log.Close();
+    program.log = nullptr;
+    return status;
 }
 
 int ResumeRun(const char* resumeArgument) {
     char resumePath[PATH_BUFFER_SIZE];
     lstrcpynA(resumePath, resumeArgument, PATH_BUFFER_SIZE);
+    RunLog log;
+    Program().log = &log;  // opened by the resume file's log path, when it has one
     ResumeInstall(resumePath);
+    log.Close();
+    Program().log = nullptr;
     RunState& state = Program().state;
     state.SelfRegisterPaths.clear();
     state.PendingReplacements.clear();

@@ -15,8 +15,44 @@ struct RunState {
     bool InstallFailed = false;
     bool SetupFinished = false;
     bool RestartNow = false;
+    // The sequence has begun (something may have changed), and has run to its end.
+    bool InstallStarted = false;
+    bool InstallCompleted = false;
 
     // Text lists: entries ended by "|"; the byte count is the string's size.
     std::string PendingReplacements;  // "source;destination|" of files deferred to a restart
     std::string SelfRegisterPaths;    // "path|" of installed files to self-register
 };
+
+// How much of the run the user sees.
+enum class SilentLevel : int {
+    Wizard = 0,        // the background and the wizard
+    ProgressOnly = 1,  // a small progress window while files are installed, nothing else
+    Nothing = 2,       // no window at all
+};
+
+// What the launcher's ini asks for beyond the wizard; an ini without these keys runs the
+// wizard as always.
+struct LauncherRequest {
+    SilentLevel silent = SilentLevel::Wizard;
+    std::string installFolder;  // "InstallFolder": used instead of DefaultInstallFolder (macros allowed)
+    std::string logFile;        // "LogFile": the run's log, created or appended
+    bool noRestart = false;     // "NoRestart" = 1: never restart Windows
+};
+
+// The "Silent" value as a level: 1 and 2 as they are, anything above 2 as 2, the rest as 0.
+SilentLevel SilentLevelOf(int value);
+
+// The outcome of a normal run, written as "Result" to the launcher's ini.
+enum class RunResult : int {
+    Installed = 0,
+    CouldNotStart = 1,           // package unreadable, bad command line
+    CancelledBeforeInstall = 2,  // nothing was installed
+    Failed = 3,                  // stopped by a failure while installing
+    CancelledWhileInstalling = 5,
+    RestartNeeded = 3010,        // installed; files wait for a restart that was not started
+    RestartStarted = 1641,       // installed; Windows is restarting for the resume run
+};
+
+// The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).
+RunResult ResultOfUnfinishedRun(const RunState& state);

@@ -8,6 +8,11 @@
 #include "install/core/run_state.h"
 #include "install/core/setup_package.h"
 
+class InstallFace;
+namespace common {
+class RunLog;
+}
+
 struct SetupProgram {
     HINSTANCE instance = nullptr;
     SetupPackage package;
@@ -15,10 +20,12 @@ struct SetupProgram {
     SystemFolders* systemFolders = nullptr;  // the Win32 source of the macro folders
     PathMacros* macros = nullptr;
 
+    LauncherRequest request;      // what the launcher ini asks beyond the wizard
+    InstallFace* face = nullptr;  // how the install sequence meets the user (owned by the entry)
+    common::RunLog* log = nullptr;        // the run's log, when one was asked for (owned by the entry)
+
     HWND backgroundWindow = nullptr;
     HWND wizardWindow = nullptr;  // owner of the message dialogs; null in the resume run
-    HWND progressBar = nullptr;   // control 1008 of the progress page, for the file loop
-    HWND statusText = nullptr;    // control 104 of the progress page
     const char* MessagePath = nullptr;  // the path that the next path message shows
 };
 

@@ -57,6 +57,18 @@ struct SetupSettings {
 inline constexpr size_t SETUP_SETTINGS_SIZE = 2604;
 inline constexpr int PAGE_SLOT_COUNT = 7;
 
+// The wizard's pages, by their slot in the per-page settings and strings.
+enum PageSlot : int {
+    SLOT_WELCOME = 0,
+    SLOT_LICENSE = 1,
+    SLOT_BEFORE = 2,    // instructions before installing
+    SLOT_FOLDER = 3,
+    SLOT_PROGRESS = 4,
+    SLOT_AFTER = 5,     // start-up instructions
+    SLOT_COMPLETE = 6,
+};
+static_assert(SLOT_COMPLETE == PAGE_SLOT_COUNT - 1);
+
 static_assert(sizeof(SetupSettings) == SETUP_SETTINGS_SIZE);
 static_assert(offsetof(SetupSettings, BackgroundBitmapSize) == 0);
 static_assert(offsetof(SetupSettings, BackgroundBitmapSizeTrueColor) == 4);

@@ -119,14 +119,14 @@ bool ComposePageTexts(const SetupPackage& package, PageTemplates& templates, Com
         if (!buffer) return false;
 
         size_t length;
-        if (slot == 0) {
+        if (slot == SLOT_WELCOME) {
             const char* lines[] = {s.ApplicationName, s.WelcomeLine2, s.WelcomeLine3,
                                    s.WelcomeLine4,    s.WelcomeLine5, s.WelcomeLine6};
             length = FillTemplate(tmpl, 's', lines, 6, buffer.get());
         } else {
             char body[FORMATTED_BODY_SIZE];
             const char* bodyText = s.PageBody[slot];
-            if (slot != 3) {
+            if (slot != SLOT_FOLDER) {
                 FormatWithArgument(s.PageBody[slot], s.ApplicationName, body, sizeof body);
                 bodyText = body;
             }

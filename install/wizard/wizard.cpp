@@ -1,20 +1,21 @@
 #include "install/wizard/wizard.h"
 
 #include <commctrl.h>
-#include <ole2.h>
 #include <richedit.h>
-#include <shellapi.h>
-#include <shlobj.h>
 
 #include <cstring>
 
 #include "install/actions/actions.h"
+#include "install/actions/install_sequence.h"
+#include "install/core/background_window.h"
+#include "install/core/product.h"
 #include "install/core/program_ui.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
 #include "install/wizard/folder_browser.h"
 #include "install/wizard/message_dialog.h"
+#include "install/wizard/wizard_face.h"
 #include "install/wizard/wizard_pages.h"
 
 namespace {
@@ -23,10 +24,10 @@ constexpr int SHEET_BACK = 12323;
 constexpr int SHEET_NEXT = 12324;
 constexpr int SHEET_FINISH = 12325;
 constexpr UINT WM_START_INSTALL = WM_USER;
-constexpr const char* PRODUCT_NAME = "Vantoril";
 
 struct WizardState {
     PageRange pages;
+    WizardFace face;
     WNDPROC sheetProc = nullptr;  // the sheet's own procedure, once subclassed
     size_t streamOffset = 0;
 };
@@ -117,12 +118,12 @@ void InitPage(HWND page, int slot) {
                  reinterpret_cast<LPARAM>(&stream));
     SendMessageA(text, EM_HIDESELECTION, TRUE, 0);
 
-    if (slot == 3) {
+    if (slot == SLOT_FOLDER) {
         SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
         HANDLE icon = LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON, 16, 16, 0);
         SendDlgItemMessageA(page, IDC_BROWSE, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
-    if (slot == 6) {
+    if (slot == SLOT_COMPLETE) {
         HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
         if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
             ShowWindow(check, SW_HIDE);
@@ -133,10 +134,8 @@ void InitPage(HWND page, int slot) {
         }
     }
     if (slot == Wizard().pages.first) CentreWindow(sheet);
-    if (slot == 4) {
-        program.progressBar = GetDlgItem(page, IDC_PROGRESS_BAR);
-        program.statusText = GetDlgItem(page, IDC_STATUS_TEXT);
-    }
+    if (slot == SLOT_PROGRESS)
+        Wizard().face.AttachProgress(GetDlgItem(page, IDC_PROGRESS_BAR), GetDlgItem(page, IDC_STATUS_TEXT));
 }
 
 LRESULT OnSetActive(HWND page, int slot) {
@@ -153,23 +152,25 @@ LRESULT OnWizardFinish(HWND page, int slot) {
     RunState& state = program.state;
     SetupSettings& settings = program.package.settings;
     HWND sheet = GetParent(page);
-    if (slot == 4 && state.Installing) return -1;
-    if (slot == 6 && settings.LaunchAfterSetup != 0)
+    if (slot == SLOT_PROGRESS && state.Installing) return -1;
+    if (slot == SLOT_COMPLETE && settings.LaunchAfterSetup != 0)
         settings.LaunchAfterSetup = IsDlgButtonChecked(page, IDC_LAUNCH_CHECK) == BST_CHECKED;
     state.SetupFinished = true;
-    while (!state.PendingReplacements.empty()) {
-        if (ShowMessage(15, sheet) == ANSWER_OK) {
+    // Told not to restart, the run leaves the pending files to the next start without asking.
+    if (!state.PendingReplacements.empty() && program.request.noRestart) state.RestartNow = true;
+    while (!state.PendingReplacements.empty() && !state.RestartNow) {
+        if (ShowMessage(MessageIndex(MessageCode::RestartNow), sheet) == ANSWER_OK) {
             state.RestartNow = true;
             break;
         }
-        if (ShowMessage(0, sheet) == ANSWER_YES) {
+        if (ShowMessage(MessageIndex(MessageCode::ConfirmAbandon), sheet) == ANSWER_YES) {
             DeleteWorkFiles();
             state.SetupFinished = false;
             break;
         }
     }
     EnableBackground();
-    PostMessageA(program.backgroundWindow, WM_COMMAND, 105, 0);
+    PostMessageA(program.backgroundWindow, WM_COMMAND, BACKGROUND_END_COMMAND, 0);
     return 0;
 }
 
@@ -181,9 +182,9 @@ LRESULT OnQueryCancel(HWND page, int slot) {
         if (!state.RestartNow) DeleteWorkFiles();
     } else if (state.InstallFailed) {
         DeleteWorkFiles();
-    } else if (slot != 6) {
-        if (ShowMessage(0, sheet) != ANSWER_YES) return 1;
-        if (slot == 4 && state.Installing) {
+    } else if (slot != SLOT_COMPLETE) {
+        if (ShowMessage(MessageIndex(MessageCode::ConfirmAbandon), sheet) != ANSWER_YES) return 1;
+        if (slot == SLOT_PROGRESS && state.Installing) {
             state.CancelRequested = true;
             return 1;
         }
@@ -197,14 +198,14 @@ LRESULT OnQueryCancel(HWND page, int slot) {
 LRESULT OnNotify(HWND page, const NMHDR& header) {
     const int slot = SlotOf(page);
     SetupProgram& program = Program();
-    const bool busy = slot == 4 && program.state.Installing;
+    const bool busy = slot == SLOT_PROGRESS && program.state.Installing;
     switch (header.code) {
     case PSN_SETACTIVE: return OnSetActive(page, slot);
     case PSN_WIZBACK: return busy ? -1 : 0;
     case PSN_WIZNEXT:
-        if (slot == 3) {
+        if (slot == SLOT_FOLDER) {
             GetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder, PATH_BUFFER_SIZE);
-            PrepareInstallFolder(program.state.InstallFolder, GetParent(page));
+            PrepareInstallFolder(program.state.InstallFolder);
         }
         return busy ? -1 : 0;
     case PSN_WIZFINISH: return OnWizardFinish(page, slot);
@@ -216,29 +217,6 @@ LRESULT OnNotify(HWND page, const NMHDR& header) {
 bool Handles(UINT code) {
     return code == PSN_SETACTIVE || code == PSN_WIZBACK || code == PSN_WIZNEXT || code == PSN_WIZFINISH ||
            code == PSN_QUERYCANCEL;
-}
-
-// The program group, then the shortcuts of the four shell folders.
-void CreateShellEntries() {
-    const SetupPackage& package = Program().package;
-    const SetupSettings& settings = package.settings;
-    const SetupStrings& strings = package.strings;
-    if (settings.GroupItemCount != 0) CreateProgramGroup();
-    OleInitialize(nullptr);
-    const struct {
-        int count;
-        int folderId;
-        const char* entries;
-    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
-                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
-                 {settings.StartMenuShortcutCount, CSIDL_STARTMENU, strings.StartMenuShortcuts},
-                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
-    for (const auto& list : lists) {
-        char folder[PATH_BUFFER_SIZE];
-        if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))
-            CreateShortcuts(list.entries, folder, list.count);
-    }
-    OleUninitialize();
 }
 
 // The folder browser, from the install folder; the edit box shows what it returns.
@@ -253,26 +231,15 @@ void BrowseInstallFolder(HWND page) {
         SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
 }
 
-// The install sequence of the progress page.
-void RunInstallSequence(HWND page) {
-    SetupProgram& program = Program();
-    RunState& state = program.state;
+// The progress page runs the install sequence; the wizard then moves on by itself, or ends
+// through Cancel when the sequence stopped (its message has been shown).
+void RunProgressPage(HWND page) {
     HWND sheet = GetParent(page);
-    state.CancelRequested = false;
-    const int installed = InstallFiles();
-    state.Installing = false;
-    if (!installed) {
-        if (!state.CancelRequested) state.InstallFailed = true;
+    if (RunInstallSequence() != SequenceEnd::Completed) {
         PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         return;
     }
-    CreateShellEntries();
-    WriteUninstallerFile();
-    if (state.PendingReplacements.empty()) {
-        SelfRegisterCollected();
-        WriteRegistryEntries();
-    }
-    if (Wizard().pages.last == 4) {
+    if (Wizard().pages.last == SLOT_PROGRESS) {
         EnableSheetButtons(sheet, WIZ_FINISH | WIZ_BACK, FALSE);
         PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
     } else {
@@ -298,7 +265,7 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     }
     case WM_START_INSTALL:
-        RunInstallSequence(page);
+        RunProgressPage(page);
         return TRUE;
     default:
         return FALSE;
@@ -311,7 +278,8 @@ HWND CreateWizard(HWND owner) {
     SetupProgram& program = Program();
     SetupSettings& settings = program.package.settings;
     const SetupStrings& strings = program.package.strings;
-    if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[3] = 0;
+    if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[SLOT_FOLDER] = 0;
+    program.face = &Wizard().face;
 
     PROPSHEETPAGEA pages[PAGE_SLOT_COUNT] = {};
     UINT count = 0;
@@ -342,29 +310,4 @@ HWND CreateWizard(HWND owner) {
     header.ppsp = pages;
     const INT_PTR sheet = PropertySheetA(&header);
     return sheet > 0 ? reinterpret_cast<HWND>(sheet) : nullptr;
-}
-
-int PrepareInstallFolder(const char* folder, HWND owner) {
-    char windowsIni[PATH_BUFFER_SIZE + 2] = {};
-    char probe[PATH_BUFFER_SIZE + 2] = {};
-    const UINT length = GetWindowsDirectoryA(windowsIni, PATH_BUFFER_SIZE);
-    if (length == 0 || length >= PATH_BUFFER_SIZE) return 0;
-    lstrcpynA(probe, folder, PATH_BUFFER_SIZE);
-    if (!JoinPath(windowsIni, "WIN.INI") || !JoinPath(probe, "vnwiz.tmp")) return 0;
-
-    SHFILEOPSTRUCTA copy = {};
-    copy.hwnd = owner;
-    copy.wFunc = FO_COPY;
-    copy.pFrom = windowsIni;
-    copy.pTo = probe;
-    copy.fFlags = FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION | FOF_SILENT;
-    if (SHFileOperationA(&copy) != 0 || copy.fAnyOperationsAborted) return 0;
-
-    SHFILEOPSTRUCTA remove = {};
-    remove.hwnd = owner;
-    remove.wFunc = FO_DELETE;
-    remove.pFrom = probe;
-    remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT;
-    SHFileOperationA(&remove);
-    return 1;
 }

@@ -18,11 +18,11 @@ PageRange ShownPages(const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]) {
 
 PageButtons ButtonsForSlot(int slot, const PageRange& pages, const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]) {
     PageButtons b;
-    const bool progress = slot == 4;
-    if (slot == 6) {
-        b.shown = pageEnabled[5] ? WIZ_BACK | WIZ_FINISH : WIZ_FINISH;
-    } else if (slot == 5) {
-        b.shown = pageEnabled[6] ? WIZ_NEXT : WIZ_FINISH;
+    const bool progress = slot == SLOT_PROGRESS;
+    if (slot == SLOT_COMPLETE) {
+        b.shown = pageEnabled[SLOT_AFTER] ? WIZ_BACK | WIZ_FINISH : WIZ_FINISH;
+    } else if (slot == SLOT_AFTER) {
+        b.shown = pageEnabled[SLOT_COMPLETE] ? WIZ_NEXT : WIZ_FINISH;
     } else if (slot == pages.last) {
         b.shown = WIZ_BACK | WIZ_FINISH;
         if (progress) {

@@ -2,6 +2,7 @@
 // our writers, driven by the robot. Each test checks files, registry and launcher ini.
 #include <gtest/gtest.h>
 
+#include "e2e_support.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -11,10 +12,6 @@ constexpr const char* TEST_KEY = "Software\\VantorilActionsTest";
 
 std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-std::string ModuleBytes(const char* linuxPath) {
-    return ReadFileText(WinePath(linuxPath)).value_or("");
 }
 
 void SetWriteYear(const std::string& path, int year) {
@@ -46,39 +43,6 @@ bool Registered(const std::string& path) {
     return found;
 }
 
-// Runs hold_file on a path until ended.
-class Holder {
-public:
-    explicit Holder(const std::string& path) {
-        marker_ = path + ".held";
-        DeleteFileA(marker_.c_str());
-        std::string line = "\"" + WinePath(HOLD_FILE_EXE) + "\" \"" + path + "\" \"" + marker_ + "\" 120";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_))
-            return;
-        for (int i = 0; i < 200 && !holding_; ++i) {
-            holding_ = GetFileAttributesA(marker_.c_str()) != INVALID_FILE_ATTRIBUTES;
-            if (!holding_) Sleep(25);
-        }
-    }
-    ~Holder() { Release(); }
-    bool holding() const { return holding_; }
-    void Release() {
-        if (!process_.hProcess) return;
-        TerminateProcess(process_.hProcess, 0);
-        WaitForSingleObject(process_.hProcess, 5000);
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
-        process_ = {};
-        DeleteFileA(marker_.c_str());
-    }
-
-private:
-    PROCESS_INFORMATION process_{};
-    std::string marker_;
-    bool holding_ = false;
-};
 
 // Presses through an install of pages 4 and 6 and finishes, answering questions in order.
 struct Answered {

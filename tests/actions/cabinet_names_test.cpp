@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cabinet/cabinet.h"
+
 TEST(CabinetNames, NamesThatWouldLeaveTheWorkFolderAreRefused) {
     for (const char* name : {"a.txt", "sub\\a.txt", "sub/deeper/a.txt", "..a", "a..", ".\\a", "a\\...\\b"})
         EXPECT_TRUE(IsSafeCabinetName(name)) << name;
@@ -11,7 +13,13 @@ TEST(CabinetNames, NamesThatWouldLeaveTheWorkFolderAreRefused) {
 }
 
 TEST(CabinetNames, ReaderErrorsMapToMessages) {
-    const int expected[] = {99, 16, 16, 16, 16, 9, 16, 16, 16, 16, 16, 10, 99};
-    for (int code = 0; code <= 12; ++code) EXPECT_EQ(MapCabinetError(code), expected[code]) << code;
-    EXPECT_EQ(MapCabinetError(-1), 99);
+    using M = MessageCode;
+    const std::optional<MessageCode> expected[] = {
+        std::nullopt,        M::ExtractionFailed, M::ExtractionFailed, M::ExtractionFailed, M::ExtractionFailed,
+        M::OutOfMemory,      M::ExtractionFailed, M::ExtractionFailed, M::ExtractionFailed, M::ExtractionFailed,
+        M::ExtractionFailed, M::ReaderAborted,    std::nullopt};
+    for (int code = 0; code <= 12; ++code) EXPECT_EQ(MessageForCabinetError(code), expected[code]) << code;
+    EXPECT_EQ(MessageForCabinetError(-1), std::nullopt);
+    EXPECT_EQ(CabinetErrorText(CAB_ERR_CORRUPT).rfind("reader error 4: the cabinet is damaged", 0), 0u);
+    EXPECT_EQ(CabinetErrorText(99), "reader error 99: unknown");
 }

@@ -40,7 +40,7 @@ protected:
         SetPackageStrings("", "", names);
         return names;
     }
-    int Extract() { return ExtractCabinets((temp + "\\").c_str(), nullptr); }
+    int Extract() { return ExtractCabinets((temp + "\\").c_str()); }
 
     std::string root, temp, work;
     std::vector<builder::CabInputFile> files;

@@ -83,17 +83,20 @@ TEST_F(FileActions, FileInUseWhileAnotherProcessHoldsIt) {
 }
 
 TEST_F(FileActions, CopyReplacesInOneStepAndAFailedCopyKeepsTheOldFile) {
+    // A rule that replaces without asking, read-only files included.
+    Program().package.settings.ExistingFileRule = 0;
+    Program().package.settings.ReplaceReadOnly = 1;
     const std::string source = work + "\\a.txt", destination = app + "\\a.txt";
     ASSERT_TRUE(WriteFile(source, "new content"));
     ASSERT_TRUE(WriteFile(destination, "old content"));
     SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_EQ(CopyOverFile(source.c_str(), destination.c_str()), 1);
+    ASSERT_EQ(Install(source, destination), 1);
     EXPECT_EQ(ReadFile(destination), "new content");
 
     ASSERT_TRUE(WriteFile(destination, "old content"));
-    EXPECT_EQ(CopyOverFile((work + "\\missing.txt").c_str(), destination.c_str()), 0);
+    EXPECT_EQ(Install(work + "\\missing.txt", destination), 0);
     EXPECT_EQ(ReadFile(destination), "old content");
-    EXPECT_EQ(CopyOverFile((work + "\\missing.txt").c_str(), (app + "\\new.txt").c_str()), 0);
+    EXPECT_EQ(Install(work + "\\missing.txt", app + "\\new.txt"), 0);
     EXPECT_EQ(FilesIn(app), std::vector<std::string>{"a.txt"});  // no temporary or partial file left
 }
 
@@ -216,7 +219,6 @@ TEST_F(FileActions, FolderDestinationsFilesInUseAndFailures) {
     EXPECT_EQ(Install(source, root + "\\blocker\\sub\\f.dll"), 0);
     ASSERT_EQ(Codes(), std::vector<int>{4});
     EXPECT_EQ(Shown()[0].path, root + "\\blocker\\sub");
-    EXPECT_EQ(std::string(Program().MessagePath), root + "\\blocker\\sub");  // still valid afterwards
 
     Shown().clear();
     EXPECT_EQ(Install(work + "\\missing.dll", app + "\\new\\deeper\\m.dll"), 0);

@@ -51,8 +51,8 @@ TEST(RegistryText, TypeNamesRootsAndDefaultName) {
     EXPECT_EQ(ValueTypeOfName("Whatever"), VALUE_SZ);
     EXPECT_EQ(SplitKeyPath("hkey_current_user\\Software\\X").root, RegistryRoot::CurrentUser);
     EXPECT_EQ(SplitKeyPath("hkey_current_user\\Software\\X").subKey, "Software\\X");
-    EXPECT_EQ(SplitKeyPath("HKEY_NOWHERE\\X").root, RegistryRoot::None);
-    EXPECT_EQ(SplitKeyPath("HKEY_LOCAL_MACHINE").root, RegistryRoot::None);  // a root alone is not written
+    EXPECT_EQ(SplitKeyPath("HKEY_NOWHERE\\X").root, std::nullopt);
+    EXPECT_EQ(SplitKeyPath("HKEY_LOCAL_MACHINE").root, std::nullopt);  // a root alone is not written
     EXPECT_EQ(EffectiveValueName("(default)"), "");
     EXPECT_EQ(EffectiveValueName("Path"), "Path");
 }

@@ -47,6 +47,27 @@ TEST(ResumeFile, LayoutCountsAndRoundTrip) {
     EXPECT_EQ(back.settings.ExistingFileRule, 3);
 }
 
+TEST(ResumeFile, TheLogPathFollowsTheSettingsOnlyWhenThereIsALog) {
+    ResumeData data = Sample();
+    const size_t withoutLog = EncodeResumeFile(data).size();
+    data.logFile = "C:\\logs\\setup.log";
+    std::vector<uint8_t> bytes = EncodeResumeFile(data);
+    ASSERT_EQ(bytes.size(), withoutLog + 4 + data.logFile.size());
+    EXPECT_EQ(CountAt(bytes, withoutLog), data.logFile.size());
+    ResumeData back;
+    ASSERT_TRUE(DecodeResumeFile(bytes, back));
+    EXPECT_EQ(back.logFile, data.logFile);
+    // A cut or oversized log block resumes without a log; the rest still counts.
+    bytes.resize(bytes.size() - 3);
+    ASSERT_TRUE(DecodeResumeFile(bytes, back));
+    EXPECT_EQ(back.logFile, "");
+    bytes.resize(withoutLog);
+    for (uint8_t b : {0xFF, 0xFF, 0xFF, 0x7F}) bytes.push_back(b);
+    ASSERT_TRUE(DecodeResumeFile(bytes, back));
+    EXPECT_EQ(back.logFile, "");
+    EXPECT_EQ(back.pendingReplacements, data.pendingReplacements);
+}
+
 TEST(ResumeFile, AbsentBlocksHaveCountZeroAndNothingAfter) {
     ResumeData data;
     data.pendingReplacements = "s;d|";

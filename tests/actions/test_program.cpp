@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "install/wizard/message_dialog.h"
+#include "install/actions/install_face.h"
 
 namespace actions_test {
 namespace {
@@ -24,6 +24,23 @@ public:
 };
 
 std::string g_strings;
+
+// Records each message with the path it shows, and answers from the script.
+class RecordingFace final : public InstallFace {
+public:
+    int Message(MessageCode code, const char* path) override {
+        Shown().push_back({MessageIndex(code), path ? path : ""});
+        auto& answers = Answers();
+        if (answers.empty()) return ANSWER_OK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void BeginProgress(size_t) override {}
+    void ShowProgress(size_t, const char*) override {}
+    void KeepResponsive() override {}
+    HWND Owner() const override { return nullptr; }
+};
 
 }  // namespace
 
@@ -49,6 +66,8 @@ void ResetProgram(const std::string& workFolder, const std::string& installFolde
     macros = std::make_unique<PathMacros>(folders, program.state);
     program.macros = macros.get();
     program.MessagePath = nullptr;
+    static RecordingFace face;
+    program.face = &face;
     Shown().clear();
     Answers().clear();
     SetPackageStrings("");
@@ -147,14 +166,4 @@ bool SetWriteTime(const std::string& path, int year) {
 SetupProgram& Program() {
     static SetupProgram program;
     return program;
-}
-
-int ShowMessage(int code, HWND) {
-    const char* path = Program().MessagePath;
-    actions_test::Shown().push_back({code, path ? path : ""});
-    auto& answers = actions_test::Answers();
-    if (answers.empty()) return 1;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
 }

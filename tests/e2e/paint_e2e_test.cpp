@@ -293,7 +293,10 @@ TEST(Paint, CentredTitleShadowMovesOnlyRightAndOtherCodes) {
         EXPECT_NEAR((text.left + text.right) / 2, W / 2, 4);
         EXPECT_NEAR((text.top + text.bottom) / 2, H / 2, 12);
         EXPECT_EQ(shadow.right, text.right + 1);
-        EXPECT_EQ(shadow.bottom, text.bottom);  // not moved down
+        // Not moved down. Where the face smooths its edges, the lowest rows of the shadow are
+        // blended with the text, so the shadow may end higher, never lower.
+        EXPECT_LE(shadow.bottom, text.bottom);
+        EXPECT_GE(shadow.bottom, text.top);
         const Box text2 = screen->BoxOf(WHITE, corner);
         ASSERT_FALSE(text2.empty());
         EXPECT_GT(text2.right, W - 1 - 8);

@@ -199,6 +199,10 @@ bool SetupFixture::Write(std::string& error) {
         if (!builder::WriteCabinetsToFolder(files, cabinetOptions, workFolder, &names, error)) return false;
         package.CabinetNames = names;
     }
+    return WritePackage(error);
+}
+
+bool SetupFixture::WritePackage(std::string& error) {
     std::array<std::string, PAGE_SLOT_COUNT> texts;
     for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot)
         texts[slot] = "{\\rtf1\\ansi Custom text of page " + std::to_string(slot) + ".\\par}";

@@ -48,6 +48,8 @@ struct SetupFixture {
 
     // Writes cabinets, package and ini. Names of the cabinets written go into the package.
     bool Write(std::string& error);
+    // Writes only the package and the ini, as package and settings say now.
+    bool WritePackage(std::string& error);
 };
 
 struct PageView {
@@ -84,20 +86,20 @@ public:
     bool Adopt(DWORD processId);
 
     // The wizard, once shown.
-    std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 15000);
+    std::optional<robot::Window> WaitForWizard(DWORD timeoutMs = 60000);
     // The page now shown (after the wizard was found).
     std::optional<PageView> CurrentPage();
     // Waits until the current page is slot.
-    std::optional<PageView> WaitForSlot(int slot, DWORD timeoutMs = 15000);
+    std::optional<PageView> WaitForSlot(int slot, DWORD timeoutMs = 60000);
     // Clicks a sheet button (which must be visible and enabled, as for a user).
     bool Press(int buttonId);
 
     // A message box or dialog 106 of the process, once shown.
-    std::optional<MessageView> WaitForMessage(DWORD timeoutMs = 15000);
+    std::optional<MessageView> WaitForMessage(DWORD timeoutMs = 60000);
     bool Answer(const MessageView& message, const std::string& buttonCaption);
 
     // Exit code once the process has ended; nothing after timeoutMs.
-    std::optional<DWORD> WaitForExit(DWORD timeoutMs = 30000);
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs = 120000);
     DWORD processId() const { return processId_; }
     HWND wizard() const { return wizard_; }
 

@@ -115,7 +115,8 @@ TEST(Wizard, ProgressPageAloneFinishesByItself) {
 
     SetupRun run;
     ASSERT_TRUE(run.Start(fixture));
-    ASSERT_TRUE(run.WaitForWizard());
+    // The page may come and go before the robot looks: what counts is that the run ends by
+    // itself, installed.
     EXPECT_EQ(run.WaitForExit(), 1u);
     EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "1");

@@ -14,6 +14,26 @@ TEST(CommandLine, SplitsAtTheFirstSpaceSoThePackagePathMayHoldSpaces) {
     EXPECT_STREQ(arguments.packagePath, "C:\\My Setup\\setup package.dat");
 }
 
+TEST(CommandLine, SurroundingQuotesOfThePackagePathAreRemoved) {
+    const struct {
+        const char* line;
+        const char* package;
+    } cases[] = {
+        {"a.ini \"C:\\My Setup\\setup.pkg\"", "C:\\My Setup\\setup.pkg"},
+        {"a.ini \"\"", ""},
+        {"a.ini \"unbalanced.pkg", "\"unbalanced.pkg"},
+        {"a.ini \"", "\""},
+        {"a.ini in\"side\".pkg", "in\"side\".pkg"},
+    };
+    for (const auto& c : cases) {
+        std::string line = c.line;
+        LauncherArguments arguments;
+        ASSERT_TRUE(SplitCommandLine(line.data(), arguments)) << c.line;
+        EXPECT_STREQ(arguments.iniPath, "a.ini");
+        EXPECT_STREQ(arguments.packagePath, c.package) << c.line;
+    }
+}
+
 TEST(CommandLine, ALineWithoutSpaceIsRefused) {
     char line[] = "C:\\tmp\\launch.ini";
     LauncherArguments arguments;

@@ -126,6 +126,13 @@ long WaitForExit(const Process& process, DWORD timeoutMs = kExitTimeoutMs) {
     return static_cast<long>(code);
 }
 
+bool IsInUse(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+}
+
 bool WaitUntil(DWORD timeoutMs, auto condition) {
     const DWORD start = GetTickCount();
     while (!condition()) {
@@ -225,8 +232,20 @@ protected:
         WriteBytes(folder + "\\uninstall.exe", image);
     }
 
-    void StartUninstaller(const std::string& folder) {
-        ASSERT_TRUE(Start("\"" + folder + "\\uninstall.exe\"", folder, uninstaller_));
+    void StartUninstaller(const std::string& folder, const std::string& switches = "") {
+        ASSERT_TRUE(Start("\"" + folder + "\\uninstall.exe\"" + switches, folder, uninstaller_));
+    }
+
+    // Waits for the uninstaller to end, watching that it never shows a window.
+    long WaitForExitWithoutWindow() {
+        robot::WindowQuery anyWindow;
+        anyWindow.processId = uninstaller_.id;
+        bool sawWindow = false;
+        const DWORD start = GetTickCount();
+        while (WaitForSingleObject(uninstaller_.handle, 50) == WAIT_TIMEOUT && GetTickCount() - start < kExitTimeoutMs)
+            sawWindow = sawWindow || !robot::FindWindows(anyWindow).empty();
+        EXPECT_FALSE(sawWindow);
+        return WaitForExit(uninstaller_, 0);
     }
 
     robot::WindowQuery Boxes() const {
@@ -312,12 +331,45 @@ TEST_F(UninstallEndToEnd, ConfirmedRunRemovesExactlyWhatIsListedThenItself) {
     ExpectSelfRemoval(app_);
 }
 
+TEST_F(UninstallEndToEnd, SilentRunRemovesWhatTheConfirmedRunRemovesAndLogsIt) {
+    PrepareInstallation();
+    WriteUninstaller(Strings(), app_);
+    const std::string log = root_ + "\\uninstall.log";
+    StartUninstaller(app_, " /s /LOG=\"" + log + "\"");
+    EXPECT_EQ(WaitForExitWithoutWindow(), 0);
+    ExpectListedGoneRestStays();
+    ExpectSelfRemoval(app_);
+    std::ifstream in(log);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const std::string& line : {"(silent)", app_ + "\\readme.txt: removed", app_ + "\\missing.txt: not there",
+                                    "registry key HKEY_CURRENT_USER\\" + regKey_ + "\\App;: removed",
+                                    std::string("result 0 (removed)")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(UninstallEndToEnd, SilentRunWithAProgramInUseWaitsThenEndsWith2RemovingNothing) {
+    PrepareInstallation();
+    WriteUninstaller(Strings(), app_);
+    const std::string event = tag_ + "_stop";
+    HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+    Process program;
+    ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
+    ASSERT_TRUE(WaitUntil(kWindowTimeoutMs, [&] { return IsInUse(app_ + "\\app.exe"); }));
+
+    StartUninstaller(app_, " /S /INUSEWAIT=1500");
+    EXPECT_EQ(WaitForExitWithoutWindow(), 2);
+    ExpectInstallationIntact();
+    SetEvent(stop);
+    WaitForExit(program);
+    CloseHandle(stop);
+}
+
 TEST_F(UninstallEndToEnd, CancelAtTheConfirmationLeavesEverything) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
     Answer(kConfirm, "Cancel");
-    EXPECT_EQ(WaitForExit(uninstaller_), 0);
+    EXPECT_EQ(WaitForExit(uninstaller_), 1);  // cancelled by the user
     ExpectInstallationIntact();
 }
 
@@ -365,7 +417,7 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
     // Escape answers Cancel as well.
     box = WaitForBox(kInUse, box);
     EXPECT_TRUE(robot::PressKey(box, VK_ESCAPE));
-    EXPECT_EQ(WaitForExit(uninstaller_), 0);
+    EXPECT_EQ(WaitForExit(uninstaller_), 1);
     SetEvent(stop);
     WaitForExit(program);
     CloseHandle(stop);

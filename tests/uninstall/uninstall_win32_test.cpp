@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "uninstall/file_removal.h"
 #include "uninstall/registry_removal.h"
@@ -71,6 +72,8 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
     SetValue(HKEY_CURRENT_USER, settings, "a;b", "1");
     SetValue(HKEY_CURRENT_USER, settings, nullptr, "default");
     SetValue(HKEY_CURRENT_USER, kTestKey + "\\Ignored", "v", "1");
+    std::vector<std::string> notes;
+    const auto note = [&](const std::string& line) { notes.push_back(line); };
 
     DeleteRegistryEntries("HKEY_CURRENT_USER\\" + app + ";|"
                           "hkey_current_user\\" + settings + ";Remove|"
@@ -80,7 +83,7 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
                           "HKEY_CURRENT_USER\\;|"
                           "HKEY_CURRENT_USER\\" + kTestKey + "\\Missing;|"
                           "HKEY_CURRENT_USER\\" + kTestKey + "\\Ignored;",  // no "|": not an entry
-                          AnsiCodePage());
+                          AnsiCodePage(), note);
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, app));
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, settings, "Remove"));
@@ -89,8 +92,13 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
     EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, settings, nullptr));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestKey + "\\Ignored"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
+    // One line per entry: the three removed, the three ignored and the missing key.
+    ASSERT_EQ(notes.size(), 7u);
+    EXPECT_NE(notes[0].find(": removed"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[3].find("ignored"), std::string::npos) << notes[3];
+    EXPECT_NE(notes[6].find("not there"), std::string::npos) << notes[6];
 
-    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + kTestKey + ";|", AnsiCodePage());
+    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + kTestKey + ";|", AnsiCodePage(), note);
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTestKey));
 }
 

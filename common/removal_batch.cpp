@@ -1,0 +1,30 @@
+#include "common/removal_batch.h"
+
+namespace common {
+
+namespace {
+
+std::string BatchQuoted(std::string_view path) {
+    std::string text = "\"";
+    for (char c : path) {
+        text += c;
+        if (c == '%') text += '%';
+    }
+    text += '"';
+    return text;
+}
+
+}  // namespace
+
+std::string RemovalBatchText(std::string_view programPath, std::string_view programFolder,
+                             std::string_view batchPath) {
+    const std::string program = BatchQuoted(programPath);
+    std::string text = ":Repeat\r\n";
+    text += "del " + program + "\r\n";
+    text += "if exist " + program + " goto Repeat\r\n";
+    text += "rmdir " + BatchQuoted(programFolder) + "\r\n";
+    text += "del " + BatchQuoted(batchPath) + "\r\n";
+    return text;
+}
+
+}  // namespace common

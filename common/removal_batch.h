@@ -1,0 +1,14 @@
+#pragma once
+// The hidden batch file that removes a program once it has ended: it deletes the program's
+// file (again and again until it can), then the program's folder when that is empty, then
+// itself. Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
+// interpreter would otherwise expand it.
+#include <string>
+#include <string_view>
+
+namespace common {
+
+std::string RemovalBatchText(std::string_view programPath, std::string_view programFolder,
+                             std::string_view batchPath);
+
+}  // namespace common

@@ -1,0 +1,31 @@
+#pragma once
+// How the install sequence meets the user. The wizard shows it; an unattended run answers
+// for the user and shows at most a progress window. The sequence and the actions report
+// progress, ask their questions and show their messages only through this interface, and
+// never press a wizard button: the face reacts to what the sequence returns.
+#include <windows.h>
+
+#include <cstddef>
+
+#include "install/core/message_codes.h"
+
+class InstallFace {
+public:
+    virtual ~InstallFace() = default;
+
+    // Shows a message (path: for the messages that show one, else null) and returns the
+    // answer: ANSWER_OK, ANSWER_CANCEL, ANSWER_YES, ANSWER_NO or ANSWER_YES_TO_ALL.
+    virtual int Message(MessageCode code, const char* path) = 0;
+
+    // The file loop: the number of entries to come, then how many are done and the last
+    // destination (already paced by the caller).
+    virtual void BeginProgress(size_t count) = 0;
+    virtual void ShowProgress(size_t done, const char* status) = 0;
+
+    // Lets the face's windows react during long work; a Cancel arrives through here, as
+    // CancelRequested of the run state.
+    virtual void KeepResponsive() = 0;
+
+    // The window that owns the shell's own dialogs; null when there is none.
+    virtual HWND Owner() const = 0;
+};

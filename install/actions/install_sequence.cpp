@@ -1,0 +1,148 @@
+#include "install/actions/install_sequence.h"
+
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "install/actions/action_messages.h"
+#include "install/actions/actions.h"
+#include "install/core/command_line.h"
+#include "install/core/launch_command.h"
+#include "install/core/registry_values.h"
+#include "install/core/setup_program.h"
+
+namespace {
+
+// The program group, then the shortcuts of the four shell folders.
+void CreateShellEntries() {
+    const SetupPackage& package = Program().package;
+    const SetupSettings& settings = package.settings;
+    const SetupStrings& strings = package.strings;
+    if (settings.GroupItemCount != 0) CreateProgramGroup();
+    OleInitialize(nullptr);
+    const struct {
+        int count;
+        int folderId;
+        const char* entries;
+    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
+                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
+                 {settings.StartMenuShortcutCount, CSIDL_STARTMENU, strings.StartMenuShortcuts},
+                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
+    for (const auto& list : lists) {
+        char folder[PATH_BUFFER_SIZE];
+        if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))
+            CreateShortcuts(list.entries, folder, list.count);
+    }
+    OleUninitialize();
+}
+
+// Systems that guard the restart refuse ExitWindowsEx without the shutdown privilege.
+void EnableShutdownPrivilege() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+}
+
+}  // namespace
+
+SequenceEnd RunInstallSequence() {
+    RunState& state = Program().state;
+    state.CancelRequested = false;
+    state.InstallStarted = true;
+    LogEvent("installing into " + std::string(state.InstallFolder));
+    const int installed = InstallFiles();
+    state.Installing = false;
+    if (!installed) {
+        if (state.CancelRequested) {
+            LogEvent("cancelled by the user");
+            return SequenceEnd::Cancelled;
+        }
+        state.InstallFailed = true;
+        LogEvent("the installation failed");
+        return SequenceEnd::Failed;
+    }
+    CreateShellEntries();
+    WriteUninstallerFile();
+    if (state.PendingReplacements.empty()) {
+        SelfRegisterCollected();
+        WriteRegistryEntries();
+    } else {
+        LogEvent("self-registration and registry values wait for the restart");
+    }
+    state.InstallCompleted = true;
+    return SequenceEnd::Completed;
+}
+
+int PrepareInstallFolder(const char* folder) {
+    char windowsIni[PATH_BUFFER_SIZE + 2] = {};
+    char probe[PATH_BUFFER_SIZE + 2] = {};
+    const UINT length = GetWindowsDirectoryA(windowsIni, PATH_BUFFER_SIZE);
+    if (length == 0 || length >= PATH_BUFFER_SIZE) return 0;
+    lstrcpynA(probe, folder, PATH_BUFFER_SIZE);
+    if (!JoinPath(windowsIni, "WIN.INI") || !JoinPath(probe, "vnwiz.tmp")) return 0;
+
+    HWND owner = Face().Owner();
+    SHFILEOPSTRUCTA copy = {};
+    copy.hwnd = owner;
+    copy.wFunc = FO_COPY;
+    copy.pFrom = windowsIni;
+    copy.pTo = probe;
+    copy.fFlags = FOF_NOCONFIRMMKDIR | FOF_NOCONFIRMATION | FOF_SILENT | (owner ? 0 : FOF_NOERRORUI);
+    if (SHFileOperationA(&copy) != 0 || copy.fAnyOperationsAborted) {
+        LogEvent("the install folder " + std::string(folder) + " can't be written");
+        return 0;
+    }
+
+    SHFILEOPSTRUCTA remove = {};
+    remove.hwnd = owner;
+    remove.wFunc = FO_DELETE;
+    remove.pFrom = probe;
+    remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | (owner ? 0 : FOF_NOERRORUI);
+    SHFileOperationA(&remove);
+    return 1;
+}
+
+bool StoreResumeCommand() {
+    char resumePath[PATH_BUFFER_SIZE] = {};
+    if (!SaveResumeFile(resumePath)) {
+        LogEvent("the resume file could not be written: " + WindowsErrorText(GetLastError()));
+        return false;
+    }
+    char programPath[PATH_BUFFER_SIZE] = {};
+    GetModuleFileNameA(nullptr, programPath, PATH_BUFFER_SIZE);
+    programPath[PATH_BUFFER_SIZE - 1] = '\0';
+    GetShortPathNameA(programPath, programPath, PATH_BUFFER_SIZE);
+    char shortResume[PATH_BUFFER_SIZE] = {};
+    const DWORD length = GetShortPathNameA(resumePath, shortResume, PATH_BUFFER_SIZE);
+    if (length == 0 || length >= PATH_BUFFER_SIZE) lstrcpynA(shortResume, resumePath, PATH_BUFFER_SIZE);
+    char command[2 * PATH_BUFFER_SIZE + 8];
+    BuildResumeCommand(programPath, shortResume, command, sizeof command);
+    SetRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE, command);
+    LogEvent(std::string("resume command stored in RunOnce: ") + command);
+    return true;
+}
+
+void RestartWindows() {
+    LogEvent("restarting Windows");
+    FlushLog();
+    EnableShutdownPrivilege();
+    if (!ExitWindowsEx(EWX_REBOOT, 0)) LogEvent("the restart was refused: " + WindowsErrorText(GetLastError()));
+}
+
+void LaunchApplication() {
+    SetupProgram& program = Program();
+    const SetupSettings& settings = program.package.settings;
+    char launchProgram[sizeof settings.LaunchProgram + 1] = {};
+    std::memcpy(launchProgram, settings.LaunchProgram, sizeof settings.LaunchProgram);
+    char command[PATH_BUFFER_SIZE];
+    if (!ResolveLaunchCommand(launchProgram, *program.macros, command)) return;
+    const int started = RunProgram(command, 0, settings.LaunchNewConsole, settings.LaunchShowCommand);
+    LogEvent(std::string("launch ") + command + (started ? ": started" : ": could not be started"));
+}

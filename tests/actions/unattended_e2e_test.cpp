@@ -1,0 +1,347 @@
+// Unattended installs as an administrator's script meets them: install.exe told by the
+// launcher ini to show only progress or nothing, where to install and where to log, and whether
+// it may restart; the outcome comes back as "Result".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "e2e_support.h"
+#include "setup_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* TEST_KEY = "Software\\VantorilUnattendedTest";
+constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr const char* PROGRESS_WINDOW_CLASS = "VantorilProgressClass";
+
+std::string TestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// The ini as the launcher writes it for an unattended run.
+void WriteIni(const SetupFixture& fixture, const std::string& extraLines) {
+    ASSERT_TRUE(WriteFileText(fixture.iniPath, "[ADRTP]\r\nTempDir=" + fixture.workFolder + "\r\n" + extraLines));
+}
+
+// Every file below a folder with its content, by path relative to it.
+std::map<std::string, std::string> Tree(const std::string& folder, const std::string& prefix = "") {
+    std::map<std::string, std::string> tree;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return tree;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            tree[prefix + name + "\\"] = "";
+            for (auto& [sub, content] : Tree(path, prefix + name + "\\")) tree[sub] = content;
+        } else {
+            tree[prefix + name] = ReadFileText(path).value_or("<unreadable>");
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return tree;
+}
+
+void RemoveTree(const std::string& folder) {
+    for (const auto& [name, content] : Tree(folder)) {
+        if (name.back() != '\\') {
+            SetFileAttributesA((folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA((folder + "\\" + name).c_str());
+        }
+    }
+    std::vector<std::string> folders;
+    for (const auto& [name, content] : Tree(folder))
+        if (name.back() == '\\') folders.push_back(name);
+    std::sort(folders.rbegin(), folders.rend());
+    for (const std::string& name : folders) RemoveDirectoryA((folder + "\\" + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+std::string DesktopFolder() {
+    char path[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE);
+    return path;
+}
+
+// The top-level windows a run showed, by class, polled until the process ended.
+std::set<std::string> WindowsUntilExit(SetupRun& run, DWORD* exitCode, DWORD timeoutMs = 120000) {
+    std::set<std::string> seen;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        robot::WindowQuery query;
+        query.processId = run.processId();
+        for (const robot::Window& window : robot::FindWindows(query)) seen.insert(window.className);
+        if (auto code = run.WaitForExit(5)) {
+            *exitCode = *code;
+            return seen;
+        }
+    }
+    ADD_FAILURE() << "the run did not end";
+    return seen;
+}
+
+// A package with a bit of everything: files in a sub-folder, a registry value, a desktop
+// shortcut and an uninstaller; every page enabled.
+void FillRichPackage(SetupFixture& fixture) {
+    fixture.AddFile("app.txt", "the application");
+    fixture.AddFile("readme.txt", std::string(50000, 'r'));
+    fixture.AddFile("data.bin", std::string(70000, 'd'), "<InstallFolder>\\data\\data.bin");
+    const std::string registry = std::string("HKEY_CURRENT_USER\\") + TEST_KEY + ";Path;<InstallFolder>\\app.txt;String|";
+    fixture.package.blocks[RegistryText].assign(registry.begin(), registry.end());
+    fixture.package.DesktopShortcuts = {"x;<InstallFolder>\\app.txt;;VT Unattended Desktop;;;;;;"};
+    const std::string uninstaller = "MZ an uninstaller's bytes";
+    fixture.package.blocks[UninstallerImage].assign(uninstaller.begin(), uninstaller.end());
+    fixture.package.settings.CreateUninstaller = 1;
+    std::snprintf(fixture.package.settings.UninstallerPath, sizeof fixture.package.settings.UninstallerPath, "%s",
+                  "<InstallFolder>\\uninstall.exe");
+}
+
+struct Installed {
+    std::map<std::string, std::string> files;
+    std::string registryValue;
+    bool shortcut = false;
+    bool operator==(const Installed&) const = default;
+};
+
+Installed Snapshot(const SetupFixture& fixture) {
+    Installed installed;
+    installed.files = Tree(fixture.installFolder);
+    installed.registryValue = ReadRegistryString(HKEY_CURRENT_USER, TEST_KEY, "Path").value_or("<absent>");
+    installed.shortcut = FileExists(DesktopFolder() + "\\VT Unattended Desktop.lnk");
+    return installed;
+}
+
+void Uninstall(const SetupFixture& fixture) {
+    RemoveTree(fixture.installFolder);
+    DeleteRegistryTree(HKEY_CURRENT_USER, TEST_KEY);
+    DeleteFileA((DesktopFolder() + "\\VT Unattended Desktop.lnk").c_str());
+}
+
+}  // namespace
+
+TEST(Unattended, NothingShownInstallsWhatTheWizardInstalls) {
+    SetupFixture fixture(TestName());
+    FillRichPackage(fixture);
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    Uninstall(fixture);
+
+    {
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        ASSERT_TRUE(run.WaitForWizard());
+        for (int slot : {0, 1, 2, 3}) {
+            ASSERT_TRUE(run.WaitForSlot(slot)) << slot;
+            ASSERT_TRUE(run.Press(NEXT)) << slot;
+        }
+        ASSERT_TRUE(run.WaitForSlot(5, 60000));
+        ASSERT_TRUE(run.Press(NEXT));
+        ASSERT_TRUE(run.WaitForSlot(6));
+        ASSERT_TRUE(run.Press(FINISH));
+        EXPECT_EQ(run.WaitForExit(), 1u);
+    }
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    const Installed byWizard = Snapshot(fixture);
+    ASSERT_EQ(byWizard.files.count("data\\data.bin"), 1u);
+    ASSERT_EQ(byWizard.files.count("uninstall.exe"), 1u);
+    ASSERT_TRUE(byWizard.shortcut);
+    Uninstall(fixture);
+
+    const std::string log = fixture.root + "\\setup.log";
+    WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    DWORD exitCode = 0;
+    const std::set<std::string> windows = WindowsUntilExit(run, &exitCode);
+    EXPECT_TRUE(windows.empty()) << *windows.begin();
+    EXPECT_EQ(exitCode, 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "1");
+    EXPECT_TRUE(Snapshot(fixture) == byWizard);
+
+    const std::string text = ReadFileText(log).value_or("");
+    for (const char* name : {"app.txt", "readme.txt", "data\\data.bin"}) {
+        const std::string line = "\\" + std::string(name) + ": copied (new)";
+        EXPECT_NE(text.find(line), std::string::npos) << name << "\n" << text;
+    }
+    EXPECT_NE(text.find("uninstaller written"), std::string::npos) << text;
+    EXPECT_NE(text.find("registry value HKEY_CURRENT_USER\\Software\\VantorilUnattendedTest [Path]"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("VT Unattended Desktop.lnk: created"), std::string::npos) << text;
+    EXPECT_NE(text.find("result 0 (installed)"), std::string::npos) << text;
+    Uninstall(fixture);
+}
+
+TEST(Unattended, ProgressOnlyShowsTheProgressWindowAndNothingElse) {
+    SetupFixture fixture(TestName());
+    for (int i = 0; i < 600; ++i) fixture.AddFile("f" + std::to_string(i) + ".txt", std::string(4000, char('a' + i % 26)));
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    WriteIni(fixture, "Silent=1\r\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    DWORD exitCode = 0;
+    const std::set<std::string> windows = WindowsUntilExit(run, &exitCode);
+    EXPECT_EQ(windows, std::set<std::string>{PROGRESS_WINDOW_CLASS});
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\f599.txt"), std::string(4000, char('a' + 599 % 26)));
+}
+
+TEST(Unattended, InstallFolderFromTheIniWithAMacroOrAPlainPath) {
+    char programFiles[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE);
+    const struct {
+        std::string key;
+        std::string expected;
+    } cases[] = {
+        {"<ProgramFiles>\\VT Unattended Macro", std::string(programFiles) + "\\VT Unattended Macro"},
+        {"", ""},  // filled below: a plain path in the fixture
+    };
+    for (int i = 0; i < 2; ++i) {
+        SetupFixture fixture(TestName() + std::to_string(i));
+        const std::string key = i == 0 ? cases[0].key : fixture.root + "\\plain folder";
+        const std::string expected = i == 0 ? cases[0].expected : key;
+        SCOPED_TRACE(key);
+        fixture.AddFile("where.txt", "here");
+        std::string error;
+        ASSERT_TRUE(fixture.Write(error)) << error;
+        WriteIni(fixture, "Silent=2\r\nInstallFolder=" + key + "\r\n");
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        EXPECT_EQ(run.WaitForExit(60000), 1u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+        EXPECT_EQ(ReadFileText(expected + "\\where.txt"), std::optional<std::string>("here"));
+        EXPECT_FALSE(FileExists(fixture.installFolder + "\\where.txt"));
+        RemoveTree(expected);
+    }
+
+    // The wizard's folder page starts with the folder the ini names; leaving before anything
+    // was installed is "cancelled before installing".
+    SetupFixture fixture(TestName() + "Wizard");
+    fixture.AddFile("where.txt", "here");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    const std::string chosen = fixture.root + "\\chosen by the ini";
+    WriteIni(fixture, "InstallFolder=" + chosen + "\r\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    for (int slot : {0, 1, 2}) {
+        ASSERT_TRUE(run.WaitForSlot(slot));
+        ASSERT_TRUE(run.Press(NEXT));
+    }
+    auto page = run.WaitForSlot(3);
+    ASSERT_TRUE(page);
+    std::string shown;
+    for (const robot::Control& c : page->controls)
+        if (c.className == "Edit" && c.visible) shown = c.text;
+    EXPECT_EQ(shown, chosen);
+    ASSERT_TRUE(robot::ClickControlId(run.wizard(), IDCANCEL));
+    auto confirm = run.WaitForMessage();
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(run.Answer(*confirm, "Yes"));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "2");
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
+}
+
+TEST(Unattended, ACorruptCabinetFailsWithoutAWindowAndTheLogSaysWhy) {
+    SetupFixture fixture(TestName());
+    for (int i = 0; i < 4; ++i) fixture.AddFile("f" + std::to_string(i) + ".txt", std::string(70000, char('k' + i)));
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    const std::string cabinet = fixture.workFolder + "\\" + fixture.package.CabinetNames[0];
+    std::string bytes = *ReadFileText(cabinet);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] = char(bytes[i] ^ 0x5A);
+    ASSERT_TRUE(WriteFileText(cabinet, bytes));
+    const std::string log = fixture.root + "\\corrupt.log";
+    WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    DWORD exitCode = 0;
+    const std::set<std::string> windows = WindowsUntilExit(run, &exitCode);
+    EXPECT_TRUE(windows.empty()) << *windows.begin();
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3");
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
+    const std::string text = ReadFileText(log).value_or("");
+    EXPECT_NE(text.find("cabinet " + cabinet + ": reader error"), std::string::npos) << text;
+    EXPECT_NE(text.find("error: message 16"), std::string::npos) << text;
+    EXPECT_NE(text.find("result 3 (failed while installing)"), std::string::npos) << text;
+    EXPECT_FALSE(FileExists(fixture.workFolder + "\\~vn30\\f0.txt"));
+    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vn30").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
+    const struct {
+        const char* name;
+        int rule;
+        bool readOnly;
+        bool existingNewer;
+        const char* why;
+    } cases[] = {
+        {"asked", 3, false, false, "rule 3, answered No"},
+        {"read-only", 3, true, false, "rule 3, read-only, answered No"},
+        {"newer", 4, false, true, "rule 4, existing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFixture fixture(TestName() + c.name);
+        fixture.package.settings.ExistingFileRule = c.rule;
+        fixture.package.settings.ReplaceReadOnly = 1;
+        fixture.AddFile("kept.txt", "packaged");
+        fixture.files.back().date = 0x2A21;  // 2001-01-01: older than the file already there
+        std::string error;
+        ASSERT_TRUE(fixture.Write(error)) << error;
+        CreateDirectoryA(fixture.installFolder.c_str(), nullptr);
+        const std::string existing = fixture.installFolder + "\\kept.txt";
+        ASSERT_TRUE(WriteFileText(existing, "already there"));
+        if (c.readOnly) SetFileAttributesA(existing.c_str(), FILE_ATTRIBUTE_READONLY);
+        const std::string log = fixture.root + "\\kept.log";
+        WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        EXPECT_EQ(run.WaitForExit(60000), 1u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+        EXPECT_EQ(ReadFileText(existing), std::optional<std::string>("already there"));
+        const std::string text = ReadFileText(log).value_or("");
+        EXPECT_NE(text.find("kept.txt: kept (" + std::string(c.why)), std::string::npos) << text;
+        SetFileAttributesA(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+TEST(Unattended, AFileInUseWithNoRestartEndsWithRestartNeeded) {
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    SetupFixture fixture(TestName());
+    fixture.AddFile("busy.dll", "new busy");
+    fixture.AddFile("free.txt", "free");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    CreateDirectoryA(fixture.installFolder.c_str(), nullptr);
+    const std::string busy = fixture.installFolder + "\\busy.dll";
+    ASSERT_TRUE(WriteFileText(busy, "old busy"));
+    WriteIni(fixture, "Silent=2\r\nNoRestart=1\r\n");
+
+    Holder holder(busy);
+    ASSERT_TRUE(holder.holding());
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    EXPECT_EQ(run.WaitForExit(60000), 0u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3010");
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
+    const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    ASSERT_TRUE(command);
+    EXPECT_NE(command->find(" -s "), std::string::npos) << *command;
+    holder.Release();
+    EXPECT_EQ(ReadFileText(busy), std::optional<std::string>("old busy"));  // waits for the restart
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\free.txt"), std::optional<std::string>("free"));
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+}
+
+}  // namespace e2e

@@ -1,0 +1,27 @@
+#pragma once
+// The uninstaller's command line. Without switches it asks, waits and reports as always.
+//   /S            remove without asking and without the closing message; a listed program in
+//                 use is waited for (polled), and the run ends with nothing removed when it
+//                 stays in use
+//   /LOG=FILE     a log of the run, created or appended
+// Switches are case-insensitive; unknown words are ignored.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace uninstall {
+
+inline constexpr uint32_t kDefaultInUseWaitMs = 60000;
+
+struct Options {
+    bool silent = false;
+    std::string logFile;
+    uint32_t inUseWaitMs = kDefaultInUseWaitMs;  // /INUSEWAIT=MS, for tests
+};
+
+Options ParseOptions(std::string_view commandLine);
+
+// The uninstaller's exit codes.
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2 };
+
+}  // namespace uninstall
