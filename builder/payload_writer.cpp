@@ -177,7 +177,9 @@ bool CheckDescription(const LauncherInfo& info, const std::vector<PayloadEntry>&
         }
     }
     if (entries.size() > layout::MAX_ENTRY_COUNT) {
-        error = "more than " + std::to_string(layout::MAX_ENTRY_COUNT) + " files in the payload";
+        error = "more than ";  // appended piece by piece: GCC 12 warns wrongly on one expression
+        error += std::to_string(layout::MAX_ENTRY_COUNT);
+        error += " files in the payload";
         return false;
     }
     bool package = false, installer = false;

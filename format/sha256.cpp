@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define VT_SHA256_X86 1
+#endif
+
 namespace format {
 namespace {
 
@@ -24,9 +30,68 @@ inline uint32_t LoadBig32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]);
 }
 
+#if VT_SHA256_X86
+// The SHA extensions: SHA256RNDS2 does two rounds on the state held as ABEF and CDGH (A in the
+// highest lane), SHA256MSG1 and SHA256MSG2 extend the message schedule four words at a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaInstructions(uint32_t state[8], const uint8_t* blocks,
+                                                                             size_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    dcba = _mm_shuffle_epi32(dcba, 0xB1);                      // lanes b a d c
+    hgfe = _mm_shuffle_epi32(hgfe, 0x1B);                      // lanes h g f e
+    __m128i abef = _mm_alignr_epi8(dcba, hgfe, 8);             // lanes f e b a
+    __m128i cdgh = _mm_blend_epi16(hgfe, dcba, 0xF0);          // lanes h g d c
+    for (; count != 0; --count, blocks += 64) {
+        const __m128i savedAbef = abef, savedCdgh = cdgh;
+        __m128i w[4];
+        for (int i = 0; i < 4; ++i)
+            w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteSwap);
+        for (int group = 0; group < 16; ++group) {
+            if (group >= 4) {
+                // w[group % 4] holds words 4*group-16.., the others the three groups after it.
+                const __m128i older = w[group % 4], old = w[(group + 1) % 4];
+                const __m128i recent = w[(group + 2) % 4], latest = w[(group + 3) % 4];
+                const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(older, old), _mm_alignr_epi8(latest, recent, 4));
+                w[group % 4] = _mm_sha256msg2_epu32(sum, latest);
+            }
+            __m128i k = _mm_add_epi32(w[group % 4],
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(ROUND_CONSTANTS + 4 * group)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);  // now the new ABEF
+            k = _mm_shuffle_epi32(k, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+        }
+        abef = _mm_add_epi32(abef, savedAbef);
+        cdgh = _mm_add_epi32(cdgh, savedCdgh);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);  // lanes a b e f
+    const __m128i ghcd = _mm_shuffle_epi32(cdgh, 0xB1);  // lanes g h c d
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, ghcd, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(ghcd, feba, 8));
+}
+
+bool DetectShaInstructions() {
+    constexpr unsigned SHA_BIT = 1u << 29;  // leaf 7, EBX
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return false;
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & SHA_BIT) != 0;
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256() { Reset(); }
+bool Sha256::HardwareAvailable() {
+#if VT_SHA256_X86
+    static const bool available = DetectShaInstructions();
+    return available;
+#else
+    return false;
+#endif
+}
+
+Sha256::Sha256(Sha256Engine engine) : hardware_(engine == Sha256Engine::Best && HardwareAvailable()) { Reset(); }
 
 void Sha256::Reset() {
     std::memcpy(state_, INITIAL_STATE, sizeof state_);
@@ -35,6 +100,12 @@ void Sha256::Reset() {
 }
 
 void Sha256::Compress(const uint8_t* blocks, size_t count) {
+#if VT_SHA256_X86
+    if (hardware_) {
+        CompressWithShaInstructions(state_, blocks, count);
+        return;
+    }
+#endif
     for (; count != 0; --count, blocks += BLOCK_SIZE) {
         uint32_t w[64];
         for (int i = 0; i < 16; ++i) w[i] = LoadBig32(blocks + 4 * i);
@@ -113,8 +184,8 @@ Sha256Digest Sha256::Finish() {
     return digest;
 }
 
-Sha256Digest Sha256::Of(const void* data, size_t size) {
-    Sha256 hash;
+Sha256Digest Sha256::Of(const void* data, size_t size, Sha256Engine engine) {
+    Sha256 hash(engine);
     hash.Update(data, size);
     return hash.Finish();
 }

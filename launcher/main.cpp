@@ -20,6 +20,8 @@ constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVers
 constexpr uint64_t SPACE_MARGIN = 1u << 20;  // the ini and the file system's own bookkeeping
 constexpr int FOLDER_NAME_ATTEMPTS = 1000;
 constexpr uint32_t BYTES_PER_MB = 1u << 20;
+constexpr DWORD REMOVAL_PATIENCE_MS = 10000;
+constexpr DWORD REMOVAL_RETRY_MS = 25;
 
 // Message boxes, unless nothing may be shown.
 class Messages {
@@ -129,7 +131,8 @@ private:
 
 bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-void RemoveTree(const std::string& folder) {
+// True when the folder is gone.
+bool RemoveTree(const std::string& folder) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
@@ -145,14 +148,22 @@ void RemoveTree(const std::string& folder) {
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    return RemoveDirectoryA(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+           GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
+// A program that has just ended may hold its file for a moment longer: the removal is tried
+// again for a while.
+void RemoveTreePatiently(const std::string& folder) {
+    for (DWORD start = GetTickCount(); !RemoveTree(folder) && GetTickCount() - start < REMOVAL_PATIENCE_MS;)
+        Sleep(REMOVAL_RETRY_MS);
 }
 
 // The folder of this run: created new under the temporary folder, never one that existed.
 class WorkFolder {
 public:
     ~WorkFolder() {
-        if (!path_.empty() && !keep_) RemoveTree(path_);
+        if (!path_.empty() && !keep_) RemoveTreePatiently(path_);
     }
     bool Create(const std::string& parent, std::string& problem) {
         LARGE_INTEGER counter;

@@ -27,7 +27,8 @@ vt_need_build_packages() {
   vt_need_packages build-essential cmake ninja-build python3 \
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools \
     googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libz-mingw-w64-dev \
-    wine64 libwine xvfb xauth p7zip-full cabextract imagemagick x11-apps
+    wine64 libwine xvfb xauth p7zip-full cabextract imagemagick x11-apps \
+    osslsigncode openssl
 }
 
 vt_need_fuzz_packages() {

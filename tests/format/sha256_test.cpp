@@ -36,13 +36,15 @@ TEST(Sha256, KnownVectors) {
         {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
         {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
     };
-    for (const Vector& v : vectors)
-        EXPECT_EQ(Hex(format::Sha256::Of(v.message.data(), v.message.size())), v.digest) << v.message.size();
+    for (auto engine : {format::Sha256Engine::Best, format::Sha256Engine::Portable})
+        for (const Vector& v : vectors)
+            EXPECT_EQ(Hex(format::Sha256::Of(v.message.data(), v.message.size(), engine)), v.digest)
+                << v.message.size() << (engine == format::Sha256Engine::Best ? " best" : " portable");
 }
 
 TEST(Sha256, MillionAsInUnevenPieces) {
     const std::string million(1000000, 'a');
-    format::Sha256 hash;
+    format::Sha256 hash;  // the processor's instructions where there are some
     size_t at = 0;
     for (size_t piece = 1; at < million.size(); piece = piece * 3 % 1021 + 1) {
         const size_t take = std::min(piece, million.size() - at);
@@ -53,6 +55,20 @@ TEST(Sha256, MillionAsInUnevenPieces) {
     // Finish resets: the same object hashes a new message.
     hash.Update("abc", 3);
     EXPECT_EQ(Hex(hash.Finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Both engines agree on every length around the block size and on longer messages.
+TEST(Sha256, EnginesAgree) {
+    std::string message;
+    uint32_t x = 12345;
+    for (size_t length = 0; length < 300; ++length) {
+        EXPECT_EQ(format::Sha256::Of(message.data(), message.size(), format::Sha256Engine::Best),
+                  format::Sha256::Of(message.data(), message.size(), format::Sha256Engine::Portable))
+            << length;
+        x = x * 1103515245 + 12345;
+        message.push_back(static_cast<char>(x >> 16));
+    }
+    if (!format::Sha256::HardwareAvailable()) GTEST_SKIP() << "no SHA instructions here: only the portable code ran";
 }
 
 }  // namespace

@@ -568,6 +568,7 @@ TEST(Launcher, SignedSetupVerifiesAndInstalls) {
         GTEST_SKIP() << "osslsigncode or openssl is not installed (Debian packages osslsigncode, openssl)";
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
+    setup.fixture.EnableOnly({4});  // the progress page alone finishes by itself
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const auto status = RunShellScript(setup.fixture.root, LinuxRunFolder(),
@@ -584,11 +585,10 @@ TEST(Launcher, SignedSetupVerifiesAndInstalls) {
     const std::string signedSetup = setup.fixture.root + "\\signed.exe";
     ASSERT_GT(ReadBinary(signedSetup).size(), ReadBinary(setup.setupPath).size());
 
-    const std::string folder = setup.fixture.root + "\\signed install";
     LauncherRun launcher;
-    ASSERT_TRUE(launcher.Start(signedSetup, "/VERYSILENT /DIR=\"" + folder + "\"", setup.temp));
+    ASSERT_TRUE(launcher.Start(signedSetup, "", setup.temp));
     EXPECT_EQ(launcher.WaitForExit(), 0u);
-    ExpectSampleInstalled(folder);
+    ExpectSampleInstalled(setup.fixture.installFolder);
     EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 
