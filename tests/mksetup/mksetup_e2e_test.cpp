@@ -5,6 +5,7 @@
 // Also: an upgrade that finds the earlier version's folder, the quiet uninstall, and a broken
 // project that writes nothing.
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -26,15 +27,20 @@ constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentV
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-// The test's own folder in the build tree (as Wine sees it), emptied.
-std::string TestFolder() {
-    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/mksetup/" + TestName());
+// A folder and everything in it, gone.
+void RemoveTree(const std::string& folder) {
     SHFILEOPSTRUCTA op{};
     std::string from = folder + std::string(1, '\0');
     op.wFunc = FO_DELETE;
     op.pFrom = from.c_str();
     op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
     SHFileOperationA(&op);
+}
+
+// The test's own folder in the build tree (as Wine sees it), emptied.
+std::string TestFolder() {
+    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/mksetup/" + TestName());
+    RemoveTree(folder);
     SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
     return folder;
 }
@@ -140,11 +146,35 @@ void ListRegistry(HKEY root, const std::string& key, std::set<std::string>& out)
     for (const auto& subkey : subkeys) ListRegistry(root, key + "\\" + subkey, out);
 }
 
-// The machine as far as a setup can touch it: the drive and the two software trees. Leaves out
-// what changes by itself under Wine (temporary folders, the shell's window positions).
+// The machine as far as a setup can touch it: the drive (without the user profiles, whose
+// shell folders Wine links to the Linux home), the user's shell folders a setup writes to, and
+// the two software trees. Leaves out what changes by itself under Wine (temporary folders, the
+// shell's window positions, Wine's own settings).
 std::set<std::string> Snapshot() {
     std::set<std::string> all, kept;
-    ListTree("C:", all);
+    WIN32_FIND_DATAA top;
+    HANDLE search = FindFirstFileA("C:\\*", &top);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = top.cFileName;
+            if (name == "." || name == ".." || _stricmp(name.c_str(), "users") == 0) continue;
+            all.insert("C:\\" + name);
+            if (top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree("C:\\" + name, all);
+        } while (FindNextFileA(search, &top));
+        FindClose(search);
+    }
+    for (int csidl : {CSIDL_DESKTOPDIRECTORY, CSIDL_SENDTO, CSIDL_STARTMENU}) {
+        const std::string folder = SpecialFolder(csidl);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            all.insert(folder + "\\" + found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    ListTree(SpecialFolder(CSIDL_PROGRAMS), all);
+    ListTree(SpecialFolder(CSIDL_STARTUP), all);
     std::set<std::string> registry;
     ListRegistry(HKEY_LOCAL_MACHINE, "Software", registry);
     for (const auto& entry : registry) all.insert("HKLM\\" + entry);
@@ -241,12 +271,7 @@ void UseOwnTemporaryFolder(const std::string& folder) {
 // Removes whatever an earlier, failed run of a test left of an application.
 void ForgetApplication(const std::string& id, const std::string& folder) {
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id);
-    SHFILEOPSTRUCTA op{};
-    std::string from = folder + std::string(1, '\0');
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&op);
+    RemoveTree(folder);
 }
 
 TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) {
@@ -263,6 +288,11 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     std::string said;
     ASSERT_EQ(MakeSetup(SampleProject(folder), setup, &said), 0u) << said;
     EXPECT_NE(said.find("wrote"), std::string::npos) << said;
+    // Another product of the same publisher: its key shares the parent with the sample's own.
+    HKEY other;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantoril Samples\\Other Product", &other), ERROR_SUCCESS);
+    RegSetValueExA(other, "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("yes"), 4);
+    RegCloseKey(other);
     const std::set<std::string> before = Snapshot();
 
     SetupRun run;
@@ -317,8 +347,15 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     EXPECT_TRUE(WaitFor([&] { return !FileExists(installed + "\\uninstall.exe") && !FileExists(installed); }))
         << "the uninstaller did not remove itself and its folder";
 
-    const std::set<std::string> after = Snapshot();
+    // install leaves the group converter's input in the Windows folder (the recording stand-in
+    // does not consume it); that file is install's, not the project's.
+    const std::string setupIni = SpecialFolder(CSIDL_WINDOWS) + "\\SETUP.INI";
+    EXPECT_TRUE(before.count(setupIni) == 0);
+    std::set<std::string> after = Snapshot();
+    after.erase(setupIni);
     EXPECT_TRUE(before == after) << "the machine differs from before the setup:\n" << Difference(before, after);
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Vantoril Samples\\Other Product", "Kept"), "yes");
+    DeleteRegistryTree(HKEY_CURRENT_USER, "Software\\Vantoril Samples");
 }
 
 TEST(MkSetup, UpgradeSilentlyLandsInTheFolderOfTheEarlierVersion) {
