@@ -157,6 +157,31 @@ TEST(SetupBuild, LowestPrivilegesCarryTheUserLauncher) {
     EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher);
 }
 
+TEST(SetupBuild, ArchitectureChoosesTheRuntime) {
+    BuildFolder folder("architecture");
+    // Two runtimes told apart by their launchers; no --runtime, so the project decides.
+    const fs::path x86 = folder.Path("runtime-x86");
+    fs::create_directories(x86);
+    for (const char* program : {RUNTIME_LAUNCHER_USER, RUNTIME_INSTALL, RUNTIME_UNINSTALL})
+        fs::copy_file(fs::path(folder.options.runtimeFolder) / program, x86 / program);
+    WriteText(x86 / RUNTIME_LAUNCHER, FakeProgram("launcher x86"));
+    BuildOptions options = folder.options;
+    options.runtimeX64 = options.runtimeFolder;
+    options.runtimeX86 = x86.string();
+    options.runtimeFolder.clear();
+    WriteText(folder.Path("p/a.txt"), "a");
+    for (const char* architecture : {"x64", "x86"}) {
+        WriteText(folder.Path("p/p.setup"), std::string("[Setup]\nName = A\nVersion = 1\nArchitecture = ") + architecture +
+                                                "\n[Files]\nFile = a.txt\n");
+        BuildResult result;
+        std::string error;
+        ASSERT_TRUE(Build(folder.Path("p/p.setup"), options, result, error)) << error;
+        const std::string launcher =
+            FakeProgram(std::string(architecture) == "x86" ? "launcher x86" : "launcher (administrator)");
+        EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher) << architecture;
+    }
+}
+
 TEST(SetupBuild, SameProjectAndFilesGiveTheSameBytesInAnotherFolderLater) {
     BuildFolder first("repro1"), second("repro2");
     const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
