@@ -16,6 +16,10 @@ if(VT_WINDOWS)
   # GCC 12 warns of overlapping copies inside std::string's own code once it is inlined at
   # -O3 (a false positive of that compiler); nothing of ours is concerned.
   add_compile_options(-Wno-restrict)
+  # Each function in a section of its own, so that the linker leaves out what no
+  # program calls: the setup programs travel inside every setup.
+  add_compile_options(-ffunction-sections)
+  add_link_options(-Wl,--gc-sections)
 else()
   if(VT_FUZZ)
     # Every library gets coverage instrumentation for libFuzzer, and the sanitizers.

@@ -260,6 +260,21 @@ bool SetupRun::Start(const SetupFixture& fixture, const std::string& commandLine
     return true;
 }
 
+bool SetupRun::StartCommand(const std::string& commandLine, const std::string& folder) {
+    std::string command = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    processId_ = process.dwProcessId;
+    anyProcess_ = true;
+    return true;
+}
+
 bool SetupRun::Adopt(DWORD processId) {
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId);
     if (!process) return false;
@@ -273,7 +288,7 @@ std::optional<robot::Window> SetupRun::WaitForWizard(DWORD timeoutMs) {
     do {
         robot::WindowQuery query;
         query.className = "#32770";
-        query.processId = processId_;
+        query.processId = anyProcess_ ? 0 : processId_;
         for (const robot::Window& w : robot::FindWindows(query)) {
             if (GetDlgItem(w.hwnd, NEXT) && GetDlgItem(w.hwnd, BACK)) {
                 wizard_ = w.hwnd;
@@ -349,7 +364,7 @@ std::optional<MessageView> SetupRun::WaitForMessage(DWORD timeoutMs) {
     do {
         robot::WindowQuery query;
         query.className = "#32770";
-        query.processId = processId_;
+        query.processId = anyProcess_ ? 0 : processId_;
         for (const robot::Window& w : robot::FindWindows(query)) {
             if (w.hwnd == wizard_ || (GetDlgItem(w.hwnd, NEXT) && GetDlgItem(w.hwnd, BACK))) continue;
             MessageView view;

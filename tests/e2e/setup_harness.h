@@ -79,6 +79,9 @@ public:
     ~SetupRun();  // ends a process left running
     // programPath: a copy of install.exe to run instead of the build's (empty: the build's).
     bool Start(const SetupFixture& fixture, const std::string& commandLine = "", const std::string& programPath = "");
+    // Starts any command (setup.exe, say) in folder. Its wizard and messages may belong to a
+    // child process, so they are looked for in every process.
+    bool StartCommand(const std::string& commandLine, const std::string& folder = "");
     // Follows a process that another one started (install.exe started by setup.exe).
     bool Adopt(DWORD processId);
 
@@ -104,6 +107,7 @@ private:
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
     HWND wizard_ = nullptr;
+    bool anyProcess_ = false;
 };
 
 // The package texts the fixture uses.

@@ -1,0 +1,269 @@
+#include "builder/setup_build.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "builder/payload_writer.h"
+#include "builder/setup_derive.h"
+
+namespace builder {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr double kMegabyte = 1024.0 * 1024.0;
+constexpr int kWorkFolderTries = 100;
+constexpr const char* kCabinetPrefix = "app";
+
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+// A new folder beside the output for the parts of the setup; removed with everything in it
+// when the build ends, whichever way.
+class WorkFolder {
+public:
+    bool Create(const fs::path& besideOutput, std::string& error) {
+        std::random_device random;
+        std::error_code ec;
+        for (int i = 0; i < kWorkFolderTries; ++i) {
+            const fs::path candidate = besideOutput.parent_path() /
+                                       ("." + besideOutput.filename().string() + ".parts-" + std::to_string(random()));
+            if (fs::create_directory(candidate, ec)) {
+                path_ = candidate;
+                return true;
+            }
+            if (ec) break;
+        }
+        error = "can't make a work folder beside " + besideOutput.string() + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string Megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMegabyte);
+    return text;
+}
+
+class Builder {
+public:
+    Builder(const SetupProject& project, const BuildOptions& options, BuildResult& result, std::string& error)
+        : project_(project), options_(options), result_(result), error_(error) {}
+
+    bool Run();
+
+private:
+    void Report(const std::string& line) const {
+        if (options_.report) options_.report(line);
+    }
+    bool Fail(const std::string& message) {
+        error_ = message;
+        return false;
+    }
+    // Runs the vendor's signing command on one file, in place.
+    bool Sign(const fs::path& file) {
+        if (project_.signTool.empty()) return true;
+        std::string command = project_.signTool;
+        const std::string quoted = "\"" + file.string() + "\"";
+        for (std::size_t at = command.find("{file}"); at != std::string::npos; at = command.find("{file}", at + quoted.size()))
+            command.replace(at, 6, quoted);
+        Report("signing " + file.filename().string());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int status = std::system(command.c_str());
+        if (status != 0)
+            return Fail(ProjectError(project_, PlaceOf("setup.signtool"),
+                                     "the command failed on " + file.filename().string() + " (status " +
+                                         std::to_string(status) + "): " + command));
+        return true;
+    }
+    ProjectPlace PlaceOf(const std::string& key) const {
+        const auto it = project_.places.find(key);
+        return it == project_.places.end() ? ProjectPlace{} : it->second;
+    }
+    bool FindRuntime();
+    bool WriteCabinetFiles(const DerivedSetup& derived);
+
+    const SetupProject& project_;
+    const BuildOptions& options_;
+    BuildResult& result_;
+    std::string& error_;
+    WorkFolder work_;
+    fs::path launcher_, install_, uninstall_;
+};
+
+bool Builder::FindRuntime() {
+    const fs::path folder(!options_.runtimeFolder.empty()                  ? options_.runtimeFolder
+                          : project_.architecture == Architecture::X64 ? options_.runtimeX64
+                                                                       : options_.runtimeX86);
+    launcher_ = folder / (project_.admin ? RUNTIME_LAUNCHER : RUNTIME_LAUNCHER_USER);
+    install_ = folder / RUNTIME_INSTALL;
+    uninstall_ = folder / RUNTIME_UNINSTALL;
+    for (const fs::path& program : {launcher_, install_, uninstall_}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(program, ec))
+            return Fail("the runtime folder " + folder.string() + " has no " + program.filename().string() +
+                        " (give the folder of the " +
+                        (project_.architecture == Architecture::X64 ? "x64" : "x86") +
+                        " setup programs with --runtime)");
+    }
+    return true;
+}
+
+bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
+    CabWriterOptions options;
+    options.compression = project_.compression;
+    options.maxCabinetSize = static_cast<uint32_t>(project_.maxCabinetSize);
+    options.maxFolderSize = TOOL_FOLDER_SIZE;
+    options.cabinetName = [](int index) { return kCabinetPrefix + std::to_string(index + 1) + ".cab"; };
+    Report("compressing " + std::to_string(derived.cabinetFiles.size()) + " files (" + Megabytes(derived.fileBytes) + ")");
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t written = 0;
+    const bool ok = WriteCabinets(
+        derived.cabinetFiles, options,
+        [&](WrittenCabinet&& cabinet, std::string& reason) {
+            const fs::path path = work_.path() / cabinet.name;
+            if (!WriteBytes(path, cabinet.bytes)) {
+                reason = "can't write " + path.string();
+                return false;
+            }
+            written += cabinet.bytes.size();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            char line[160];
+            std::snprintf(line, sizeof line, "%s: %s (%s of cabinets after %.1f s)", cabinet.name.c_str(),
+                          Megabytes(cabinet.bytes.size()).c_str(), Megabytes(written).c_str(), seconds);
+            Report(line);
+            result_.cabinets.push_back(cabinet.name);
+            return true;
+        },
+        error_);
+    if (!ok) return Fail("compressing the files: " + error_);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "compressed %s into %s in %.1f s (%.1f MB/s)",
+                  Megabytes(derived.fileBytes).c_str(), Megabytes(written).c_str(), seconds,
+                  seconds > 0 ? static_cast<double>(derived.fileBytes) / kMegabyte / seconds : 0.0);
+    Report(line);
+    return true;
+}
+
+bool Builder::Run() {
+    result_ = BuildResult{};
+    std::string projectOutput = project_.output;  // "\" or "/" in a project, whatever the system
+    std::replace(projectOutput.begin(), projectOutput.end(), '\\', '/');
+    fs::path output = options_.output.empty() ? fs::path(projectOutput) : fs::path(options_.output);
+    if (options_.output.empty() && output.is_relative()) output = fs::path(project_.baseFolder) / output;
+    output = output.lexically_normal();
+    std::error_code ec;
+    if (fs::is_directory(output, ec)) return Fail(output.string() + " is a folder; give the setup's file name");
+    if (!FindRuntime()) return false;
+
+    std::vector<uint8_t> uninstaller;
+    if (!ReadBytes(uninstall_, uninstaller)) return Fail("can't read " + uninstall_.string());
+    DerivedSetup derived;
+    if (!DeriveSetup(project_, project_.uninstaller ? uninstaller.size() : 0, derived, error_)) return false;
+    result_.fileBytes = derived.fileBytes;
+    result_.fileCount = derived.cabinetFiles.size();
+
+    const fs::path outputFolder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    if (!fs::is_directory(outputFolder, ec)) return Fail("the output's folder " + outputFolder.string() + " does not exist");
+    if (!work_.Create(output, error_)) return false;
+    if (!WriteCabinetFiles(derived)) return false;
+
+    PackageDescription package = derived.package;
+    package.CabinetNames = result_.cabinets;
+    if (project_.uninstaller) {
+        if (!FillUninstaller(uninstaller, derived.uninstall, error_)) return Fail(uninstall_.string() + ": " + error_);
+        result_.uninstallerBytesUsed = UninstallStringsSize(derived.uninstall);
+        const fs::path filled = work_.path() / RUNTIME_UNINSTALL;
+        if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
+        if (!Sign(filled)) return false;
+        if (!ReadBytes(filled, uninstaller)) return Fail("can't read " + filled.string());
+        package.blocks[UninstallerImage] = std::move(uninstaller);
+    }
+
+    fs::path installer = install_;
+    if (!project_.signTool.empty()) {
+        installer = work_.path() / RUNTIME_INSTALL;
+        if (!fs::copy_file(install_, installer, ec)) return Fail("can't copy " + install_.string() + ": " + ec.message());
+        if (!Sign(installer)) return false;
+    }
+
+    std::vector<uint8_t> packageBytes;
+    if (!WriteSetupPackage(package, packageBytes, error_)) return Fail("writing the setup package: " + error_);
+    const fs::path packagePath = work_.path() / PAYLOAD_PACKAGE;
+    if (!WriteBytes(packagePath, packageBytes)) return Fail("can't write " + packagePath.string());
+
+    std::vector<PayloadEntry> entries{{PAYLOAD_INSTALLER, installer.string()}, {PAYLOAD_PACKAGE, packagePath.string()}};
+    for (const auto& cabinet : result_.cabinets) entries.push_back({cabinet, (work_.path() / cabinet).string()});
+    LauncherInfo info;
+    info.applicationName = project_.name;
+    info.applicationId = project_.uninstaller ? project_.id : "";
+    info.packageName = PAYLOAD_PACKAGE;
+    info.installerName = PAYLOAD_INSTALLER;
+    const fs::path setup = work_.path() / output.filename();
+    if (!WriteSetupFile(launcher_.string(), info, entries, setup.string(), error_)) return false;
+    if (!Sign(setup)) return false;
+
+    // The finished setup takes the output's place in one step.
+    fs::rename(setup, output, ec);
+    if (ec) {
+        std::error_code removeError;
+        fs::remove(output, removeError);
+        ec.clear();
+        fs::rename(setup, output, ec);
+        if (ec) return Fail("can't write " + output.string() + ": " + ec.message());
+    }
+    result_.output = output.string();
+    result_.setupBytes = fs::file_size(output, ec);
+    return true;
+}
+
+}  // namespace
+
+bool BuildSetup(const SetupProject& project, const BuildOptions& options, BuildResult& result, std::string& error) {
+    Builder builder(project, options, result, error);
+    return builder.Run();
+}
+
+bool BuildSetupFromFile(const std::string& projectPath, const BuildOptions& options, BuildResult& result,
+                        std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(projectPath, bytes)) {
+        error = projectPath + ": can't read the project file";
+        return false;
+    }
+    SetupProject project;
+    if (!ParseSetupProject(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), projectPath,
+                           project, error))
+        return false;
+    return BuildSetup(project, options, result, error);
+}
+
+}  // namespace builder

@@ -1,0 +1,499 @@
+#include "builder/setup_derive.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "builder/setup_texts.h"
+#include "builder/text_util.h"
+#include "format/safe_name.h"
+
+namespace builder {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kPathMax = 259;  // the setup program's paths are 260-byte buffers
+constexpr const char* kInstallFolderMacro = "<InstallFolder>";
+constexpr uint64_t kKilobyte = 1024;
+constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
+constexpr uint16_t kDosEpochYear = 1980;
+constexpr uint16_t kDosDateDefault = 0x21;  // 1980-01-01, for a time before the DOS epoch
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Head(std::string_view path) { return std::string(path.substr(0, path.find('\\'))); }
+
+// A destination folder as written (relative, ".", or headed by a macro) in the package's form:
+// headed by a macro or a drive, backslashes, no trailing backslash.
+std::string DestinationFolder(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (folder.empty() || folder == ".") return kInstallFolderMacro;
+    if (folder.front() == '<' || (folder.size() > 1 && folder[1] == ':') || folder.starts_with("\\\\")) return folder;
+    if (folder.starts_with(".\\")) folder.erase(0, 2);
+    return std::string(kInstallFolderMacro) + "\\" + folder;
+}
+
+// The path of a project-relative source on this system.
+fs::path SourcePath(const SetupProject& project, std::string_view source) {
+    std::string s(source);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    fs::path path(s);
+    if (path.is_absolute()) return path;
+    return fs::path(project.baseFolder) / path;
+}
+
+bool Matches(std::string_view pattern, std::string_view name) {
+    // '*' any run, '?' one character; letters compared as the file system names them.
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p, ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++, starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1, n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+// Packed DOS date and time of a file's modification time, in UTC (so that the same files give
+// the same cabinet on every machine).
+void DosTime(const fs::path& path, uint16_t& date, uint16_t& time) {
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    date = kDosDateDefault;
+    time = 0;
+    if (ec) return;
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const std::time_t t = std::chrono::system_clock::to_time_t(system);
+    std::tm parts{};
+#ifdef _WIN32
+    if (gmtime_s(&parts, &t) != 0) return;
+#else
+    if (!gmtime_r(&t, &parts)) return;
+#endif
+    const int year = parts.tm_year + 1900;
+    if (year < kDosEpochYear || year > kDosEpochYear + 127) return;
+    date = static_cast<uint16_t>(((year - kDosEpochYear) << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
+    time = static_cast<uint16_t>((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
+}
+
+bool ReadWholeFile(const fs::path& path, std::string& contents) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+struct FoundFile {
+    fs::path path;
+    std::string relative;  // below the wildcard's folder, "\" separated
+    uint64_t size;
+};
+
+bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector<FoundFile>& found, std::string& error) {
+    const fs::path full = SourcePath(project, rule.source);
+    const std::string pattern = full.filename().string();
+    const bool wildcard = pattern.find_first_of("*?") != std::string::npos;
+    std::error_code ec;
+    if (!wildcard) {
+        if (fs::is_directory(full, ec)) {
+            error = ProjectError(project, rule.place,
+                                 rule.source + " is a folder: write " + rule.source + "\\* | ... | recursive to install what it holds");
+            return false;
+        }
+        if (!fs::is_regular_file(full, ec)) {
+            error = ProjectError(project, rule.place, "source file not found: " + full.string());
+            return false;
+        }
+        found.push_back({full, full.filename().string(), static_cast<uint64_t>(fs::file_size(full, ec))});
+        return true;
+    }
+    const fs::path folder = full.parent_path();
+    if (folder.string().find_first_of("*?") != std::string::npos) {
+        error = ProjectError(project, rule.place, "a wildcard may stand only in the last part of the source");
+        return false;
+    }
+    if (!fs::is_directory(folder, ec)) {
+        error = ProjectError(project, rule.place, "source folder not found: " + folder.string());
+        return false;
+    }
+    auto consider = [&](const fs::directory_entry& entry) {
+        if (!entry.is_regular_file(ec) || !Matches(pattern, entry.path().filename().string())) return;
+        std::string relative = fs::relative(entry.path(), folder, ec).generic_string();
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        found.push_back({entry.path(), relative, static_cast<uint64_t>(entry.file_size(ec))});
+    };
+    const std::size_t first = found.size();
+    if (rule.recursive) {
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
+    } else {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
+    }
+    if (ec) {
+        error = ProjectError(project, rule.place, "can't list " + folder.string() + ": " + ec.message());
+        return false;
+    }
+    if (found.size() == first) {
+        error = ProjectError(project, rule.place, "no file matches " + rule.source);
+        return false;
+    }
+    // Directory order differs between systems; the setup must not.
+    std::sort(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return a.relative < b.relative; });
+    return true;
+}
+
+// The name a file gets in the cabinet (and so in the setup's work folder): its path below the
+// install folder, or "~" and the macro's name for files that go elsewhere.
+std::string CabinetName(const std::string& destination) {
+    const std::string prefix = std::string(kInstallFolderMacro) + "\\";
+    if (destination.size() > prefix.size() && EqualsIgnoreCase(destination.substr(0, prefix.size()), prefix))
+        return destination.substr(prefix.size());
+    std::string name = "~";
+    for (char c : destination)
+        if (c != '<' && c != '>' && c != ':') name += c;
+    return name;
+}
+
+// Macros the uninstaller resolves as install does; "<Temp>" and "<ADTemp>" it doesn't know.
+bool UninstallerKnowsMacro(const std::string& head) {
+    return !EqualsIgnoreCase(head, "<Temp>") && !EqualsIgnoreCase(head, "<ADTemp>");
+}
+
+// The folders the setup may have created for a destination file, deepest first: below the
+// install folder every folder; below another macro's folder those two or more levels down
+// (the first level, such as a publisher's folder in Common Files, may be shared); none for a
+// destination written as an absolute path.
+void CreatedFolders(const std::string& destination, std::set<std::string>& folders) {
+    if (destination.empty() || destination.front() != '<') return;
+    const bool inInstallFolder = EqualsIgnoreCase(Head(destination), kInstallFolderMacro);
+    const std::size_t minimumDepth = inInstallFolder ? 1 : 2;
+    std::string folder = destination.substr(0, destination.rfind('\\'));
+    while (folder.find('\\') != std::string::npos) {
+        const auto depth = static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '\\'));
+        if (depth < minimumDepth) break;
+        folders.insert(folder);
+        folder = folder.substr(0, folder.rfind('\\'));
+    }
+}
+
+std::string ShortcutEntry(const ShortcutRule& s) {
+    return ";" + s.target + ";" + s.arguments + ";" + s.name + ";" + s.icon + ";" + s.iconIndex + ";" +
+           s.workingFolder + ";" + s.hotkey + ";" + s.show + ";";
+}
+
+std::string RegistryEntry(const std::string& key, const std::string& name, const std::string& data,
+                          const std::string& type) {
+    return key + ";" + (name.empty() ? "(Default)" : name) + ";" + data + ";" + type + "|";
+}
+
+// The application's own key for a value: the shallowest key on its path whose name is the
+// application's name or id. Empty when the value lives in a key the application shares.
+std::string OwnKey(const SetupProject& project, const std::string& key) {
+    std::size_t at = key.find('\\');
+    while (at != std::string::npos) {
+        const std::size_t next = key.find('\\', at + 1);
+        const std::string part = key.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (EqualsIgnoreCase(part, project.name) || EqualsIgnoreCase(part, project.id))
+            return key.substr(0, next);
+        at = next;
+    }
+    return {};
+}
+
+bool CheckLength(const SetupProject& project, const ProjectPlace& place, const std::string& what,
+                 const std::string& text, std::size_t maximum, std::string& error) {
+    if (text.size() <= maximum) return true;
+    error = ProjectError(project, place,
+                         what + " is " + std::to_string(text.size()) + " characters long; at most " +
+                             std::to_string(maximum) + " fit: " + text);
+    return false;
+}
+
+void CopyField(char* field, std::size_t size, const std::string& text) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+ProjectPlace PlaceOf(const SetupProject& project, const std::string& key) {
+    const auto it = project.places.find(key);
+    return it == project.places.end() ? ProjectPlace{} : it->second;
+}
+
+bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStrings& uninstall) {
+    std::string launchCaption;
+    for (const auto& t : SetupTexts()) {
+        const std::string text = ProjectText(project, t.name);
+        switch (t.target) {
+        case TextTarget::PageTitle: d.PageTitle[t.index] = text; break;
+        case TextTarget::PageHeading: d.PageHeading[t.index] = text; break;
+        case TextTarget::PageBody: d.PageBody[t.index] = text; break;
+        case TextTarget::WelcomeLine: d.WelcomeLines[t.index] = text; break;
+        case TextTarget::Button: {
+            std::string* const buttons[] = {&d.OkCaption, &d.CancelCaption, &d.IgnoreCaption, &d.YesCaption,
+                                            &d.NoCaption, &d.BrowseCaption, &d.YesToAllCaption};
+            *buttons[t.index] = text;
+            break;
+        }
+        case TextTarget::MessageCaption: d.Messages[t.index].caption = text; break;
+        case TextTarget::MessageText: d.Messages[t.index].text = text; break;
+        case TextTarget::Browse: (t.index == 0 ? d.BrowseTitle : t.index == 1 ? d.BrowseDirectoriesLabel : d.BrowseDrivesLabel) = text; break;
+        case TextTarget::Restart: (t.index == 0 ? d.RestartNowCaption : d.RestartLaterCaption) = text; break;
+        case TextTarget::LaunchCheckbox: CopyField(d.settings.LaunchCheckboxCaption, sizeof d.settings.LaunchCheckboxCaption, text); break;
+        case TextTarget::Uninstall: uninstall[static_cast<std::size_t>(t.index)] = text; break;
+        }
+    }
+    return true;
+}
+
+bool FillPages(const SetupProject& project, PackageDescription& d, std::string& error) {
+    std::array<std::string, PAGE_SLOT_COUNT> texts;
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        const PageRule& page = project.pages[slot];
+        d.settings.PageEnabled[slot] = page.enabled ? 1 : 0;
+        d.settings.PageWindowColorBackground[slot] = 1;
+        const bool builtIn = page.textFile.empty();
+        d.settings.PageStandardText[slot] = builtIn ? 1 : 0;
+        if (builtIn) {
+            d.settings.PageTextIsRtf[slot] = 1;  // the built-in texts are composed as RTF
+            continue;
+        }
+        const bool rtf = EqualsIgnoreCase(fs::path(page.textFile).extension().string(), ".rtf");
+        d.settings.PageTextIsRtf[slot] = rtf ? 1 : 0;
+        if (!ReadWholeFile(SourcePath(project, page.textFile), texts[slot])) {
+            error = ProjectError(project, page.place, "can't read the page text " + SourcePath(project, page.textFile).string());
+            return false;
+        }
+    }
+    d.blocks[PageTexts] = MakePageTextsBlock(d.settings, texts);
+    return true;
+}
+
+bool FillBackground(const SetupProject& project, PackageDescription& d, std::string& error) {
+    SetupSettings& s = d.settings;
+    s.BackgroundKind = project.backgroundKind;
+    s.BackgroundStyle = project.backgroundStyle;
+    s.BackgroundColor = project.backgroundColor;
+    s.TextColor = project.textColor;
+    s.ShadowColor = project.shadowColor;
+    s.StretchBackground = project.stretch ? 1 : 0;
+    s.LogoPlacement = project.logoPlacement;
+    const std::string caption = project.caption ? *project.caption : project.name + " Setup";
+    if (!CheckLength(project, PlaceOf(project, "background.caption"), "the caption", caption, kPathMax, error)) return false;
+    CopyField(s.BackgroundCaption, sizeof s.BackgroundCaption, caption);
+
+    BackgroundTitle first;
+    first.text = project.name + " " + project.version;
+    const BackgroundTitle& title1 = project.titles[0] ? *project.titles[0] : first;
+    if (!CheckLength(project, PlaceOf(project, "background.title1"), "the title", title1.text, kPathMax, error)) return false;
+    CopyField(s.TitleText1, sizeof s.TitleText1, title1.text);
+    CopyField(s.TitleFont1, sizeof s.TitleFont1, title1.font);
+    s.TitlePlacement1 = title1.placement;
+    s.TitleShadow1 = title1.shadow ? 1 : 0;
+    if (project.titles[1]) {
+        CopyField(s.TitleText2, sizeof s.TitleText2, project.titles[1]->text);
+        CopyField(s.TitleFont2, sizeof s.TitleFont2, project.titles[1]->font);
+        s.TitlePlacement2 = project.titles[1]->placement;
+        s.TitleShadow2 = project.titles[1]->shadow ? 1 : 0;
+    }
+
+    static constexpr const char* kKeys[] = {"background.picture", "background.truecolorpicture", "background.logo",
+                                            "background.truecolorlogo"};
+    std::array<std::string, 4> pictures;
+    for (int i = 0; i < 4; ++i) {
+        if (project.pictures[i].empty()) continue;
+        if (!ReadWholeFile(SourcePath(project, project.pictures[i]), pictures[i])) {
+            error = ProjectError(project, PlaceOf(project, kKeys[i]),
+                                 "can't read the picture " + SourcePath(project, project.pictures[i]).string());
+            return false;
+        }
+    }
+    if (project.backgroundKind == 2 && pictures[0].empty()) {
+        error = ProjectError(project, PlaceOf(project, "background.kind"), "a picture background needs Picture = FILE.bmp");
+        return false;
+    }
+    if (std::any_of(pictures.begin(), pictures.end(), [](const std::string& p) { return !p.empty(); })) {
+        auto& block = d.blocks[BackgroundBitmaps];
+        for (const auto& p : pictures) block.insert(block.end(), p.begin(), p.end());
+        s.BackgroundBitmapSize = static_cast<uint32_t>(pictures[0].size());
+        s.BackgroundBitmapSizeTrueColor = static_cast<uint32_t>(pictures[1].size());
+        s.LogoBitmapSize = static_cast<uint32_t>(pictures[2].size());
+        s.LogoBitmapSizeTrueColor = static_cast<uint32_t>(pictures[3].size());
+    }
+    return true;
+}
+
+// The program that stands for the application in Add/Remove Programs.
+std::string DisplayIcon(const SetupProject& project) {
+    if (!project.icon.empty()) return project.icon;
+    if (!project.launch.empty()) return project.launch;
+    for (const auto& s : project.shortcuts)
+        if (s.target.size() > 4 && EqualsIgnoreCase(s.target.substr(s.target.size() - 4), ".exe")) return s.target;
+    return UNINSTALLER_PATH;
+}
+
+}  // namespace
+
+std::string UninstallKey(const SetupProject& project) {
+    return std::string(project.admin ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + UNINSTALL_KEY_PARENT + "\\" +
+           project.id;
+}
+
+std::string ProjectText(const SetupProject& project, std::string_view name) {
+    const SetupText* text = FindSetupText(name);
+    if (!text) return {};
+    const auto it = project.texts.find(std::string(text->name));
+    return ReplaceAll(it != project.texts.end() ? it->second : std::string(text->text), "{app}", project.name);
+}
+
+bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, DerivedSetup& derived, std::string& error) {
+    derived = DerivedSetup{};
+    PackageDescription& d = derived.package;
+    d.ApplicationName = project.name;
+
+    // The files: every source expanded, each destination once.
+    std::map<std::string, int> destinations;  // lower-case destination -> line
+    std::string fileList, selfRegister, removals;
+    std::set<std::string> folders;
+    for (const FileRule& rule : project.files) {
+        std::vector<FoundFile> found;
+        if (!ExpandSource(project, rule, found, error)) return false;
+        const std::string folder = DestinationFolder(rule.destination);
+        for (const FoundFile& file : found) {
+            const std::string destination = folder + "\\" + file.relative;
+            if (!CheckLength(project, rule.place, "the destination", destination, kPathMax, error)) return false;
+            const auto [it, added] = destinations.emplace(ToLowerAscii(destination), rule.place.line);
+            if (!added) {
+                error = ProjectError(project, rule.place,
+                                     "installs " + destination + " a second time (first on line " + std::to_string(it->second) + ")");
+                return false;
+            }
+            const std::string name = CabinetName(destination);
+            if (const auto problem = format::CheckRelativeName(name); problem != format::NameProblem::None) {
+                error = ProjectError(project, rule.place,
+                                     destination + ": not a destination a setup can write (" +
+                                         format::DescribeNameProblem(problem) + ")");
+                return false;
+            }
+            CabInputFile input;
+            input.name = name;
+            input.path = file.path.string();
+            DosTime(file.path, input.date, input.time);
+            derived.cabinetFiles.push_back(std::move(input));
+            derived.fileBytes += file.size;
+            fileList += name + ";" + destination + "|";
+            if (rule.selfRegister) selfRegister += name + "|";
+            if (!rule.keep && UninstallerKnowsMacro(Head(destination))) {
+                removals += destination + "|";
+                CreatedFolders(destination, folders);
+            }
+        }
+    }
+    d.InstallFileList = fileList;
+    d.SelfRegisterList = selfRegister;
+    for (const auto& extra : project.extraRemovals) {
+        const std::string path = DestinationFolder(extra);
+        removals += path + "|";
+        CreatedFolders(path, folders);
+    }
+    // Deepest folders first, so that each is empty when its turn comes.
+    std::vector<std::string> folderList(folders.begin(), folders.end());
+    std::stable_sort(folderList.begin(), folderList.end(), [](const std::string& a, const std::string& b) {
+        return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+    });
+    for (const auto& folder : folderList) removals += folder + "|";
+
+    // Shortcuts and the program group.
+    std::array<std::string, SHORTCUT_PLACE_COUNT> linkLists;
+    std::vector<std::string>* const lists[] = {&d.GroupItems, &d.DesktopShortcuts, &d.SendToShortcuts,
+                                               &d.StartMenuShortcuts, &d.StartupShortcuts};
+    for (const ShortcutRule& s : project.shortcuts) {
+        const std::string entry = ShortcutEntry(s);
+        lists[static_cast<int>(s.where)]->push_back(entry);
+        if (s.where != ShortcutPlace::Group) linkLists[static_cast<int>(s.where)] += s.name + ";";
+    }
+    if (!d.GroupItems.empty()) d.ProgramGroupName = project.group;
+
+    // Registry: the project's values, then the Add/Remove Programs entry.
+    std::string registryText, registryRemovals;
+    std::set<std::string> ownKeys;
+    for (const RegistryRule& r : project.registry) {
+        registryText += RegistryEntry(r.key, r.name, r.data, r.type);
+        if (r.keep) continue;
+        const std::string own = OwnKey(project, r.key);
+        if (!own.empty()) {
+            if (ownKeys.insert(ToLowerAscii(own)).second) registryRemovals += own + ";|";
+        } else if (!r.name.empty()) {
+            registryRemovals += r.key + ";" + r.name + "|";
+        }
+    }
+    if (project.uninstaller) {
+        const std::string key = UninstallKey(project);
+        const uint64_t kilobytes = (derived.fileBytes + uninstallerBytes + kKilobyte - 1) / kKilobyte;
+        registryText += RegistryEntry(key, "DisplayName", project.name, "String");
+        registryText += RegistryEntry(key, "DisplayVersion", project.version, "String");
+        if (!project.publisher.empty()) registryText += RegistryEntry(key, "Publisher", project.publisher, "String");
+        registryText += RegistryEntry(key, "InstallLocation", kInstallFolderMacro, "String");
+        registryText += RegistryEntry(key, "UninstallString", UNINSTALLER_PATH, "String");
+        registryText += RegistryEntry(key, "QuietUninstallString", std::string(UNINSTALLER_PATH) + " /S", "String");
+        registryText += RegistryEntry(key, "DisplayIcon", DisplayIcon(project), "String");
+        registryText += RegistryEntry(key, "EstimatedSize", std::to_string(std::min<uint64_t>(kilobytes, INT32_MAX)), "DWORD");
+        registryText += RegistryEntry(key, "NoModify", "1", "DWORD");
+        registryText += RegistryEntry(key, "NoRepair", "1", "DWORD");
+        registryRemovals += key + ";|";
+    }
+    d.blocks[RegistryText].assign(registryText.begin(), registryText.end());
+
+    // Settings.
+    SetupSettings& s = d.settings;
+    if (!FillPages(project, d, error) || !FillBackground(project, d, error)) return false;
+    if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, kPathMax, error)) return false;
+    CopyField(s.DefaultInstallFolder, sizeof s.DefaultInstallFolder, project.folder);
+    CopyField(s.LaunchProgram, sizeof s.LaunchProgram, project.launch);
+    s.LaunchAfterSetup = !project.launch.empty() && project.launchChecked ? 1 : 0;
+    s.LaunchShowCommand = kShowNormal;
+    s.ExistingFileRule = project.existingFileRule;
+    s.ReplaceReadOnly = project.replaceReadOnly ? 1 : 0;
+    s.CreateUninstaller = project.uninstaller ? 1 : 0;
+    CopyField(s.UninstallerPath, sizeof s.UninstallerPath, project.uninstaller ? UNINSTALLER_PATH : "");
+
+    FillTexts(project, d, derived.uninstall);
+    if (project.uninstaller) {
+        UninstallStrings& u = derived.uninstall;
+        u[static_cast<std::size_t>(uninstall::Field::FileList)] = removals;
+        u[static_cast<std::size_t>(uninstall::Field::RegistryList)] = registryRemovals;
+        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(uninstall::Field::GroupName)] = project.group;
+        u[static_cast<std::size_t>(uninstall::Field::DesktopLinks)] = linkLists[1];
+        u[static_cast<std::size_t>(uninstall::Field::SendToLinks)] = linkLists[2];
+        u[static_cast<std::size_t>(uninstall::Field::StartMenuLinks)] = linkLists[3];
+        u[static_cast<std::size_t>(uninstall::Field::StartupLinks)] = linkLists[4];
+        const std::size_t used = UninstallStringsSize(u);
+        if (used > uninstall::kStringAreaSize) {
+            error = ProjectError(project, ProjectPlace{project.filesLine, ""},
+                                 "the uninstaller's lists and texts take " + std::to_string(used) + " bytes; its block holds " +
+                                     std::to_string(uninstall::kStringAreaSize) +
+                                     " (install fewer separate files, shorten the texts, or set Uninstaller = no)");
+            return false;
+        }
+    } else {
+        derived.uninstall = UninstallStrings{};
+    }
+    return true;
+}
+
+}  // namespace builder

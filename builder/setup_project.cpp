@@ -1,0 +1,611 @@
+#include "builder/setup_project.h"
+
+#include <charconv>
+#include <functional>
+
+#include "builder/setup_texts.h"
+#include "builder/text_util.h"
+
+namespace builder {
+namespace {
+
+constexpr std::size_t kPathFieldMax = 259;  // a path field of the settings record holds 260 bytes
+constexpr std::size_t kFontFieldMax = 95;
+constexpr int kPlacementMax = 12;
+constexpr int kMszipLevelMax = 9;
+constexpr int kLzxWindowMin = 15, kLzxWindowMax = 21, kLzxLevelMax = 2;
+constexpr int kQuantumWindowMin = 10, kQuantumWindowMax = 21, kQuantumLevelMax = 9;
+
+enum class Section { None, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
+
+struct SectionName {
+    std::string_view name;
+    Section section;
+};
+constexpr SectionName kSections[] = {
+    {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
+    {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
+    {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},
+};
+
+constexpr std::string_view kSetupKeys[] = {
+    "Name",      "Version", "Publisher",    "Id",          "Folder",     "Group",     "Compression",
+    "MaxCabinetSize", "ExistingFiles", "ReplaceReadOnly", "Launch", "LaunchChecked", "Icon", "Output",
+    "Privileges", "Architecture", "Uninstaller", "SignTool",
+};
+// Page keys in slot order.
+constexpr std::string_view kPageKeys[PAGE_SLOT_COUNT] = {
+    "Welcome", "License", "BeforeInstall", "Folder", "Progress", "AfterInstall", "Finish",
+};
+// Slots with a built-in text; the others need a text file.
+constexpr bool kPageHasBuiltInText[PAGE_SLOT_COUNT] = {true, false, false, true, true, false, true};
+constexpr std::string_view kBackgroundKeys[] = {
+    "Kind",  "Window",      "Caption",        "Color",        "TextColor",   "ShadowColor",
+    "Picture", "TrueColorPicture", "Logo",   "TrueColorLogo", "LogoPlacement", "Stretch",
+    "Title1", "Title1Font", "Title1Placement", "Title1Shadow", "Title2",      "Title2Font",
+    "Title2Placement", "Title2Shadow",
+};
+constexpr std::string_view kFilesKeys[] = {"File"};
+constexpr std::string_view kRegistryKeys[] = {"Value"};
+constexpr std::string_view kShortcutKeys[SHORTCUT_PLACE_COUNT] = {"Group", "Desktop", "SendTo", "StartMenu",
+                                                                 "Startup"};
+constexpr std::string_view kShortcutFields[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
+constexpr std::string_view kUninstallKeys[] = {"Remove"};
+
+constexpr std::string_view kInstallMacros[] = {
+    "<Win>", "<Sys>", "<Sys32>", "<AutoSys>", "<ProgramFiles>", "<CommonFiles>",
+    "<WinTemp>", "<Temp>", "<ADTemp>", "<InstallFolder>",
+};
+
+struct RootName {
+    std::string_view shortName, fullName;
+};
+constexpr RootName kRoots[] = {
+    {"HKCR", "HKEY_CLASSES_ROOT"},   {"HKLM", "HKEY_LOCAL_MACHINE"},  {"HKCU", "HKEY_CURRENT_USER"},
+    {"HKU", "HKEY_USERS"},           {"HKCC", "HKEY_CURRENT_CONFIG"},
+};
+
+struct RegistryType {
+    std::string_view name, packageName;
+};
+constexpr RegistryType kRegistryTypes[] = {
+    {"string", "String"},  {"expand", "Unexpanded String"}, {"multi", "Multiple Strings"},
+    {"dword", "DWORD"},    {"binary", "Binary/Hex"},
+};
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// "nearest" as a hint for an unknown name; empty when nothing is close.
+std::string Suggestion(std::string_view name, std::span<const std::string_view> known) {
+    const auto nearest = NearestName(name, known);
+    if (nearest.empty()) return {};
+    return " (did you mean " + std::string(nearest) + "?)";
+}
+
+bool ParseBool(std::string_view value, bool& out) {
+    if (EqualsIgnoreCase(value, "yes") || EqualsIgnoreCase(value, "true") || value == "1") out = true;
+    else if (EqualsIgnoreCase(value, "no") || EqualsIgnoreCase(value, "false") || value == "0") out = false;
+    else return false;
+    return true;
+}
+
+bool ParseInt(std::string_view value, int minimum, int maximum, int& out) {
+    int parsed = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (ec != std::errc() || end != value.data() + value.size() || parsed < minimum || parsed > maximum)
+        return false;
+    out = parsed;
+    return true;
+}
+
+// "#RRGGBB" into a COLORREF (red in the low byte).
+bool ParseColor(std::string_view value, uint32_t& out) {
+    if (value.size() != 7 || value[0] != '#') return false;
+    uint32_t rgb = 0;
+    const auto [end, ec] = std::from_chars(value.data() + 1, value.data() + value.size(), rgb, 16);
+    if (ec != std::errc() || end != value.data() + value.size()) return false;
+    out = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+    return true;
+}
+
+// A size in bytes with an optional K, M or G (binary multiples).
+bool ParseSize(std::string_view value, uint64_t& out) {
+    uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end == value.data()) return false;
+    std::string_view unit(end, static_cast<std::size_t>(value.data() + value.size() - end));
+    unit = TrimBlanks(unit);
+    int shift = 0;
+    if (unit.empty()) shift = 0;
+    else if (EqualsIgnoreCase(unit, "K") || EqualsIgnoreCase(unit, "KB")) shift = 10;
+    else if (EqualsIgnoreCase(unit, "M") || EqualsIgnoreCase(unit, "MB")) shift = 20;
+    else if (EqualsIgnoreCase(unit, "G") || EqualsIgnoreCase(unit, "GB")) shift = 30;
+    else return false;
+    if (number > (UINT64_MAX >> shift)) return false;
+    out = number << shift;
+    return true;
+}
+
+std::string_view PathHead(std::string_view path) { return path.substr(0, path.find('\\')); }
+
+struct Reader {
+    const std::string& projectPath;
+    SetupProject& project;
+    std::string& error;
+    Section section = Section::None;
+    int line = 0;
+    std::string key;
+
+    bool Fail(const std::string& message) {
+        error = ProjectError(project, ProjectPlace{line, key}, message);
+        return false;
+    }
+    bool FailUnknownKey(std::span<const std::string_view> known, std::string_view sectionName) {
+        return Fail("unknown key in [" + std::string(sectionName) + "]" + Suggestion(key, known));
+    }
+
+    // A text that goes into a settings field of maxLength characters.
+    bool PutText(std::string& target, std::string_view value, std::size_t maxLength) {
+        if (value.size() > maxLength)
+            return Fail("the text is " + std::to_string(value.size()) + " characters long; at most " +
+                        std::to_string(maxLength) + " fit");
+        target = value;
+        return true;
+    }
+
+    bool CheckDestination(std::string_view path) {
+        if (!path.empty() && path.front() == '<') {
+            const auto head = PathHead(path);
+            if (!IsInstallMacro(head))
+                return Fail("unknown path macro " + std::string(head) + Suggestion(head, kInstallMacros));
+        }
+        if (path.find_first_of(";|") != std::string_view::npos) return Fail("a path can't hold \";\" or \"|\"");
+        return true;
+    }
+
+    bool Setup(std::string_view value);
+    bool Pages(std::string_view value);
+    bool Background(std::string_view value);
+    bool Files(std::string_view value);
+    bool Registry(std::string_view value);
+    bool Shortcuts(std::string_view value);
+    bool Texts(std::string_view value);
+};
+
+bool Reader::Setup(std::string_view value) {
+    auto& p = project;
+    if (EqualsIgnoreCase(key, "Name")) {
+        if (value.empty()) return Fail("the application needs a name");
+        if (value.find_first_of("\\/:*?\"<>|;") != std::string_view::npos)
+            return Fail("a name can't hold any of \\ / : * ? \" < > | ; (it names folders and keys)");
+        return PutText(p.name, value, kPathFieldMax / 2);
+    }
+    if (EqualsIgnoreCase(key, "Version")) return PutText(p.version, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Publisher")) return PutText(p.publisher, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Id")) {
+        if (value.empty() || value.find_first_of("\\/;|") != std::string_view::npos)
+            return Fail("an id is a registry key name: not empty, no \\ / ; |");
+        return PutText(p.id, value, kPathFieldMax / 2);
+    }
+    if (EqualsIgnoreCase(key, "Folder")) return CheckDestination(value) && PutText(p.folder, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Group")) {
+        if (value.find_first_of("/:*?\"<>|;") != std::string_view::npos)
+            return Fail("a group name can't hold any of / : * ? \" < > | ;");
+        return PutText(p.group, value, kPathFieldMax / 2);
+    }
+    if (EqualsIgnoreCase(key, "Compression")) {
+        std::string reason;
+        if (!ParseCompression(value, p.compression, reason)) return Fail(reason);
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "MaxCabinetSize")) {
+        if (!ParseSize(value, p.maxCabinetSize) || p.maxCabinetSize > UINT32_MAX / 2)
+            return Fail("expected a size such as 650M, 1440K or 0 (no limit), under 2 GiB");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "ExistingFiles")) {
+        static constexpr std::string_view kRules[] = {"replace", "keep", "keep-newer", "ask", "ask-newer"};
+        for (int i = 0; i < 5; ++i)
+            if (EqualsIgnoreCase(value, kRules[i])) {
+                p.existingFileRule = i;
+                return true;
+            }
+        return Fail("expected replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, kRules));
+    }
+    if (EqualsIgnoreCase(key, "ReplaceReadOnly")) {
+        if (!ParseBool(value, p.replaceReadOnly)) return Fail("expected yes or no");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Launch")) return CheckDestination(value) && PutText(p.launch, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "LaunchChecked")) {
+        if (!ParseBool(value, p.launchChecked)) return Fail("expected yes or no");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Output")) {
+        if (value.empty()) return Fail("expected a file name");
+        p.output = value;
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Privileges")) {
+        if (EqualsIgnoreCase(value, "admin")) p.admin = true;
+        else if (EqualsIgnoreCase(value, "lowest")) p.admin = false;
+        else return Fail("expected admin or lowest");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Architecture")) {
+        if (EqualsIgnoreCase(value, "x64")) p.architecture = Architecture::X64;
+        else if (EqualsIgnoreCase(value, "x86")) p.architecture = Architecture::X86;
+        else return Fail("expected x64 or x86");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Uninstaller")) {
+        if (!ParseBool(value, p.uninstaller)) return Fail("expected yes or no");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "SignTool")) {
+        if (value.find("{file}") == std::string_view::npos)
+            return Fail("the command needs {file} where the file to sign goes");
+        p.signTool = value;
+        return true;
+    }
+    return FailUnknownKey(kSetupKeys, "Setup");
+}
+
+bool Reader::Pages(std::string_view value) {
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (!EqualsIgnoreCase(key, kPageKeys[slot])) continue;
+        PageRule& page = project.pages[slot];
+        page = PageRule{};
+        page.place = ProjectPlace{line, std::string(kPageKeys[slot])};
+        bool enabled = false;
+        if (ParseBool(value, enabled)) {
+            if (enabled && !kPageHasBuiltInText[slot])
+                return Fail("this page has no built-in text: give a text file (.txt or .rtf)");
+            if (!enabled && slot == 4) return Fail("the progress page is where the installation runs; it can't be left out");
+            page.enabled = enabled;
+        } else {
+            page.enabled = true;
+            page.textFile = value;
+        }
+        return true;
+    }
+    return FailUnknownKey(kPageKeys, "Pages");
+}
+
+bool Reader::Background(std::string_view value) {
+    auto& p = project;
+    if (EqualsIgnoreCase(key, "Kind")) {
+        if (EqualsIgnoreCase(value, "color")) p.backgroundKind = 0;
+        else if (EqualsIgnoreCase(value, "gradient")) p.backgroundKind = 1;
+        else if (EqualsIgnoreCase(value, "picture")) p.backgroundKind = 2;
+        else return Fail("expected color, gradient or picture");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Window")) {
+        if (EqualsIgnoreCase(value, "framed")) p.backgroundStyle = 0;
+        else if (EqualsIgnoreCase(value, "borderless")) p.backgroundStyle = 1;
+        else if (EqualsIgnoreCase(value, "none")) p.backgroundStyle = 2;
+        else return Fail("expected framed, borderless or none");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Caption")) {
+        p.caption.emplace();
+        return PutText(*p.caption, value, kPathFieldMax);
+    }
+    uint32_t* color = EqualsIgnoreCase(key, "Color")       ? &p.backgroundColor
+                      : EqualsIgnoreCase(key, "TextColor")   ? &p.textColor
+                      : EqualsIgnoreCase(key, "ShadowColor") ? &p.shadowColor
+                                                             : nullptr;
+    if (color) {
+        if (!ParseColor(value, *color)) return Fail("expected a colour as #RRGGBB");
+        return true;
+    }
+    static constexpr std::string_view kPictureKeys[] = {"Picture", "TrueColorPicture", "Logo", "TrueColorLogo"};
+    for (int i = 0; i < 4; ++i)
+        if (EqualsIgnoreCase(key, kPictureKeys[i])) {
+            p.pictures[i] = value;
+            return true;
+        }
+    if (EqualsIgnoreCase(key, "LogoPlacement")) {
+        if (!ParseInt(value, 0, kPlacementMax, p.logoPlacement)) return Fail("expected a placement code 0 to 12");
+        return true;
+    }
+    if (EqualsIgnoreCase(key, "Stretch")) {
+        if (!ParseBool(value, p.stretch)) return Fail("expected yes or no");
+        return true;
+    }
+    for (int t = 0; t < 2; ++t) {
+        const std::string prefix = "Title" + std::to_string(t + 1);
+        if (key.size() < prefix.size() || !EqualsIgnoreCase(std::string_view(key).substr(0, prefix.size()), prefix))
+            continue;
+        const std::string_view rest = std::string_view(key).substr(prefix.size());
+        if (!p.titles[t]) p.titles[t].emplace();
+        BackgroundTitle& title = *p.titles[t];
+        if (rest.empty()) return PutText(title.text, value, kPathFieldMax);
+        if (EqualsIgnoreCase(rest, "Font")) {
+            if (SplitTrimmed(value, ',').size() != 7)
+                return Fail("expected height, width, weight, italic, underline, strikeout, face name");
+            return PutText(title.font, value, kFontFieldMax);
+        }
+        if (EqualsIgnoreCase(rest, "Placement")) {
+            if (!ParseInt(value, 0, kPlacementMax, title.placement)) return Fail("expected a placement code 0 to 12");
+            return true;
+        }
+        if (EqualsIgnoreCase(rest, "Shadow")) {
+            if (!ParseBool(value, title.shadow)) return Fail("expected yes or no");
+            return true;
+        }
+    }
+    return FailUnknownKey(kBackgroundKeys, "Background");
+}
+
+bool Reader::Files(std::string_view value) {
+    if (!EqualsIgnoreCase(key, "File")) return FailUnknownKey(kFilesKeys, "Files");
+    const auto parts = SplitTrimmed(value, '|');
+    FileRule rule;
+    rule.place = ProjectPlace{line, "File"};
+    rule.source = parts[0];
+    if (rule.source.empty()) return Fail("expected SOURCE [| DESTINATION FOLDER] [| FLAGS]");
+    if (parts.size() > 1) rule.destination = parts[1];
+    if (parts.size() > 3) return Fail("too many parts: expected SOURCE | DESTINATION FOLDER | FLAGS");
+    if (!CheckDestination(rule.destination)) return false;
+    if (parts.size() > 2) {
+        static constexpr std::string_view kFlags[] = {"recursive", "register", "keep"};
+        for (const auto& flag : SplitTrimmed(parts[2], ' ')) {
+            if (flag.empty()) continue;
+            if (EqualsIgnoreCase(flag, "recursive")) rule.recursive = true;
+            else if (EqualsIgnoreCase(flag, "register")) rule.selfRegister = true;
+            else if (EqualsIgnoreCase(flag, "keep")) rule.keep = true;
+            else return Fail("unknown flag " + Quoted(flag) + Suggestion(flag, kFlags));
+        }
+    }
+    project.files.push_back(std::move(rule));
+    return true;
+}
+
+bool Reader::Registry(std::string_view value) {
+    if (!EqualsIgnoreCase(key, "Value")) return FailUnknownKey(kRegistryKeys, "Registry");
+    const auto parts = SplitTrimmed(value, '|');
+    if (parts.size() < 3 || parts.size() > 5) return Fail("expected KEY | NAME | DATA [| TYPE] [| keep]");
+    RegistryRule rule;
+    rule.place = ProjectPlace{line, "Value"};
+    const std::string_view keyPath = parts[0];
+    const std::string_view root = PathHead(keyPath);
+    std::string rootName;
+    for (const auto& r : kRoots)
+        if (EqualsIgnoreCase(root, r.shortName) || EqualsIgnoreCase(root, r.fullName)) rootName = r.fullName;
+    if (rootName.empty()) {
+        std::vector<std::string_view> known;
+        for (const auto& r : kRoots) known.push_back(r.fullName);
+        return Fail("unknown root key " + Quoted(root) + Suggestion(root, known));
+    }
+    if (root.size() == keyPath.size() || keyPath.size() == root.size() + 1)
+        return Fail("a value needs a key below the root (" + rootName + "\\...)");
+    rule.key = rootName + std::string(keyPath.substr(root.size()));
+    if (rule.key.back() == '\\') rule.key.pop_back();
+    rule.name = EqualsIgnoreCase(parts[1], "(Default)") ? std::string() : parts[1];
+    rule.data = parts[2];
+    for (const auto* field : {&rule.key, &rule.name, &rule.data})
+        if (field->find(';') != std::string::npos) return Fail("a registry key, name or data can't hold \";\"");
+    rule.type = "String";
+    if (parts.size() > 3 && !parts[3].empty()) {
+        std::string type;
+        std::vector<std::string_view> known;
+        for (const auto& t : kRegistryTypes) {
+            known.push_back(t.name);
+            if (EqualsIgnoreCase(parts[3], t.name)) type = t.packageName;
+        }
+        if (type.empty()) return Fail("unknown type " + Quoted(parts[3]) + ": expected string, expand, multi, dword or binary" +
+                                      Suggestion(parts[3], known));
+        rule.type = type;
+    }
+    if (parts.size() > 4) {
+        if (!EqualsIgnoreCase(parts[4], "keep") && !parts[4].empty())
+            return Fail("unknown flag " + Quoted(parts[4]) + " (the one flag is keep)");
+        rule.keep = !parts[4].empty();
+    }
+    project.registry.push_back(std::move(rule));
+    return true;
+}
+
+bool Reader::Shortcuts(std::string_view value) {
+    int placeIndex = -1;
+    for (int i = 0; i < SHORTCUT_PLACE_COUNT; ++i)
+        if (EqualsIgnoreCase(key, kShortcutKeys[i])) placeIndex = i;
+    if (placeIndex < 0) return FailUnknownKey(kShortcutKeys, "Shortcuts");
+    const auto parts = SplitTrimmed(value, '|');
+    if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
+        return Fail("expected NAME | TARGET [| field=value ...]");
+    ShortcutRule rule;
+    rule.where = static_cast<ShortcutPlace>(placeIndex);
+    rule.place = ProjectPlace{line, std::string(kShortcutKeys[placeIndex])};
+    rule.name = parts[0];
+    if (rule.name.find_first_of("\\/:*?\"<>|;") != std::string::npos)
+        return Fail("a shortcut name can't hold any of \\ / : * ? \" < > | ;");
+    rule.target = parts[1];
+    if (!CheckDestination(rule.target)) return false;
+    rule.workingFolder = "<InstallFolder>";
+    for (std::size_t i = 2; i < parts.size(); ++i) {
+        const std::size_t equals = parts[i].find('=');
+        const std::string name(TrimBlanks(std::string_view(parts[i]).substr(0, equals)));
+        const std::string fieldValue =
+            equals == std::string::npos ? std::string() : std::string(TrimBlanks(std::string_view(parts[i]).substr(equals + 1)));
+        if (equals == std::string::npos) return Fail("expected field=value, not " + Quoted(parts[i]));
+        if (fieldValue.find(';') != std::string::npos) return Fail("a shortcut field can't hold \";\"");
+        int number = 0;
+        if (EqualsIgnoreCase(name, "arguments")) rule.arguments = fieldValue;
+        else if (EqualsIgnoreCase(name, "icon")) rule.icon = fieldValue;
+        else if (EqualsIgnoreCase(name, "iconindex")) {
+            if (!ParseInt(fieldValue, 0, INT32_MAX, number)) return Fail("iconindex: expected a number");
+            rule.iconIndex = fieldValue;
+        } else if (EqualsIgnoreCase(name, "folder")) rule.workingFolder = fieldValue;
+        else if (EqualsIgnoreCase(name, "hotkey")) {
+            const bool letter = fieldValue.size() == 1;
+            const bool function = fieldValue.size() == 2 && (fieldValue[0] == 'F' || fieldValue[0] == 'f') &&
+                                  fieldValue[1] >= '1' && fieldValue[1] <= '9';
+            if (!letter && !function) return Fail("hotkey: expected one character or F1 to F9 (Ctrl+Alt is added)");
+            rule.hotkey = function ? "F" + fieldValue.substr(1) : fieldValue;
+        } else if (EqualsIgnoreCase(name, "show")) {
+            if (EqualsIgnoreCase(fieldValue, "normal")) rule.show = "1";
+            else if (EqualsIgnoreCase(fieldValue, "minimized")) rule.show = "7";
+            else if (EqualsIgnoreCase(fieldValue, "maximized")) rule.show = "3";
+            else return Fail("show: expected normal, minimized or maximized");
+        } else return Fail("unknown shortcut field " + Quoted(name) + Suggestion(name, kShortcutFields));
+    }
+    if (rule.where == ShortcutPlace::Group && (!rule.hotkey.empty() || !rule.show.empty()))
+        return Fail("a program group item has no hotkey or show field");
+    project.shortcuts.push_back(std::move(rule));
+    return true;
+}
+
+bool Reader::Texts(std::string_view value) {
+    const SetupText* text = FindSetupText(key);
+    if (!text) {
+        std::vector<std::string_view> known;
+        for (const auto& t : SetupTexts()) known.push_back(t.name);
+        return Fail("unknown text" + Suggestion(key, known));
+    }
+    if (text->maxLength && value.size() > text->maxLength)
+        return Fail("the text is " + std::to_string(value.size()) + " characters long; at most " +
+                    std::to_string(text->maxLength) + " fit");
+    project.texts[std::string(text->name)] = value;
+    return true;
+}
+
+}  // namespace
+
+bool IsInstallMacro(std::string_view head) {
+    for (const auto macro : kInstallMacros)
+        if (EqualsIgnoreCase(head, macro)) return true;
+    return false;
+}
+
+std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message) {
+    std::string text = project.projectPath;
+    if (place.line > 0) text += ":" + std::to_string(place.line);
+    text += ": ";
+    if (!place.key.empty()) text += place.key + ": ";
+    return text + message;
+}
+
+bool ParseCompression(std::string_view text, CompressionSpec& spec, std::string& error) {
+    const auto parts = SplitTrimmed(text, ':');
+    const std::string kind = ToLowerAscii(parts[0]);
+    auto number = [&](std::size_t i, int minimum, int maximum, int fallback, int& out) {
+        if (i >= parts.size()) {
+            out = fallback;
+            return true;
+        }
+        return ParseInt(parts[i], minimum, maximum, out);
+    };
+    CompressionSpec parsed;
+    bool ok = true;
+    if (kind == "none" && parts.size() == 1) {
+        parsed.kind = CompressionKind::Stored;
+    } else if (kind == "mszip" && parts.size() <= 2) {
+        parsed.kind = CompressionKind::Mszip;
+        ok = number(1, 1, kMszipLevelMax, 0, parsed.level);
+    } else if (kind == "lzx" && parts.size() <= 3) {
+        parsed.kind = CompressionKind::Lzx;
+        ok = number(1, kLzxWindowMin, kLzxWindowMax, kLzxWindowMax, parsed.windowBits) &&
+             number(2, 1, kLzxLevelMax, 0, parsed.level);
+    } else if (kind == "quantum" && parts.size() <= 3) {
+        parsed.kind = CompressionKind::Quantum;
+        ok = number(1, kQuantumWindowMin, kQuantumWindowMax, kQuantumWindowMax, parsed.windowBits) &&
+             number(2, 1, kQuantumLevelMax, 0, parsed.level);
+    } else {
+        ok = false;
+    }
+    if (!ok) {
+        error = "expected none, mszip[:1-9], lzx[:15-21[:1-2]] or quantum[:10-21[:1-9]], not " + Quoted(text);
+        return false;
+    }
+    spec = parsed;
+    return true;
+}
+
+bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,
+                       std::string& error) {
+    project = SetupProject{};
+    project.projectPath = projectPath;
+    const std::size_t slash = projectPath.find_last_of("/\\");
+    project.baseFolder = slash == std::string::npos ? "." : projectPath.substr(0, slash == 0 ? 1 : slash);
+    project.pages[0].enabled = project.pages[3].enabled = project.pages[4].enabled = project.pages[6].enabled = true;
+
+    Reader reader{projectPath, project, error, Section::None, 0, {}};
+    std::map<std::string, int> seen;  // section.key -> line, for keys that may appear once
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = TrimBlanks(text.substr(0, newline));
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++reader.line;
+        reader.key.clear();
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.find('\0') != std::string_view::npos) return reader.Fail("the line holds a zero byte");
+        if (line.front() == '[') {
+            if (line.back() != ']') return reader.Fail("expected [Section]");
+            const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
+            reader.section = Section::None;
+            std::vector<std::string_view> known;
+            for (const auto& s : kSections) {
+                known.push_back(s.name);
+                if (EqualsIgnoreCase(name, s.name)) reader.section = s.section;
+            }
+            if (reader.section == Section::None)
+                return reader.Fail("unknown section [" + std::string(name) + "]" + Suggestion(name, known));
+            if (reader.section == Section::Files && project.filesLine == 0) project.filesLine = reader.line;
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) return reader.Fail("expected key = value");
+        reader.key = TrimBlanks(line.substr(0, equals));
+        const std::string_view value = TrimBlanks(line.substr(equals + 1));
+        if (reader.key.empty()) return reader.Fail("expected key = value");
+
+        const bool single = reader.section == Section::Setup || reader.section == Section::Pages ||
+                            reader.section == Section::Background || reader.section == Section::Texts;
+        if (single) {
+            const std::string id = std::to_string(static_cast<int>(reader.section)) + "." + ToLowerAscii(reader.key);
+            if (const auto it = seen.find(id); it != seen.end())
+                return reader.Fail("set twice (first on line " + std::to_string(it->second) + ")");
+            seen[id] = reader.line;
+        }
+        bool ok = false;
+        switch (reader.section) {
+        case Section::None: return reader.Fail("a setting before the first [Section]");
+        case Section::Setup: ok = reader.Setup(value); break;
+        case Section::Pages: ok = reader.Pages(value); break;
+        case Section::Background: ok = reader.Background(value); break;
+        case Section::Files: ok = reader.Files(value); break;
+        case Section::Registry: ok = reader.Registry(value); break;
+        case Section::Shortcuts: ok = reader.Shortcuts(value); break;
+        case Section::Uninstall:
+            if (!EqualsIgnoreCase(reader.key, "Remove")) ok = reader.FailUnknownKey(kUninstallKeys, "Uninstall");
+            else if (value.empty() || value.find_first_of(";|") != std::string_view::npos)
+                ok = reader.Fail("expected a path without \";\" or \"|\"");
+            else if ((ok = reader.CheckDestination(value))) project.extraRemovals.emplace_back(value);
+            break;
+        case Section::Texts: ok = reader.Texts(value); break;
+        }
+        if (!ok) return false;
+        if (single && reader.section != Section::Texts) {
+            const std::string sectionName(kSections[static_cast<int>(reader.section) - 1].name);
+            project.places[ToLowerAscii(sectionName) + "." + ToLowerAscii(reader.key)] =
+                ProjectPlace{reader.line, reader.key};
+        }
+    }
+
+    reader.line = 0;
+    reader.key.clear();
+    if (project.name.empty()) return reader.Fail("[Setup] needs Name = the application's name");
+    if (project.version.empty()) return reader.Fail("[Setup] needs Version = the application's version");
+    if (project.files.empty()) return reader.Fail("[Files] needs at least one File = SOURCE line");
+    if (project.id.empty()) project.id = project.name;
+    if (project.group.empty()) project.group = project.name;
+    if (project.folder.empty()) project.folder = "<ProgramFiles>\\" + project.name;
+    if (project.output.empty()) project.output = "setup.exe";
+    return true;
+}
+
+}  // namespace builder

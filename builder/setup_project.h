@@ -1,0 +1,132 @@
+#pragma once
+// The build tool's project file: one readable text that describes a whole setup.
+//
+//   [Setup]        Name, Version, Publisher, Id, Folder, Group, Compression, MaxCabinetSize,
+//                  ExistingFiles, ReplaceReadOnly, Launch, LaunchChecked, Icon, Output,
+//                  Privileges, Architecture, Uninstaller, SignTool
+//   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish
+//   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
+//                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
+//                  Title1, Title1Font, Title1Placement, Title1Shadow (and the same for Title2)
+//   [Files]        File = SOURCE [| DESTINATION FOLDER] [| recursive register keep]
+//   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep]
+//   [Shortcuts]    Group, Desktop, SendTo, StartMenu, Startup = NAME | TARGET [| field=value ...]
+//   [Uninstall]    Remove = PATH (files the application makes as it runs)
+//   [Texts]        any text by name (builder/setup_texts.h)
+//
+// Names of sections and keys are compared without regard to case; "#" and ";" begin comment
+// lines; paths are relative to the project file's folder. The README has the reference.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builder/compressor.h"
+#include "install/core/setup_settings.h"
+
+namespace builder {
+
+// Where a setting was written: for errors found after reading (a missing source file, say).
+struct ProjectPlace {
+    int line = 0;
+    std::string key;
+};
+
+struct FileRule {
+    std::string source;       // as written: a file or a wildcard in its last part
+    std::string destination;  // a folder: relative to the install folder, or headed by a path macro
+    bool recursive = false;   // the wildcard also matches in subfolders, which are kept
+    bool selfRegister = false;
+    bool keep = false;  // never removed by the uninstaller
+    ProjectPlace place;
+};
+
+struct RegistryRule {
+    std::string key;  // full root name, "\", sub-key path
+    std::string name;  // "" is the key's default value
+    std::string data;
+    std::string type;  // the package's type name: String, Unexpanded String, Multiple Strings, DWORD, Binary/Hex
+    bool keep = false;
+    ProjectPlace place;
+};
+
+enum class ShortcutPlace { Group, Desktop, SendTo, StartMenu, Startup };
+inline constexpr int SHORTCUT_PLACE_COUNT = 5;
+
+struct ShortcutRule {
+    ShortcutPlace where = ShortcutPlace::Desktop;
+    std::string name, target, arguments, icon, iconIndex, workingFolder, hotkey, show;
+    ProjectPlace place;
+};
+
+struct PageRule {
+    bool enabled = false;
+    std::string textFile;  // a plain or RTF text for the page; empty: the built-in text
+    ProjectPlace place;
+};
+
+enum class Architecture { X64, X86 };
+
+struct BackgroundTitle {
+    std::string text;
+    std::string font = "36,0,700,1,0,0,Times New Roman";
+    int placement = 0;
+    bool shadow = true;
+};
+
+struct SetupProject {
+    std::string projectPath;  // the project file as given
+    std::string baseFolder;   // its folder: relative paths start here
+
+    // [Setup]
+    std::string name, version, publisher, id, folder, group, launch, icon, output, signTool;
+    CompressionSpec compression{CompressionKind::Lzx, 21, 0};
+    uint64_t maxCabinetSize = 0;  // 0: one cabinet
+    int existingFileRule = 2;     // keep a newer file, replace an older one
+    bool replaceReadOnly = false;
+    bool launchChecked = true;
+    bool admin = true;
+    bool uninstaller = true;
+    Architecture architecture = Architecture::X64;
+
+    // [Pages], by slot
+    std::array<PageRule, PAGE_SLOT_COUNT> pages{};
+
+    // [Background]
+    int backgroundKind = 1;   // 0 colour, 1 gradient, 2 picture
+    int backgroundStyle = 0;  // 0 framed, 1 borderless, 2 none
+    std::optional<std::string> caption;
+    uint32_t backgroundColor = 0x800000, textColor = 0xFFFFFF, shadowColor = 0x000000;  // COLORREF
+    std::array<std::string, 4> pictures;  // picture, true-colour picture, logo, true-colour logo
+    int logoPlacement = 0;
+    bool stretch = false;
+    std::array<std::optional<BackgroundTitle>, 2> titles;
+
+    std::vector<FileRule> files;
+    std::vector<RegistryRule> registry;
+    std::vector<ShortcutRule> shortcuts;
+    std::vector<std::string> extraRemovals;
+    std::map<std::string, std::string> texts;  // by the text's canonical name
+
+    // Where each [Setup]/[Pages]/[Background] key was set, by "section.key" in lower case.
+    std::map<std::string, ProjectPlace> places;
+    int filesLine = 0;  // the [Files] header, for errors about the whole list
+};
+
+// Reads a project text. False with "FILE:LINE: key: what is wrong" in error.
+bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,
+                       std::string& error);
+
+// "FILE:LINE: key: message" (the line and key left out when unknown).
+std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message);
+
+// The compression choices: none, mszip[:1-9], lzx[:15-21[:1-2]], quantum[:10-21[:1-7]].
+bool ParseCompression(std::string_view text, CompressionSpec& spec, std::string& error);
+
+// The install-side path macros a destination may begin with.
+bool IsInstallMacro(std::string_view head);
+
+}  // namespace builder

@@ -1,0 +1,289 @@
+// The whole build of a setup.exe, natively, with stand-ins for the Windows programs: what the
+// payload holds, byte-identical rebuilds, sets, signing order, and that a failed build writes
+// nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "builder/setup_build.h"
+#include "format/little_endian.h"
+#include "install/core/setup_package.h"
+#include "launcher/payload_reader.h"
+#include "uninstall/uninstall_data.h"
+
+namespace fs = std::filesystem;
+using namespace builder;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The smallest file the launcher's reader takes for a program: DOS and PE32+ headers.
+std::string FakeProgram(const std::string& tag) {
+    constexpr size_t kPeOffset = 0x80, kOptional = kPeOffset + 24;
+    std::string b(512, '\0');
+    b[0] = 'M', b[1] = 'Z';
+    auto* bytes = reinterpret_cast<uint8_t*>(b.data());
+    format::Store32(bytes + 0x3C, kPeOffset);
+    std::memcpy(bytes + kPeOffset, "PE\0\0", 4);
+    format::Store16(bytes + kPeOffset + 4 + 16, 240);  // SizeOfOptionalHeader
+    format::Store16(bytes + kOptional, 0x20B);         // PE32+
+    format::Store32(bytes + kOptional + 108, 16);      // NumberOfRvaAndSizes
+    return b + tag;
+}
+
+class MemorySource : public launcher::ByteSource {
+public:
+    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t Size() const override { return bytes_.size(); }
+    bool Read(uint64_t offset, void* out, size_t size) override {
+        if (offset > bytes_.size() || bytes_.size() - offset < size) return false;
+        std::memcpy(out, bytes_.data() + offset, size);
+        return true;
+    }
+    std::string Entry(const launcher::PayloadFile& f) const { return bytes_.substr(f.offset, f.size); }
+
+private:
+    std::string bytes_;
+};
+
+// A folder per test and process: a runtime of stand-ins and a project with its files.
+class BuildFolder {
+public:
+    explicit BuildFolder(const std::string& name)
+        : root_(fs::temp_directory_path() / ("vt_setup_build_" + name + "_" + std::to_string(getpid()))) {
+        fs::remove_all(root_);
+        const fs::path runtime = root_ / "runtime";
+        WriteText(runtime / RUNTIME_LAUNCHER, FakeProgram("launcher (administrator)"));
+        WriteText(runtime / RUNTIME_LAUNCHER_USER, FakeProgram("launcher (user)"));
+        WriteText(runtime / RUNTIME_INSTALL, FakeProgram("install"));
+        // An empty uninstaller: its block's marker, then the zero string area.
+        std::string uninstaller = FakeProgram("uninstall");
+        uninstaller += std::string(uninstall::kMarkerSize, uninstall::kMarkerByte);
+        uninstaller += std::string(uninstall::kBlockSize - uninstall::kMarkerSize, '\0');
+        uninstaller += "after the block";
+        WriteText(runtime / RUNTIME_UNINSTALL, uninstaller);
+        options.runtimeFolder = runtime.string();
+    }
+    ~BuildFolder() { fs::remove_all(root_); }
+
+    fs::path Path(const std::string& relative) const { return root_ / relative; }
+    BuildOptions options;
+
+private:
+    fs::path root_;
+};
+
+bool Build(const fs::path& project, const BuildOptions& options, BuildResult& result, std::string& error) {
+    return BuildSetupFromFile(project.string(), options, result, error);
+}
+
+TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
+    BuildFolder folder("payload");
+    WriteText(folder.Path("app/notes.exe"), "the program");
+    WriteText(folder.Path("app/docs/guide.txt"), "the guide");
+    WriteText(folder.Path("app/notes.setup"),
+              "[Setup]\nName = Demo Notes\nVersion = 1.0\nCompression = mszip\n"
+              "[Files]\nFile = notes.exe\nFile = docs\\*.txt | docs\n");
+    BuildResult result;
+    std::string error;
+    ASSERT_TRUE(Build(folder.Path("app/notes.setup"), folder.options, result, error)) << error;
+    EXPECT_EQ(fs::path(result.output), folder.Path("app/setup.exe"));
+
+    MemorySource setup(ReadText(result.output));
+    EXPECT_EQ(setup.Size(), result.setupBytes);
+    launcher::Payload payload;
+    std::string problem;
+    ASSERT_TRUE(launcher::OpenPayload(setup, payload, problem)) << problem;
+    EXPECT_EQ(payload.applicationName, "Demo Notes");
+    EXPECT_EQ(payload.applicationId, "Demo Notes");
+    EXPECT_EQ(payload.packageName, "setup.pkg");
+    EXPECT_EQ(payload.installerName, "install.exe");
+    ASSERT_EQ(payload.files.size(), 3u);
+    EXPECT_EQ(payload.files[0].name, "install.exe");
+    EXPECT_EQ(setup.Entry(payload.files[0]), FakeProgram("install"));
+    EXPECT_EQ(payload.files[1].name, "setup.pkg");
+    EXPECT_EQ(payload.files[2].name, "app1.cab");
+    EXPECT_EQ(setup.Entry(payload.files[2]).substr(0, 4), "MSCF");
+    EXPECT_EQ(setup.Entry(payload.files[0]).size() + 0, payload.files[0].size);
+    EXPECT_EQ(ReadText(result.output).substr(0, FakeProgram("launcher (administrator)").size()),
+              FakeProgram("launcher (administrator)"));
+
+    const std::string packageBytes = setup.Entry(payload.files[1]);
+    SetupPackage package;
+    ASSERT_TRUE(ParseSetupPackage(std::span(reinterpret_cast<const uint8_t*>(packageBytes.data()), packageBytes.size()),
+                                  package));
+    EXPECT_STREQ(package.strings.InstallFileList, "notes.exe;<InstallFolder>\\notes.exe|docs\\guide.txt;<InstallFolder>\\docs\\guide.txt|");
+    EXPECT_EQ(package.settings.CabinetCount, 1);
+    EXPECT_STREQ(package.strings.CabinetNames, "app1.cab");
+    // The filled uninstaller: marker gone, its lists in the block.
+    const auto& image = package.block(UninstallerImage);
+    const std::string uninstaller(reinterpret_cast<const char*>(image.data.get()), image.length);
+    EXPECT_EQ(uninstaller.find("@@@@"), std::string::npos);
+    EXPECT_NE(uninstaller.find("<InstallFolder>\\notes.exe|<InstallFolder>\\docs\\guide.txt|<InstallFolder>\\docs|"),
+              std::string::npos);
+    // No work folder is left beside the output.
+    for (const auto& entry : fs::directory_iterator(folder.Path("app")))
+        EXPECT_EQ(entry.path().filename().string().find(".parts"), std::string::npos) << entry.path();
+}
+
+TEST(SetupBuild, LowestPrivilegesCarryTheUserLauncher) {
+    BuildFolder folder("lowest");
+    WriteText(folder.Path("p/a.txt"), "a");
+    WriteText(folder.Path("p/a.setup"),
+              "[Setup]\nName = A\nVersion = 1\nPrivileges = lowest\nFolder = <WinTemp>\\A\nOutput = out\\a-setup.exe\n"
+              "[Files]\nFile = a.txt\n");
+    fs::create_directories(folder.Path("p/out"));
+    BuildResult result;
+    std::string error;
+    ASSERT_TRUE(Build(folder.Path("p/a.setup"), folder.options, result, error)) << error;
+    EXPECT_EQ(fs::path(result.output), folder.Path("p/out/a-setup.exe"));
+    const std::string launcher = FakeProgram("launcher (user)");
+    EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher);
+}
+
+TEST(SetupBuild, ArchitectureChoosesTheRuntime) {
+    BuildFolder folder("architecture");
+    // Two runtimes told apart by their launchers; no --runtime, so the project decides.
+    const fs::path x86 = folder.Path("runtime-x86");
+    fs::create_directories(x86);
+    for (const char* program : {RUNTIME_LAUNCHER_USER, RUNTIME_INSTALL, RUNTIME_UNINSTALL})
+        fs::copy_file(fs::path(folder.options.runtimeFolder) / program, x86 / program);
+    WriteText(x86 / RUNTIME_LAUNCHER, FakeProgram("launcher x86"));
+    BuildOptions options = folder.options;
+    options.runtimeX64 = options.runtimeFolder;
+    options.runtimeX86 = x86.string();
+    options.runtimeFolder.clear();
+    WriteText(folder.Path("p/a.txt"), "a");
+    for (const char* architecture : {"x64", "x86"}) {
+        WriteText(folder.Path("p/p.setup"), std::string("[Setup]\nName = A\nVersion = 1\nArchitecture = ") + architecture +
+                                                "\n[Files]\nFile = a.txt\n");
+        BuildResult result;
+        std::string error;
+        ASSERT_TRUE(Build(folder.Path("p/p.setup"), options, result, error)) << error;
+        const std::string launcher =
+            FakeProgram(std::string(architecture) == "x86" ? "launcher x86" : "launcher (administrator)");
+        EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher) << architecture;
+    }
+}
+
+TEST(SetupBuild, SameProjectAndFilesGiveTheSameBytesInAnotherFolderLater) {
+    BuildFolder first("repro1"), second("repro2");
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    for (BuildFolder* f : {&first, &second}) {
+        std::string noise;
+        for (uint32_t i = 0, x = 1; i < 170000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        WriteText(f->Path("p/bin/app.exe"), noise.substr(0, 100000));
+        WriteText(f->Path("p/bin/lib/data.bin"), noise.substr(100000));
+        WriteText(f->Path("p/p.setup"),
+                  "[Setup]\nName = Same\nVersion = 3\nCompression = lzx:16\nMaxCabinetSize = 60K\n"
+                  "[Files]\nFile = bin\\* | | recursive\n[Shortcuts]\nDesktop = Same | <InstallFolder>\\app.exe\n");
+        fs::last_write_time(f->Path("p/bin/app.exe"), when);
+        fs::last_write_time(f->Path("p/bin/lib/data.bin"), when);
+    }
+    BuildResult a, b;
+    std::string error;
+    ASSERT_TRUE(Build(first.Path("p/p.setup"), first.options, a, error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(Build(second.Path("p/p.setup"), second.options, b, error)) << error;
+    EXPECT_GT(a.cabinets.size(), 1u);  // a set, under the maximum size
+    const std::string bytesA = ReadText(a.output), bytesB = ReadText(b.output);
+    EXPECT_EQ(bytesA.size(), bytesB.size());
+    EXPECT_TRUE(bytesA == bytesB) << "the two setups differ";
+}
+
+TEST(SetupBuild, SetsAreListedInThePackageInOrder) {
+    BuildFolder folder("sets");
+    std::string noise;
+    for (int i = 0; i < 200000; ++i) noise += static_cast<char>((i * 7919) % 251);
+    WriteText(folder.Path("p/big.bin"), noise);
+    WriteText(folder.Path("p/p.setup"),
+              "[Setup]\nName = Big\nVersion = 1\nCompression = none\nMaxCabinetSize = 64K\n[Files]\nFile = big.bin\n");
+    BuildResult result;
+    std::string error;
+    ASSERT_TRUE(Build(folder.Path("p/p.setup"), folder.options, result, error)) << error;
+    ASSERT_GE(result.cabinets.size(), 4u);
+    MemorySource setup(ReadText(result.output));
+    launcher::Payload payload;
+    std::string problem;
+    ASSERT_TRUE(launcher::OpenPayload(setup, payload, problem)) << problem;
+    ASSERT_EQ(payload.files.size(), 2 + result.cabinets.size());
+    for (size_t i = 0; i < result.cabinets.size(); ++i) {
+        EXPECT_EQ(payload.files[2 + i].name, "app" + std::to_string(i + 1) + ".cab");
+        EXPECT_LE(payload.files[2 + i].size, 64u * 1024u);
+    }
+}
+
+TEST(SetupBuild, SignToolRunsOnTheThreeProgramsInOrder) {
+    BuildFolder folder("sign");
+    WriteText(folder.Path("p/a.txt"), "a");
+    const std::string log = folder.Path("signed.log").string();
+    WriteText(folder.Path("p/p.setup"), "[Setup]\nName = A\nVersion = 1\nSignTool = wc -c < {file} >> '" + log +
+                                            "' && basename {file} >> '" + log + "'\n[Files]\nFile = a.txt\n");
+    BuildResult result;
+    std::string error;
+    ASSERT_TRUE(Build(folder.Path("p/p.setup"), folder.options, result, error)) << error;
+    std::istringstream lines(ReadText(log));
+    std::vector<std::string> words;
+    for (std::string word; lines >> word;) words.push_back(word);
+    ASSERT_EQ(words.size(), 6u) << ReadText(log);
+    EXPECT_EQ(words[1], "uninstall.exe");
+    EXPECT_EQ(words[3], "install.exe");
+    EXPECT_EQ(words[5], "setup.exe");
+    // The setup is signed whole: after its payload was appended.
+    EXPECT_EQ(std::stoull(words[4]), result.setupBytes);
+}
+
+// Broken builds: the message names the file and the line, and the output stays as it was.
+TEST(SetupBuild, AFailedBuildLeavesTheOutputAsItWas) {
+    BuildFolder folder("failed");
+    WriteText(folder.Path("p/a.txt"), "a");
+    for (int i = 0; i < 300; ++i) WriteText(folder.Path("p/many/file_with_a_long_name_" + std::to_string(i) + ".txt"), "m");
+    struct Case {
+        std::string project;
+        std::string expected;
+    };
+    const std::string head = "[Setup]\nName = A\nVersion = 1\n";
+    const Case cases[] = {
+        {head + "[Files]\nFile = a.txt\nFile = b.txt\n", "p.setup:6: File: source file not found:"},
+        {head + "Nmae = B\n[Files]\nFile = a.txt\n", "p.setup:4: Nmae: unknown key in [Setup] (did you mean Name?)"},
+        {head + "[Files]\nFile = many\\*\n", "p.setup:4: the uninstaller's lists and texts take"},
+        {head + "[Texts]\nLaunchCheckbox = " + std::string(100, 'c') + "\n[Files]\nFile = a.txt\n",
+         "p.setup:5: LaunchCheckbox: the text is 100 characters long; at most 99 fit"},
+        {head + "SignTool = false {file}\n[Files]\nFile = a.txt\n", "p.setup:4: SignTool: the command failed on uninstall.exe"},
+        {head + "Architecture = x86\n[Files]\nFile = a.txt\n", "has no setup_launcher.exe"},
+    };
+    for (const auto& c : cases) {
+        WriteText(folder.Path("p/p.setup"), c.project);
+        WriteText(folder.Path("p/setup.exe"), "the setup of before");
+        BuildOptions options = folder.options;
+        if (c.expected.find("has no") != std::string::npos) {
+            options.runtimeFolder.clear();
+            options.runtimeX86 = folder.Path("no-such-runtime").string();
+        }
+        BuildResult result;
+        std::string error;
+        EXPECT_FALSE(Build(folder.Path("p/p.setup"), options, result, error)) << c.project;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << error;
+        EXPECT_EQ(ReadText(folder.Path("p/setup.exe")), "the setup of before");
+        for (const auto& entry : fs::directory_iterator(folder.Path("p")))
+            EXPECT_EQ(entry.path().filename().string().find(".parts"), std::string::npos) << entry.path();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// The build tool's project file and what it derives from it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "builder/setup_derive.h"
+#include "builder/setup_project.h"
+#include "builder/setup_texts.h"
+#include "builder/text_util.h"
+#include "install/core/setup_package.h"
+
+namespace fs = std::filesystem;
+using namespace builder;
+
+namespace {
+
+// A folder of its own per test and process, with a few source files.
+class ProjectFolder {
+public:
+    explicit ProjectFolder(const std::string& name)
+        : root_(fs::temp_directory_path() / ("vt_setup_project_" + name + "_" + std::to_string(getpid()))) {
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    }
+    ~ProjectFolder() { fs::remove_all(root_); }
+    void Write(const std::string& relative, const std::string& contents) const {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << contents;
+    }
+    std::string Project() const { return (root_ / "app.setup").string(); }
+
+private:
+    fs::path root_;
+};
+
+std::string Field(const UninstallStrings& u, uninstall::Field f) { return u[static_cast<std::size_t>(f)]; }
+
+std::string RegistryTextOf(const DerivedSetup& d) {
+    const auto& block = d.package.blocks[::RegistryText];
+    return std::string(block.begin(), block.end());
+}
+
+TEST(SetupProject, FourLinesMakeAWholeSetup) {
+    ProjectFolder folder("four_lines");
+    folder.Write("notes.exe", "MZ program");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = Demo Notes\nVersion = 1.0\n[Files]\nFile = notes.exe\n",
+                                  folder.Project(), project, error))
+        << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 1000, derived, error)) << error;
+    const PackageDescription& d = derived.package;
+
+    EXPECT_EQ(d.InstallFileList, "notes.exe;<InstallFolder>\\notes.exe|");
+    ASSERT_EQ(derived.cabinetFiles.size(), 1u);
+    EXPECT_EQ(derived.cabinetFiles[0].name, "notes.exe");
+    EXPECT_STREQ(d.settings.DefaultInstallFolder, "<ProgramFiles>\\Demo Notes");
+    EXPECT_STREQ(d.settings.UninstallerPath, "<InstallFolder>\\uninstall.exe");
+    EXPECT_EQ(d.settings.CreateUninstaller, 1);
+    EXPECT_STREQ(d.settings.TitleText1, "Demo Notes 1.0");
+    // Every text has its English default, the application's name put in.
+    EXPECT_EQ(d.WelcomeLines[0], "This program will install Demo Notes on your computer.");
+    EXPECT_EQ(d.Messages[0].caption, "Demo Notes Setup");
+    EXPECT_EQ(d.OkCaption, "OK");
+    for (const auto& m : d.Messages) EXPECT_FALSE(m.text.empty());
+    // Welcome, folder, progress and finish pages with their built-in texts.
+    const int enabled[PAGE_SLOT_COUNT] = {1, 0, 0, 1, 1, 0, 1};
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) EXPECT_EQ(d.settings.PageEnabled[slot], enabled[slot]) << slot;
+
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo Notes";
+    const std::string registry = RegistryTextOf(derived);
+    for (const std::string& entry : {
+             key + ";DisplayName;Demo Notes;String|",
+             key + ";DisplayVersion;1.0;String|",
+             key + ";InstallLocation;<InstallFolder>;String|",
+             key + ";UninstallString;<InstallFolder>\\uninstall.exe;String|",
+             key + ";QuietUninstallString;<InstallFolder>\\uninstall.exe /S;String|",
+             key + ";EstimatedSize;1;DWORD|",  // 10 bytes of file and 1000 of uninstaller: 1 KB
+             key + ";NoModify;1;DWORD|",
+             key + ";NoRepair;1;DWORD|",
+         })
+        EXPECT_NE(registry.find(entry), std::string::npos) << entry << "\n" << registry;
+
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::FileList), "<InstallFolder>\\notes.exe|");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::RegistryList), key + ";|");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::Title), "Demo Notes Uninstall");
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSetupPackage(d, bytes, error)) << error;
+}
+
+TEST(SetupProject, DerivesFoldersRegistryAndShortcutsOnce) {
+    ProjectFolder folder("derive");
+    folder.Write("app/app.exe", "MZ");
+    folder.Write("app/docs/guide.txt", "guide");
+    folder.Write("app/docs/deep/more.txt", "more");
+    folder.Write("app/docs/skip.bin", "no");
+    folder.Write("shared.dll", "MZ dll");
+    folder.Write("settings.ini", "[x]");
+    const std::string text = R"(
+[Setup]
+Name = Notes
+Version = 2.0
+Publisher = Vantoril Samples
+Id = VantorilNotes
+ExistingFiles = ask
+[Files]
+File = app\app.exe
+File = app\docs\*.txt | docs | recursive
+File = shared.dll | <CommonFiles>\Vantoril\Shared | register
+File = settings.ini | | keep
+[Registry]
+Value = HKCU\Software\Vantoril Samples\Notes\Window | Width | 640 | dword
+Value = HKCU\Software\Vantoril Samples\Notes | Path | <InstallFolder> | string
+Value = HKCR\.notes | (Default) | Notes.Document
+Value = HKLM\Software\Microsoft\Windows\CurrentVersion\Run | Notes Helper | <InstallFolder>\app.exe
+Value = HKCU\Software\Vantoril Samples | Shared | 1 | dword
+Value = HKCU\Software\Vantoril Samples | Kept | 1 | string | keep
+[Shortcuts]
+Group = Notes | <InstallFolder>\app.exe | icon=<InstallFolder>\app.exe | iconindex=0
+Desktop = Notes | <InstallFolder>\app.exe | hotkey=N | show=maximized
+StartMenu = Notes Guide | <InstallFolder>\docs\guide.txt
+[Uninstall]
+Remove = notes.log
+)";
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject(text, folder.Project(), project, error)) << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    const PackageDescription& d = derived.package;
+
+    EXPECT_EQ(d.InstallFileList,
+              "app.exe;<InstallFolder>\\app.exe|"
+              "docs\\deep\\more.txt;<InstallFolder>\\docs\\deep\\more.txt|"
+              "docs\\guide.txt;<InstallFolder>\\docs\\guide.txt|"
+              "~CommonFiles\\Vantoril\\Shared\\shared.dll;<CommonFiles>\\Vantoril\\Shared\\shared.dll|"
+              "settings.ini;<InstallFolder>\\settings.ini|");
+    EXPECT_EQ(d.SelfRegisterList, "~CommonFiles\\Vantoril\\Shared\\shared.dll|");
+    EXPECT_EQ(d.settings.ExistingFileRule, 3);
+
+    // Files (the kept one left out), the file the application makes, then the folders the setup
+    // made, deepest first; never the shared first level below Common Files.
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::FileList),
+              "<InstallFolder>\\app.exe|<InstallFolder>\\docs\\deep\\more.txt|<InstallFolder>\\docs\\guide.txt|"
+              "<CommonFiles>\\Vantoril\\Shared\\shared.dll|<InstallFolder>\\notes.log|"
+              "<CommonFiles>\\Vantoril\\Shared|<InstallFolder>\\docs\\deep|<InstallFolder>\\docs|");
+
+    // The application's own key once (not its publisher's), values in shared keys by name,
+    // nothing for a kept value or a default value of a shared key, and the Add/Remove key.
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::RegistryList),
+              "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes;|"
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Notes Helper|"
+              "HKEY_CURRENT_USER\\Software\\Vantoril Samples;Shared|"
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VantorilNotes;|");
+    const std::string registry = RegistryTextOf(derived);
+    EXPECT_EQ(registry.find("HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes\\Window;Width;640;DWORD|"), 0u);
+    EXPECT_NE(registry.find("HKEY_CLASSES_ROOT\\.notes;(Default);Notes.Document;String|"), std::string::npos);
+    EXPECT_NE(registry.find("Uninstall\\VantorilNotes;Publisher;Vantoril Samples;String|"), std::string::npos);
+    EXPECT_NE(registry.find("Uninstall\\VantorilNotes;DisplayIcon;<InstallFolder>\\app.exe;String|"), std::string::npos);
+
+    ASSERT_EQ(d.GroupItems.size(), 1u);
+    EXPECT_EQ(d.GroupItems[0], ";<InstallFolder>\\app.exe;;Notes;<InstallFolder>\\app.exe;0;<InstallFolder>;;;");
+    ASSERT_EQ(d.DesktopShortcuts.size(), 1u);
+    EXPECT_EQ(d.DesktopShortcuts[0], ";<InstallFolder>\\app.exe;;Notes;;;<InstallFolder>;N;3;");
+    EXPECT_EQ(d.ProgramGroupName, "Notes");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::GroupName), "Notes");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::DesktopLinks), "Notes;");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::StartMenuLinks), "Notes Guide;");
+    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::SendToLinks), "");
+}
+
+TEST(SetupProject, TextsAndPagesFromTheProject) {
+    ProjectFolder folder("texts");
+    folder.Write("a.exe", "MZ");
+    folder.Write("license.txt", "LICENCE");
+    folder.Write("after.rtf", "{\\rtf1 after}");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nname = A\nversion = 1\nuninstaller = no\n"
+                                  "[Pages]\nLicense = license.txt\nAfterInstall = after.rtf\nFolder = no\n"
+                                  "[Texts]\nwelcomeline2 = Hello {app}!\nCancelSetupCaption =\n"
+                                  "[Files]\nFile = a.exe\n",
+                                  folder.Project(), project, error))
+        << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    const PackageDescription& d = derived.package;
+    EXPECT_EQ(d.WelcomeLines[0], "Hello A!");
+    EXPECT_EQ(d.Messages[0].caption, "");  // an empty caption turns the question off
+    const int enabled[PAGE_SLOT_COUNT] = {1, 1, 0, 0, 1, 1, 1};
+    const int standard[PAGE_SLOT_COUNT] = {1, 0, 1, 1, 1, 0, 1};
+    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        EXPECT_EQ(d.settings.PageEnabled[slot], enabled[slot]) << slot;
+        EXPECT_EQ(d.settings.PageStandardText[slot], standard[slot]) << slot;
+    }
+    EXPECT_EQ(d.settings.PageTextIsRtf[1], 0);
+    EXPECT_EQ(d.settings.PageTextIsRtf[5], 1);
+    const auto& block = d.blocks[PageTexts];
+    const std::string expected = std::string("\x07\0\0\0LICENCE", 11) + std::string("\x0d\0\0\0{\\rtf1 after}", 17);
+    EXPECT_EQ(std::string(block.begin(), block.end()), expected);
+    // No uninstaller: nothing in Add/Remove Programs, an empty uninstaller path.
+    EXPECT_EQ(d.settings.CreateUninstaller, 0);
+    EXPECT_TRUE(d.blocks[::RegistryText].empty());
+}
+
+TEST(SetupProject, CompressionChoices) {
+    struct Case {
+        const char* text;
+        bool ok;
+        CompressionKind kind;
+        int window, level;
+    };
+    const Case cases[] = {
+        {"none", true, CompressionKind::Stored, 0, 0},       {"mszip", true, CompressionKind::Mszip, 0, 0},
+        {"MSZIP:9", true, CompressionKind::Mszip, 0, 9},     {"lzx", true, CompressionKind::Lzx, 21, 0},
+        {"lzx:15", true, CompressionKind::Lzx, 15, 0},       {"lzx:21:1", true, CompressionKind::Lzx, 21, 1},
+        {"quantum:10", true, CompressionKind::Quantum, 10, 0}, {"mszip:0", false, {}, 0, 0},
+        {"mszip:10", false, {}, 0, 0},                        {"lzx:22", false, {}, 0, 0},
+        {"lzx:21:3", false, {}, 0, 0},                        {"quantum:9", false, {}, 0, 0},
+        {"zip", false, {}, 0, 0},                             {"none:1", false, {}, 0, 0},
+        {"lzx:", false, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        CompressionSpec spec;
+        std::string error;
+        EXPECT_EQ(ParseCompression(c.text, spec, error), c.ok) << c.text;
+        if (!c.ok) {
+            EXPECT_NE(error.find("expected none, mszip"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(spec.kind, c.kind) << c.text;
+        EXPECT_EQ(spec.windowBits, c.window) << c.text;
+        EXPECT_EQ(spec.level, c.level) << c.text;
+    }
+}
+
+// Broken projects: each fails with its file, line, key and reason.
+TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
+    ProjectFolder folder("broken");
+    folder.Write("a.exe", "MZ");
+    const std::string head = "[Setup]\nName = A\nVersion = 1\n[Files]\nFile = a.exe\n";
+    struct Case {
+        std::string text;
+        std::string expected;  // after "PROJECT:"
+    };
+    const std::string longCaption(120, 'x');
+    const Case cases[] = {
+        {"[Setup]\nNmae = A\n", "2: Nmae: unknown key in [Setup] (did you mean Name?)"},
+        {"[Setup]\nCompresion = lzx\n", "2: Compresion: unknown key in [Setup] (did you mean Compression?)"},
+        {"[Setpu]\n", "1: unknown section [Setpu] (did you mean Setup?)"},
+        {"Name = A\n", "1: Name: a setting before the first [Section]"},
+        {"[Setup]\nName\n", "2: expected key = value"},
+        {head + "[Setup]\nCompression = lzx:23\n", "7: Compression: expected none, mszip[:1-9]"},
+        {"[Setup]\nName = A\nName = B\n", "3: Name: set twice (first on line 2)"},
+        {head + "[Texts]\nLaunchCheckbox = " + longCaption + "\n",
+         "7: LaunchCheckbox: the text is 120 characters long; at most 99 fit"},
+        {head + "[Texts]\nWelcomeLin2 = x\n", "7: WelcomeLin2: unknown text (did you mean WelcomeLine2?)"},
+        {head + "File = a.exe | <ProgramFles>\\x\n",
+         "6: File: unknown path macro <ProgramFles> (did you mean <ProgramFiles>?)"},
+        {head + "File = a.exe | | recursve\n", "6: File: unknown flag \"recursve\" (did you mean recursive?)"},
+        {head + "File = missing.dll\n", "6: File: source file not found:"},
+        {head + "File = *.dll\n", "6: File: no file matches *.dll"},
+        {head + "File = a.exe\n", "6: File: installs <InstallFolder>\\a.exe a second time (first on line 5)"},
+        {head + "[Registry]\nValue = HKEY_CURENT_USER\\Software\\A | x | 1\n",
+         "7: Value: unknown root key \"HKEY_CURENT_USER\" (did you mean HKEY_CURRENT_USER?)"},
+        {head + "[Registry]\nValue = HKCU\\Software\\A | x | 1 | dwrod\n", "7: Value: unknown type \"dwrod\""},
+        {head + "[Registry]\nValue = HKCU | x | 1\n", "7: Value: a value needs a key below the root"},
+        {head + "[Pages]\nLicense = yes\n", "7: License: this page has no built-in text"},
+        {head + "[Pages]\nLicense = nolicense.txt\n", "7: License: can't read the page text"},
+        {head + "[Pages]\nProgress = no\n", "7: Progress: the progress page is where the installation runs"},
+        {head + "[Shortcuts]\nDesktop = A | <InstallFolder>\\a.exe | hotkey=F12\n", "7: Desktop: hotkey: expected"},
+        {head + "[Shortcuts]\nDesktop = A | <InstallFolder>\\a.exe | colour=red\n",
+         "7: Desktop: unknown shortcut field \"colour\""},
+        {"[Setup]\nName = A\n[Files]\nFile = a.exe\n", ": [Setup] needs Version"},
+        {"[Setup]\nName = A\nVersion = 1\n", ": [Files] needs at least one File"},
+        {head + "[Setup]\nSignTool = signtool sign\n", "7: SignTool: the command needs {file}"},
+    };
+    for (const auto& c : cases) {
+        SetupProject project;
+        std::string error;
+        bool ok = ParseSetupProject(c.text, folder.Project(), project, error);
+        if (ok) {
+            DerivedSetup derived;
+            ok = DeriveSetup(project, 0, derived, error);
+        }
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_EQ(error.rfind(folder.Project() + ":", 0), 0u) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << error;
+    }
+}
+
+TEST(SetupProject, ListsThatOverflowTheUninstallerAreRefused) {
+    ProjectFolder folder("overflow");
+    for (int i = 0; i < 300; ++i) folder.Write("many/a_rather_long_file_name_number_" + std::to_string(i) + ".txt", "x");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\n\n[Files]\nFile = many\\*\n", folder.Project(),
+                                  project, error))
+        << error;
+    DerivedSetup derived;
+    EXPECT_FALSE(DeriveSetup(project, 0, derived, error));
+    EXPECT_NE(error.find(":5: the uninstaller's lists and texts take"), std::string::npos) << error;
+    EXPECT_NE(error.find("Uninstaller = no"), std::string::npos) << error;
+
+    // Without an uninstaller the same files make a setup.
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\nUninstaller = no\n[Files]\nFile = many\\*\n",
+                                  folder.Project(), project, error));
+    EXPECT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    EXPECT_EQ(derived.cabinetFiles.size(), 300u);
+}
+
+TEST(SetupProject, EveryTextHasAUniqueNameAndADefaultWhereTheSetupNeedsOne) {
+    std::set<std::string> names;
+    for (const auto& t : SetupTexts()) {
+        EXPECT_TRUE(names.insert(ToLowerAscii(t.name)).second) << t.name;
+        if (t.target == TextTarget::MessageText || t.target == TextTarget::Button) {
+            EXPECT_FALSE(t.text.empty()) << t.name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A signed setup, as a vendor makes it: a self-signed certificate from openssl, mksetup with
+# SignTool = osslsigncode, then `osslsigncode verify` on the three programs delivered
+# (uninstall.exe filled, install.exe, setup.exe whole), each found byte for byte inside the
+# setup, and the signed setup installs under Wine.
+#   signed_setup_test.sh MKSETUP RUNTIME_DIR SOURCE_DIR
+# Exit 77 (skipped) when the win64 runtime has not been built.
+set -euo pipefail
+mksetup=$1 runtime=$2 source=$3
+for program in setup_launcher.exe install.exe uninstall.exe; do
+  [ -f "$runtime/$program" ] || { echo "no $runtime/$program: build the win64 target setup_runtime"; exit 77; }
+done
+for tool in osslsigncode openssl; do
+  command -v $tool >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+work=$(mktemp -d "/tmp/vt_signed_setup_test.$$.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj "/CN=Vantoril Test" 2>/dev/null
+openssl pkcs12 -export -out cert.p12 -inkey key.pem -in cert.pem -passout pass:test
+mkdir signed
+printf 'Signed hello.\r\n' > hello.txt
+cat > signed.setup <<PROJECT
+[Setup]
+Name = Signed Hello
+Version = 1.0
+Folder = C:\\signed-hello
+SignTool = osslsigncode sign -pkcs12 '$work/cert.p12' -pass test -n "Signed Hello" -in {file} -out {file}.signed >/dev/null && mv {file}.signed {file} && cp {file} '$work/signed/'
+[Pages]
+Welcome = no
+Folder = no
+Finish = no
+[Background]
+Window = none
+[Files]
+File = hello.txt
+PROJECT
+"$mksetup" --quiet --runtime "$runtime" signed.setup -o setup.exe
+status=0
+for program in signed/uninstall.exe signed/install.exe setup.exe; do
+  if osslsigncode verify -CAfile cert.pem -in "$program" >verify.log 2>&1; then
+    echo "verified: $program"
+  else
+    echo "FAILED: osslsigncode verify $program"; cat verify.log; status=1
+  fi
+done
+cmp -s signed/setup.exe setup.exe || { echo "FAILED: the setup changed after it was signed"; status=1; }
+python3 - <<'PY' || status=1
+setup = open("setup.exe", "rb").read()
+for name in ("signed/install.exe", "signed/uninstall.exe"):
+    if setup.find(open(name, "rb").read()) < 0:
+        raise SystemExit("FAILED: the signed " + name + " is not what the setup carries")
+print("the setup carries the signed install.exe and uninstall.exe")
+PY
+
+# The signed setup installs (only the progress page: no one needs to press anything).
+"$source/scripts/with-wine" bash -c '
+  "$VT_WINE" "$(echo "Z:'"$work"'/setup.exe" | sed "s#/#\\\\#g")"; code=$?
+  echo "setup.exe ended with status $code"
+  cmp "$WINEPREFIX/drive_c/signed-hello/hello.txt" "'"$work"'/hello.txt" && echo "installed: hello.txt"
+' > install.log 2>&1 || true
+cat install.log
+grep -q "^installed: hello.txt" install.log || { echo "FAILED: the signed setup did not install"; status=1; }
+exit $status

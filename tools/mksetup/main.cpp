@@ -1,0 +1,94 @@
+// mksetup PROJECT [-o OUT] [--runtime DIR] [--quiet]: one project file in, one setup.exe out.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "builder/setup_build.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [--quiet]\n"
+    "Builds one self-extracting setup program from a project file (see the README's\n"
+    "\"Make your first setup\"). Progress goes to stderr; exit status 0 on success, 1 on\n"
+    "any error (nothing is written then, and an existing OUT.exe stays as it was).\n"
+    "\n"
+    "  -o, --output OUT.exe  where the setup goes (default: the project's Output, or\n"
+    "                        setup.exe beside the project file)\n"
+    "  --runtime DIR         the folder with setup_launcher.exe, setup_launcher_user.exe,\n"
+    "                        install.exe and uninstall.exe to carry (default: the build's\n"
+    "                        own, for the project's Architecture; see below)\n"
+    "  -q, --quiet           no progress, errors only\n"
+    "  -h, --help            this text\n";
+
+// The setup programs this build of mksetup carries unless --runtime says otherwise.
+std::string DefaultRuntime(bool x64) {
+#ifdef _WIN32
+    // Beside the build tree's own programs: BUILD\tools\mksetup\mksetup.exe -> BUILD\runtime.
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length < MAX_PATH ? length : 0);
+    folder = folder.substr(0, folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
+    const bool own = (sizeof(void*) == 8) == x64;
+    return own ? folder + "\\..\\..\\runtime" : std::string();
+#else
+    return x64 ? VT_RUNTIME_X64_DIR : VT_RUNTIME_X86_DIR;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string project;
+    builder::BuildOptions options;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            std::printf("\nDefault runtime: x64 %s\n                 x86 %s\n", DefaultRuntime(true).c_str(),
+                        DefaultRuntime(false).empty() ? "(give --runtime)" : DefaultRuntime(false).c_str());
+            return 0;
+        }
+        if (arg == "-q" || arg == "--quiet") {
+            quiet = true;
+        } else if (arg == "-o" || arg == "--output" || arg == "--runtime") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "mksetup: %s needs a value (see --help)\n", argv[i]);
+                return 1;
+            }
+            (arg == "--runtime" ? options.runtimeFolder : options.output) = argv[++i];
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            std::fprintf(stderr, "mksetup: unknown option %s (see --help)\n", argv[i]);
+            return 1;
+        } else if (project.empty()) {
+            project = arg;
+        } else {
+            std::fprintf(stderr, "mksetup: one project file at a time (see --help)\n");
+            return 1;
+        }
+    }
+    if (project.empty()) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    options.runtimeX64 = DefaultRuntime(true);
+    options.runtimeX86 = DefaultRuntime(false);
+    if (!quiet) options.report = [](const std::string& line) { std::fprintf(stderr, "mksetup: %s\n", line.c_str()); };
+
+    builder::BuildResult result;
+    std::string error;
+    if (!builder::BuildSetupFromFile(project, options, result, error)) {
+        std::fprintf(stderr, "mksetup: %s\n", error.c_str());
+        return 1;
+    }
+    if (!quiet)
+        std::fprintf(stderr, "mksetup: wrote %s (%llu bytes: %zu files, %zu cabinet(s), uninstaller block %zu of 10000 bytes)\n",
+                     result.output.c_str(), static_cast<unsigned long long>(result.setupBytes), result.fileCount,
+                     result.cabinets.size(), result.uninstallerBytesUsed);
+    return 0;
+}
