@@ -14,6 +14,7 @@
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/folder_path.h"
 #include "install/actions/resume_file.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
@@ -56,6 +57,17 @@ void NoteResumeFailure(const char* what, const char* path) {
     line += path;
     line += "\n";
     OutputDebugStringA(line.c_str());
+}
+
+// The work copy's folders, once empty, go too, up to the cabinets' folder "~vn30": the
+// launcher's own folder can then be removed after this run.
+void RemoveEmptiedWorkFolders(const std::string& source) {
+    std::string folder(FolderOfPath(source));
+    while (!folder.empty() && RemoveDirectoryA(folder.c_str())) {
+        const std::string_view name = std::string_view(folder).substr(folder.find_last_of('\\') + 1);
+        if (name == "~vn30") break;
+        folder.resize(FolderOfPath(folder).size());
+    }
 }
 
 }  // namespace
@@ -129,6 +141,7 @@ int ResumeInstall(const char* resumePath) {
         }
         SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(source.c_str());
+        RemoveEmptiedWorkFolders(source);
     }
     SelfRegisterCollected();
     WriteRegistryEntries();
