@@ -404,6 +404,8 @@ TEST(Unattended, AFileInUseRestartsWindowsAndTheResumeRunAppendsToTheLog) {
     EXPECT_NE(text.find("deferred to the restart"), std::string::npos) << text;
     EXPECT_NE(text.find("result 1641"), std::string::npos) << text;
     EXPECT_LT(text.find("result 1641"), text.find("resume run:")) << text;
+    // The emptied work folder went with the resume run, so a launcher can remove its own.
+    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vn30").c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteRunOnce();
 }
 
