@@ -40,7 +40,7 @@ RollbackRecord& Rollback() {
 
 void RollbackRecord::Begin(const std::string& workFolder) {
     changes_.clear();
-    for (const std::string& folder : earlierFolders_) changes_.push_back({Kind::FolderCreated, folder});
+    for (const std::string& folder : earlierFolders_) changes_.emplace_back(Kind::FolderCreated, folder);
     earlierFolders_.clear();
     backupCount_ = 0;
     backupFolder_ = workFolder;
@@ -55,11 +55,11 @@ std::string RollbackRecord::NextBackupPath() {
 }
 
 void RollbackRecord::FileCreated(const std::string& path) {
-    if (active_) changes_.push_back({Kind::FileCreated, path});
+    if (active_) changes_.emplace_back(Kind::FileCreated, path);
 }
 
 void RollbackRecord::FolderCreated(const std::string& path) {
-    if (active_) changes_.push_back({Kind::FolderCreated, path});
+    if (active_) changes_.emplace_back(Kind::FolderCreated, path);
 }
 
 void RollbackRecord::FolderMadeEarlier(const std::string& path) {
@@ -67,7 +67,7 @@ void RollbackRecord::FolderMadeEarlier(const std::string& path) {
 }
 
 void RollbackRecord::FolderTreeCreated(const std::string& path) {
-    if (active_) changes_.push_back({Kind::FolderTreeCreated, path});
+    if (active_) changes_.emplace_back(Kind::FolderTreeCreated, path);
 }
 
 bool RollbackRecord::KeepBeforeReplacing(const std::string& path) {

@@ -47,6 +47,7 @@ public:
 private:
     enum class Kind { FileCreated, FileReplaced, FolderCreated, FolderTreeCreated, KeyCreated, ValueSet };
     struct Change {
+        Change(Kind k, std::string p, std::string b = {}) : kind(k), path(std::move(p)), backup(std::move(b)) {}
         Kind kind;
         std::string path;    // file or folder; the registry key
         std::string backup;  // FileReplaced: where the previous content is

@@ -137,7 +137,9 @@ TEST(Actions, VersionAndDateRules) {
         std::vector<int> codes;
         for (const Answered& a : seen) codes.push_back(a.code);
         EXPECT_EQ(codes, c.asked);
-        if (!seen.empty()) EXPECT_EQ(seen[0].path, library);
+        if (!seen.empty()) {
+            EXPECT_EQ(seen[0].path, library);
+        }
         Finish(run);
         EXPECT_TRUE(ReadFileText(library) == ModuleBytes(c.libraryReplaced ? MODULE_V1 : MODULE_V2));
         EXPECT_EQ(ReadFileText(notes), c.textReplaced ? "packaged notes" : "installed notes");
