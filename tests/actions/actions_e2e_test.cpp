@@ -14,20 +14,6 @@ std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
-void SetWriteYear(const std::string& path, int year) {
-    SYSTEMTIME when{};
-    when.wYear = static_cast<WORD>(year);
-    when.wMonth = 6;
-    when.wDay = 1;
-    when.wHour = 12;
-    FILETIME time;
-    SystemTimeToFileTime(&when, &time);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-}
-
 // Packed DOS date of June 1st of a year.
 uint16_t DosDate(int year) {
     return static_cast<uint16_t>(((year - 1980) << 9) | (6 << 5) | 1);

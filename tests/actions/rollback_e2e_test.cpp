@@ -58,18 +58,17 @@ std::map<std::string, FileState> Snapshot(const std::string& folder) {
     return snapshot;
 }
 
-void SetWriteYear(const std::string& path, int year) {
-    SYSTEMTIME when{};
-    when.wYear = static_cast<WORD>(year);
-    when.wMonth = 6;
-    when.wDay = 1;
-    when.wHour = 12;
-    FILETIME time;
-    SystemTimeToFileTime(&when, &time);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
+// Every file and folder as it was: none gone, none changed, none left behind.
+void ExpectSame(const std::map<std::string, FileState>& before, const std::map<std::string, FileState>& after) {
+    for (const auto& [name, state] : before) {
+        const auto found = after.find(name);
+        if (found == after.end()) {
+            ADD_FAILURE() << name << " is gone";
+        } else {
+            EXPECT_TRUE(found->second == state) << name << " differs";
+        }
+    }
+    for (const auto& [name, state] : after) EXPECT_EQ(before.count(name), 1u) << name << " was left behind";
 }
 
 // Bytes that don't compress, so that the files fill a set of cabinets.
@@ -138,14 +137,7 @@ TEST(Rollback, CancelWhileFilesAreCopiedPutsBackEveryFile) {
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "5");
     EXPECT_FALSE(FileExists(fixture.installFolder + "\\" + Name(FILE_COUNT - 1)));  // it was cut short
 
-    const auto after = Snapshot(fixture.root + "\\app");
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [name, state] : before) {
-        const auto found = after.find(name);
-        ASSERT_NE(found, after.end()) << name << " is gone";
-        EXPECT_TRUE(found->second == state) << name << " differs";
-    }
-    for (const auto& [name, state] : after) EXPECT_EQ(before.count(name), 1u) << name << " was left behind";
+    ExpectSame(before, Snapshot(fixture.root + "\\app"));
     EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vnbak").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
@@ -184,13 +176,7 @@ TEST(Rollback, AFailureLateInTheListOrADamagedCabinetLeavesNothingChanged) {
         }
         EXPECT_EQ(run.WaitForExit(), 1u);
         EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3");
-        const auto after = Snapshot(fixture.root + "\\app");
-        EXPECT_EQ(after.size(), before.size());
-        for (const auto& [name, state] : before) {
-            const auto found = after.find(name);
-            ASSERT_NE(found, after.end()) << name << " is gone";
-            EXPECT_TRUE(found->second == state) << name << " differs";
-        }
+        ExpectSame(before, Snapshot(fixture.root + "\\app"));
     }
 }
 
