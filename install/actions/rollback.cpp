@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* BACKUP_FOLDER_NAME = "~vnbak";
 
+// Deletes a file, also a read-only one (one call in the common case).
 void ForceDelete(const std::string& path) {
+    if (DeleteFileA(path.c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(path.c_str());
 }
