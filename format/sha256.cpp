@@ -144,6 +144,7 @@ void Sha256::Compress(const uint8_t* blocks, size_t count) {
 }
 
 void Sha256::Update(const void* data, size_t size) {
+    if (size == 0) return;  // an empty message may come with no buffer at all
     const auto* bytes = static_cast<const uint8_t*>(data);
     totalBytes_ += size;
     if (buffered_ != 0) {

@@ -19,7 +19,6 @@ void ForceDelete(const std::string& path) {
 // The deepest ancestor of subKey (or subKey itself) that does not exist yet; empty when it
 // exists whole.
 std::string FirstMissingKey(HKEY root, const std::string& subKey) {
-    std::string existing;
     size_t at = 0;
     while (at <= subKey.size()) {
         size_t end = subKey.find('\\', at);

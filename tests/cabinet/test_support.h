@@ -10,24 +10,21 @@
 #include <vector>
 
 #include "cabinet/cabinet.h"
+#include "format/sha256.h"
 
 namespace cabtest {
 
 std::string Sha256Hex(const uint8_t* data, size_t size);
 std::string Sha256Hex(const std::vector<uint8_t>& data);
 
+// The hex digest of a stream, over the project's SHA-256.
 class Sha256 {
 public:
-    Sha256();
     void Update(const uint8_t* data, size_t size);
     std::string FinishHex();
 
 private:
-    void Block(const uint8_t* p);
-    uint32_t h_[8];
-    uint8_t buffer_[64];
-    size_t used_ = 0;
-    uint64_t total_ = 0;
+    format::Sha256 hash_;
 };
 
 std::vector<uint8_t> Bytes(const std::string& text);
