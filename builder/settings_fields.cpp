@@ -129,13 +129,13 @@ bool ParseSettingsField(SetupSettings& settings, const SettingsField& field, std
     switch (field.type) {
     case FieldType::Unsigned:
     case FieldType::Color: {
-        uint32_t v;
+        uint32_t v = 0;
         if (!ParseNumber(value, v)) break;
         std::memcpy(at, &v, 4);
         return true;
     }
     case FieldType::Signed: {
-        int32_t v;
+        int32_t v = 0;
         if (!ParseNumber(value, v)) break;
         std::memcpy(at, &v, 4);
         return true;

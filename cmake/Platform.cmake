@@ -20,6 +20,10 @@ if(VT_WINDOWS)
   # program calls: the setup programs travel inside every setup.
   add_compile_options(-ffunction-sections)
   add_link_options(-Wl,--gc-sections)
+  # Optimised for size: the programs' windows, files and registry work gains nothing from
+  # speed-optimised code. The code whose speed a user waits for (the cabinet reader and its
+  # decoders, the payload hash) is named in VT_SPEED_CRITICAL_TARGETS and keeps -O3.
+  add_compile_options($<$<CONFIG:Release>:-Os>)
 else()
   if(VT_FUZZ)
     # Every library gets coverage instrumentation for libFuzzer, and the sanitizers.
@@ -30,3 +34,14 @@ else()
     add_link_options(-fsanitize=address,undefined)
   endif()
 endif()
+
+# The libraries of the Windows programs that keep speed-optimised code (see -Os above); called
+# once every room is added.
+set(VT_SPEED_CRITICAL_TARGETS vt_format cabinet cab_lzx cab_mszip cab_quantum)
+function(vt_keep_speed_critical_code)
+  if(VT_WINDOWS)
+    foreach(target IN LISTS VT_SPEED_CRITICAL_TARGETS)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O3>)
+    endforeach()
+  endif()
+endfunction()

@@ -291,6 +291,19 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     return ok;
 }
 
+// Waits for the process to end while taking this thread's messages: a thread that has had a
+// window keeps a queue that the system and other programs send to (a broadcast from install
+// would wait on it), and the window system finishes closing our window only while we listen.
+void WaitWhileAnswering(HANDLE process) {
+    while (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
 int Run(HINSTANCE instance) {
     LauncherOptions options;
     std::string error;
@@ -389,7 +402,7 @@ int Run(HINSTANCE instance) {
         return EXIT_NOT_STARTED;
     }
     CloseHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitWhileAnswering(process.hProcess);
     CloseHandle(process.hProcess);
 
     // 6. What install reports.

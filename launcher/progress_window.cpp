@@ -15,8 +15,10 @@ ProgressWindow::ProgressWindow(HINSTANCE instance, const std::string& applicatio
 ProgressWindow::~ProgressWindow() { Close(); }
 
 void ProgressWindow::Close() {
-    if (window_) DestroyWindow(window_);
+    if (!window_) return;
+    DestroyWindow(window_);
     window_ = nullptr;
+    Pump();  // what the closing sent back, before the launcher goes on to wait
 }
 
 void ProgressWindow::SetStatus(const char* text) {

@@ -68,16 +68,47 @@ std::string Joined(const std::set<std::string>& names) {
 std::string ReadBinary(const std::string& path) { return ReadFileText(path).value_or(""); }
 
 // The processes that parent started (install.exe under setup.exe).
+// When a process was started; nothing when it can't be asked.
+std::optional<ULONGLONG> StartTime(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process) return std::nullopt;
+    FILETIME created, exited, kernel, user;
+    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!known) return std::nullopt;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// The processes that parent started. Process ids are used again: a program left running by an
+// earlier test (an application launched after its setup, say) may name as its parent a process
+// that ended long ago and whose id the parent now has; such a process started before the parent.
 std::vector<DWORD> ChildProcesses(DWORD parent) {
     std::vector<DWORD> children;
+    const std::optional<ULONGLONG> parentStart = StartTime(parent);
+    if (!parentStart) return children;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return children;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != parent) children.push_back(entry.th32ProcessID);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent) continue;
+        const std::optional<ULONGLONG> start = StartTime(entry.th32ProcessID);
+        if (start && *start >= *parentStart) children.push_back(entry.th32ProcessID);
+    }
     CloseHandle(snapshot);
     return children;
+}
+
+// The windows of a process, hidden ones too, for a failure's message.
+std::string WindowsOf(DWORD processId) {
+    robot::WindowQuery query;
+    query.processId = processId;
+    query.visibleOnly = false;
+    std::string text;
+    for (const robot::Window& w : robot::FindWindows(query))
+        text += "\n  " + w.className + " \"" + w.caption + "\" " + (IsWindowVisible(w.hwnd) ? "shown" : "hidden") +
+                ": " + robot::StaticText(w.hwnd);
+    return text.empty() ? " none" : text;
 }
 
 // A setup.exe of the sample application, in the fixture's folder, with a temporary folder of
@@ -280,7 +311,8 @@ TEST(Launcher, DoubleClickInstallsThroughTheWizardAndLeavesNothingInTemp) {
     ASSERT_TRUE(installer);
     SetupRun wizard;
     ASSERT_TRUE(wizard.Adopt(*installer));
-    ASSERT_TRUE(wizard.WaitForWizard());
+    ASSERT_TRUE(wizard.WaitForWizard()) << "windows of install.exe:" << WindowsOf(*installer)
+                                        << "\nwindows of setup.exe:" << WindowsOf(launcher.processId());
     ASSERT_TRUE(wizard.WaitForSlot(0));
     // install.exe runs from a folder of the launcher's own under the temporary folder, beside
     // the package, the cabinets and the ini.
@@ -541,7 +573,7 @@ TEST(Launcher, CancelWhileExtractingLeavesNothing) {
 // A file in use is deferred; told not to restart, install ends with "restart needed": the
 // launcher keeps install.exe and install's work files for the resume run, and removes the
 // package and the cabinets.
-TEST(Launcher, PendingRestartUnderNoRestartKeepsWhatTheResumeRunNeeds) {
+TEST(Launcher, PendingRestartKeepsWhatTheResumeRunNeedsAndTheResumeRunLeavesNothing) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
     std::string error;
@@ -581,6 +613,16 @@ TEST(Launcher, PendingRestartUnderNoRestartKeepsWhatTheResumeRunNeeds) {
         RegDeleteValueA(runOnce, "Vantoril");
         RegCloseKey(runOnce);
     }
+
+    // The next start of Windows runs the stored command: the deferred file is replaced, and
+    // once install.exe has removed itself nothing of the setup is left in the temporary folder.
+    SetupRun resumeRun;
+    ASSERT_TRUE(resumeRun.StartCommand(*resume));
+    ASSERT_TRUE(resumeRun.WaitForExit(RUN_LIMIT_MS).has_value());
+    EXPECT_EQ(ReadBinary(folder + "\\notes.exe"), ReadBinary(WinePath(VT_NOTES_EXE)));
+    for (DWORD start = GetTickCount(); !ListTree(setup.temp).empty() && GetTickCount() - start < RUN_LIMIT_MS;)
+        Sleep(100);
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 
 // Signed with osslsigncode and a certificate openssl makes here: the signature verifies, and the

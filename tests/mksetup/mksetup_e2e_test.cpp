@@ -293,6 +293,9 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Vantoril Samples\\Other Product", &other), ERROR_SUCCESS);
     RegSetValueExA(other, "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("yes"), 4);
     RegCloseKey(other);
+    // The group converter's input that an earlier setup in this Windows may have left.
+    const std::string setupIni = SpecialFolder(CSIDL_WINDOWS) + "\\SETUP.INI";
+    DeleteFileA(setupIni.c_str());
     const std::set<std::string> before = Snapshot();
 
     SetupRun run;
@@ -349,8 +352,6 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
 
     // install leaves the group converter's input in the Windows folder (the recording stand-in
     // does not consume it); that file is install's, not the project's.
-    const std::string setupIni = SpecialFolder(CSIDL_WINDOWS) + "\\SETUP.INI";
-    EXPECT_TRUE(before.count(setupIni) == 0);
     std::set<std::string> after = Snapshot();
     after.erase(setupIni);
     EXPECT_TRUE(before == after) << "the machine differs from before the setup:\n" << Difference(before, after);
