@@ -206,6 +206,8 @@ private:
     int nextIndex_ = 0;
     std::deque<CabinetOut> open_;  // cabinets not yet handed to the sink; back() is current
     std::unique_ptr<FolderCompressor> compressor_;
+    uint64_t inputTotal_ = 0;  // bytes of all input files
+    uint64_t inputDone_ = 0;   // bytes of the files in folders placed so far
 };
 
 bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uint8_t>& data,
@@ -439,6 +441,8 @@ bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<
             continue;
         case Placement::Placed:
             if (!Commit(files, starts, *blocks, compressor_->TypeCompress(), fresh, parts, error)) return false;
+            inputDone_ += folderBytes;
+            if (options_.progress) options_.progress(inputDone_, inputTotal_);
             return Flush(false, error);
         }
     }
@@ -557,6 +561,7 @@ bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error
         }
         folder.push_back({&file, static_cast<uint32_t>(size), static_cast<uint32_t>(folderSize)});
         folderSize += size;
+        inputTotal_ += size;
     }
     if (!folder.empty()) queue.push_back(std::move(folder));
     setId_ = options_.setId >= 0 ? static_cast<uint16_t>(options_.setId) : static_cast<uint16_t>(hash ^ (hash >> 16));

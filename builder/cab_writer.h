@@ -52,6 +52,9 @@ struct CabWriterOptions {
     std::function<std::string(int index)> cabinetName;
     // Disk names (szDiskPrev, szDiskNext). Default: "disk1", "disk2", ...
     std::function<std::string(int index)> diskName;
+    // Told each time a folder has been compressed and placed: the input bytes done so far and
+    // the input bytes of all files.
+    std::function<void(uint64_t done, uint64_t total)> progress;
 };
 
 struct WrittenCabinet {

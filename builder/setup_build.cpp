@@ -143,6 +143,15 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
     options.cabinetName = [](int index) { return kCabinetPrefix + std::to_string(index + 1) + ".cab"; };
     Report("compressing " + std::to_string(derived.cabinetFiles.size()) + " files (" + Megabytes(derived.fileBytes) + ")");
     const auto start = std::chrono::steady_clock::now();
+    options.progress = [&](uint64_t done, uint64_t total) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "compressing: %3.0f%% (%s of %s, %.1f MB/s)",
+                      total ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0,
+                      Megabytes(done).c_str(), Megabytes(total).c_str(),
+                      seconds > 0 ? static_cast<double>(done) / kMegabyte / seconds : 0.0);
+        Report(line);
+    };
     uint64_t written = 0;
     const bool ok = WriteCabinets(
         derived.cabinetFiles, options,

@@ -168,6 +168,8 @@ TEST(CabWriter, WritesCabinetsAndSetsThatReadBack) {
         options.dataReserve = c.dataReserve;
         options.checksums = c.checksums;
         options.cabinetName = [](int i) { return "set" + std::to_string(i + 1) + ".cab"; };
+        std::vector<std::pair<uint64_t, uint64_t>> told;  // (done, total) as the writer reports them
+        options.progress = [&](uint64_t done, uint64_t total) { told.emplace_back(done, total); };
         const auto files = Files(c.sizes);
         std::vector<builder::WrittenCabinet> cabinets;
         std::string error;
@@ -175,6 +177,12 @@ TEST(CabWriter, WritesCabinetsAndSetsThatReadBack) {
         EXPECT_EQ(cabinets.size() == 1, c.maxSize == 0);
         ExpectSetLayout(cabinets, c.maxSize);
         ExpectRoundTrip(files, cabinets);
+        // Progress only grows, even where a folder is cut for the next cabinet, and ends at all.
+        uint64_t all = 0;
+        for (size_t size : c.sizes) all += size;
+        ASSERT_FALSE(told.empty());
+        for (size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
+        EXPECT_EQ(told.back(), std::make_pair(all, all));
     }
 }
 
