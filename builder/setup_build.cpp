@@ -205,7 +205,7 @@ bool Builder::Run() {
         if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
         if (!Sign(filled)) return false;
         if (!ReadBytes(filled, uninstaller)) return Fail("can't read " + filled.string());
-        package.blocks[UninstallerImage] = std::move(uninstaller);
+        package.blocks[format::UninstallerImage] = std::move(uninstaller);
     }
 
     fs::path installer = install_;

@@ -262,8 +262,8 @@ bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStri
 }
 
 bool FillPages(const SetupProject& project, PackageDescription& d, std::string& error) {
-    std::array<std::string, PAGE_SLOT_COUNT> texts;
-    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+    std::array<std::string, format::PAGE_SLOT_COUNT> texts;
+    for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
         const PageRule& page = project.pages[slot];
         d.settings.PageEnabled[slot] = page.enabled ? 1 : 0;
         d.settings.PageWindowColorBackground[slot] = 1;
@@ -280,12 +280,12 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
             return false;
         }
     }
-    d.blocks[PageTexts] = MakePageTextsBlock(d.settings, texts);
+    d.blocks[format::PageTexts] = MakePageTextsBlock(d.settings, texts);
     return true;
 }
 
 bool FillBackground(const SetupProject& project, PackageDescription& d, std::string& error) {
-    SetupSettings& s = d.settings;
+    format::SetupSettings& s = d.settings;
     s.BackgroundKind = project.backgroundKind;
     s.BackgroundStyle = project.backgroundStyle;
     s.BackgroundColor = project.backgroundColor;
@@ -328,7 +328,7 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
         return false;
     }
     if (std::any_of(pictures.begin(), pictures.end(), [](const std::string& p) { return !p.empty(); })) {
-        auto& block = d.blocks[BackgroundBitmaps];
+        auto& block = d.blocks[format::BackgroundBitmaps];
         for (const auto& p : pictures) block.insert(block.end(), p.begin(), p.end());
         s.BackgroundBitmapSize = static_cast<uint32_t>(pictures[0].size());
         s.BackgroundBitmapSizeTrueColor = static_cast<uint32_t>(pictures[1].size());
@@ -457,10 +457,10 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         registryText += RegistryEntry(key, "NoRepair", "1", "DWORD");
         registryRemovals += key + ";|";
     }
-    d.blocks[RegistryText].assign(registryText.begin(), registryText.end());
+    d.blocks[format::RegistryText].assign(registryText.begin(), registryText.end());
 
     // Settings.
-    SetupSettings& s = d.settings;
+    format::SetupSettings& s = d.settings;
     if (!FillPages(project, d, error) || !FillBackground(project, d, error)) return false;
     if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, kPathMax, error)) return false;
     CopyField(s.DefaultInstallFolder, sizeof s.DefaultInstallFolder, project.folder);
@@ -475,18 +475,18 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     FillTexts(project, d, derived.uninstall);
     if (project.uninstaller) {
         UninstallStrings& u = derived.uninstall;
-        u[static_cast<std::size_t>(uninstall::Field::FileList)] = removals;
-        u[static_cast<std::size_t>(uninstall::Field::RegistryList)] = registryRemovals;
-        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(uninstall::Field::GroupName)] = project.group;
-        u[static_cast<std::size_t>(uninstall::Field::DesktopLinks)] = linkLists[1];
-        u[static_cast<std::size_t>(uninstall::Field::SendToLinks)] = linkLists[2];
-        u[static_cast<std::size_t>(uninstall::Field::StartMenuLinks)] = linkLists[3];
-        u[static_cast<std::size_t>(uninstall::Field::StartupLinks)] = linkLists[4];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::FileList)] = removals;
+        u[static_cast<std::size_t>(format::uninstall_data::Field::RegistryList)] = registryRemovals;
+        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(format::uninstall_data::Field::GroupName)] = project.group;
+        u[static_cast<std::size_t>(format::uninstall_data::Field::DesktopLinks)] = linkLists[1];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::SendToLinks)] = linkLists[2];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::StartMenuLinks)] = linkLists[3];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::StartupLinks)] = linkLists[4];
         const std::size_t used = UninstallStringsSize(u);
-        if (used > uninstall::kStringAreaSize) {
+        if (used > format::uninstall_data::STRING_AREA_SIZE) {
             error = ProjectError(project, ProjectPlace{project.filesLine, ""},
                                  "the uninstaller's lists and texts take " + std::to_string(used) + " bytes; its block holds " +
-                                     std::to_string(uninstall::kStringAreaSize) +
+                                     std::to_string(format::uninstall_data::STRING_AREA_SIZE) +
                                      " (install fewer separate files, shorten the texts, or set Uninstaller = no)");
             return false;
         }

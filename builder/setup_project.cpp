@@ -12,9 +12,6 @@ namespace {
 constexpr std::size_t kPathFieldMax = 259;  // a path field of the settings record holds 260 bytes
 constexpr std::size_t kFontFieldMax = 95;
 constexpr int kPlacementMax = 12;
-constexpr int kMszipLevelMax = 9;
-constexpr int kLzxWindowMin = 15, kLzxWindowMax = 21, kLzxLevelMax = 2;
-constexpr int kQuantumWindowMin = 10, kQuantumWindowMax = 21, kQuantumLevelMax = 9;
 
 enum class Section { None, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
 
@@ -34,11 +31,11 @@ constexpr std::string_view kSetupKeys[] = {
     "Privileges", "Architecture", "Uninstaller", "SignTool",
 };
 // Page keys in slot order.
-constexpr std::string_view kPageKeys[PAGE_SLOT_COUNT] = {
+constexpr std::string_view kPageKeys[format::PAGE_SLOT_COUNT] = {
     "Welcome", "License", "BeforeInstall", "Folder", "Progress", "AfterInstall", "Finish",
 };
 // Slots with a built-in text; the others need a text file.
-constexpr bool kPageHasBuiltInText[PAGE_SLOT_COUNT] = {true, false, false, true, true, false, true};
+constexpr bool kPageHasBuiltInText[format::PAGE_SLOT_COUNT] = {true, false, false, true, true, false, true};
 constexpr std::string_view kBackgroundKeys[] = {
     "Kind",  "Window",      "Caption",        "Color",        "TextColor",   "ShadowColor",
     "Picture", "TrueColorPicture", "Logo",   "TrueColorLogo", "LogoPlacement", "Stretch",
@@ -195,7 +192,7 @@ bool Reader::Setup(std::string_view value) {
     }
     if (EqualsIgnoreCase(key, "Compression")) {
         std::string reason;
-        if (!ParseCompression(value, p.compression, reason)) return Fail(reason);
+        if (!ParseCompressionChoice(value, p.compression, reason)) return Fail(reason);
         return true;
     }
     if (EqualsIgnoreCase(key, "MaxCabinetSize")) {
@@ -253,7 +250,7 @@ bool Reader::Setup(std::string_view value) {
 }
 
 bool Reader::Pages(std::string_view value) {
-    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+    for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
         if (!EqualsIgnoreCase(key, kPageKeys[slot])) continue;
         PageRule& page = project.pages[slot];
         page = PageRule{};
@@ -487,42 +484,6 @@ std::string ProjectError(const SetupProject& project, const ProjectPlace& place,
     text += ": ";
     if (!place.key.empty()) text += place.key + ": ";
     return text + message;
-}
-
-bool ParseCompression(std::string_view text, CompressionSpec& spec, std::string& error) {
-    const auto parts = SplitTrimmed(text, ':');
-    const std::string kind = ToLowerAscii(parts[0]);
-    auto number = [&](std::size_t i, int minimum, int maximum, int fallback, int& out) {
-        if (i >= parts.size()) {
-            out = fallback;
-            return true;
-        }
-        return ParseInt(parts[i], minimum, maximum, out);
-    };
-    CompressionSpec parsed;
-    bool ok = true;
-    if (kind == "none" && parts.size() == 1) {
-        parsed.kind = CompressionKind::Stored;
-    } else if (kind == "mszip" && parts.size() <= 2) {
-        parsed.kind = CompressionKind::Mszip;
-        ok = number(1, 1, kMszipLevelMax, 0, parsed.level);
-    } else if (kind == "lzx" && parts.size() <= 3) {
-        parsed.kind = CompressionKind::Lzx;
-        ok = number(1, kLzxWindowMin, kLzxWindowMax, kLzxWindowMax, parsed.windowBits) &&
-             number(2, 1, kLzxLevelMax, 0, parsed.level);
-    } else if (kind == "quantum" && parts.size() <= 3) {
-        parsed.kind = CompressionKind::Quantum;
-        ok = number(1, kQuantumWindowMin, kQuantumWindowMax, kQuantumWindowMax, parsed.windowBits) &&
-             number(2, 1, kQuantumLevelMax, 0, parsed.level);
-    } else {
-        ok = false;
-    }
-    if (!ok) {
-        error = "expected none, mszip[:1-9], lzx[:15-21[:1-2]] or quantum[:10-21[:1-9]], not " + Quoted(text);
-        return false;
-    }
-    spec = parsed;
-    return true;
 }
 
 bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,

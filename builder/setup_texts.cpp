@@ -3,7 +3,7 @@
 #include <array>
 
 #include "builder/text_util.h"
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 namespace builder {
 namespace {
@@ -11,7 +11,9 @@ namespace {
 // The completion page's check box caption lives in a 100-byte settings field.
 constexpr std::size_t kLaunchCheckboxMax = 99;
 
-constexpr int Field(uninstall::Field f) { return static_cast<int>(f); }
+using format::uninstall_data::Field;
+
+constexpr int FieldIndex(Field f) { return static_cast<int>(f); }
 
 constexpr SetupText kTexts[] = {
     // Page captions (the wizard's title bar). Slots: 0 welcome, 1 licence, 2 before installing,
@@ -94,14 +96,14 @@ constexpr SetupText kTexts[] = {
     {"DamagedSetupText", TextTarget::MessageText, 16,
      "Setup could not extract the application's files. The setup files may be damaged.", 0},
     // The uninstaller's texts.
-    {"UninstallTitle", TextTarget::Uninstall, Field(uninstall::Field::Title), "{app} Uninstall", 0},
-    {"UninstallConfirm", TextTarget::Uninstall, Field(uninstall::Field::ConfirmMessage),
+    {"UninstallTitle", TextTarget::Uninstall, FieldIndex(Field::Title), "{app} Uninstall", 0},
+    {"UninstallConfirm", TextTarget::Uninstall, FieldIndex(Field::ConfirmMessage),
      "Remove {app} and all of its parts from your computer?", 0},
-    {"UninstallInUse", TextTarget::Uninstall, Field(uninstall::Field::InUseMessage),
+    {"UninstallInUse", TextTarget::Uninstall, FieldIndex(Field::InUseMessage),
      "{app} is running. Close it, then choose OK.", 0},
-    {"UninstallDone", TextTarget::Uninstall, Field(uninstall::Field::SuccessMessage),
+    {"UninstallDone", TextTarget::Uninstall, FieldIndex(Field::SuccessMessage),
      "{app} has been removed from your computer.", 0},
-    {"UninstallError", TextTarget::Uninstall, Field(uninstall::Field::ErrorMessage),
+    {"UninstallError", TextTarget::Uninstall, FieldIndex(Field::ErrorMessage),
      "{app} could not be removed.", 0},
 };
 

@@ -16,7 +16,7 @@
 #include "format/little_endian.h"
 #include "install/core/setup_package.h"
 #include "launcher/payload_reader.h"
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -74,8 +74,8 @@ public:
         WriteText(runtime / RUNTIME_INSTALL, FakeProgram("install"));
         // An empty uninstaller: its block's marker, then the zero string area.
         std::string uninstaller = FakeProgram("uninstall");
-        uninstaller += std::string(uninstall::kMarkerSize, uninstall::kMarkerByte);
-        uninstaller += std::string(uninstall::kBlockSize - uninstall::kMarkerSize, '\0');
+        uninstaller += std::string(format::uninstall_data::MARKER_SIZE, format::uninstall_data::MARKER_BYTE);
+        uninstaller += std::string(format::uninstall_data::BLOCK_SIZE - format::uninstall_data::MARKER_SIZE, '\0');
         uninstaller += "after the block";
         WriteText(runtime / RUNTIME_UNINSTALL, uninstaller);
         options.runtimeFolder = runtime.string();

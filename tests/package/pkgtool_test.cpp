@@ -104,8 +104,8 @@ TEST_F(PkgtoolTest, OutputReplacesOnlyARegularFileAndNeverWritesThroughALink) {
     const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadText(root_ / "victim"), "keep");
-    SetupPackage package;
-    ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+    format::PackageFile package;
+    ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
     // Nothing else is left beside it.
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(root_)) {
@@ -141,8 +141,8 @@ TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.output;
-        SetupPackage package;
-        ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+        format::PackageFile package;
+        ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
         EXPECT_EQ(std::string(package.strings.ApplicationName), c.stored);
     }
 }

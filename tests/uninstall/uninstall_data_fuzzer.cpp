@@ -13,6 +13,7 @@
 #include "uninstall/uninstall_data.h"
 
 using namespace uninstall;
+using namespace format::uninstall_data;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     const AnsiCodePage codePage = doubleByte ? ShiftJisLikeCodePage() : AnsiCodePage();
     // An exactly sized copy, so that any read beyond it is caught.
-    const std::size_t areaSize = fullArea ? kStringAreaSize : (size < kStringAreaSize ? size : kStringAreaSize);
+    const std::size_t areaSize = fullArea ? STRING_AREA_SIZE : (size < STRING_AREA_SIZE ? size : STRING_AREA_SIZE);
     std::vector<char> area(areaSize, 0);
     if (!area.empty()) std::memcpy(area.data(), data, size < areaSize ? size : areaSize);
 

@@ -42,7 +42,7 @@ constexpr char kSeparator = '/';
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsContinuedFromPrevious(uint16_t iFolder) {
-    return iFolder == CAB_FOLDER_CONTINUED_FROM_PREV || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+    return iFolder == format::cab::FOLDER_CONTINUED_FROM_PREV || iFolder == format::cab::FOLDER_CONTINUED_BOTH;
 }
 
 // Splits "dir/name" into the folder (ending in a separator, or empty) and the name.

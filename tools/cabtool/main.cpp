@@ -26,7 +26,7 @@ const char kUsage[] =
     "                  Names marked UTF-8 are kept; others are taken as Latin-1.\n"
     "                  A cabinet of several folders (not a set) is shared out among\n"
     "                  threads, one per processor, folder by folder.\n"
-    "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21[:1-2]]|quantum[:10-21]  (default none;\n"
+    "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21[:1-2]]|quantum[:10-21[:1-9]]  (default none;\n"
     "                               lzx level 1 fast, 2 best and the default)\n"
     "         -m, --max-size BYTES   maximum size of one cabinet: writes a set\n"
     "                               OUT.cab, OUT2.cab, ... when the files don't fit\n"

@@ -26,7 +26,8 @@ int Usage() {
 bool ParseCompression(const std::string& text, const char* levelText, builder::CompressionSpec& spec) {
     char* end = nullptr;
     const long level = std::strtol(levelText, &end, 10);
-    if (!end || *end != 0 || level < 0 || level > 9 || !builder::ParseCompressionChoice(text, spec)) return false;
+    std::string error;
+    if (!end || *end != 0 || level < 0 || level > 9 || !builder::ParseCompressionChoice(text, spec, error)) return false;
     if (level != 0) spec.level = static_cast<int>(level);
     return true;
 }
