@@ -33,7 +33,7 @@ std::string* NamedString(PackageDescription& d, std::string_view key) {
         const char* name;
         std::string PackageDescription::*member;
     };
-    static const Named kNamed[] = {
+    static const Named NAMED[] = {
         {"InstallFileList", &PackageDescription::InstallFileList},
         {"ApplicationName", &PackageDescription::ApplicationName},
         {"OkCaption", &PackageDescription::OkCaption},
@@ -51,7 +51,7 @@ std::string* NamedString(PackageDescription& d, std::string_view key) {
         {"ProgramGroupName", &PackageDescription::ProgramGroupName},
         {"SelfRegisterList", &PackageDescription::SelfRegisterList},
     };
-    for (const auto& n : kNamed)
+    for (const auto& n : NAMED)
         if (key == n.name) return &(d.*n.member);
     int i;
     if ((i = IndexedName(key, "PageTitle", "", format::PAGE_SLOT_COUNT)) >= 0) return &d.PageTitle[i];

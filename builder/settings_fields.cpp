@@ -10,7 +10,7 @@ namespace {
 
 #define VT_FIELD(name, type) {#name, offsetof(format::SetupSettings, name), FieldType::type, sizeof(format::SetupSettings::name)}
 
-constexpr SettingsField kFields[] = {
+constexpr SettingsField FIELDS[] = {
     VT_FIELD(BackgroundBitmapSize, Unsigned),
     VT_FIELD(BackgroundBitmapSizeTrueColor, Unsigned),
     VT_FIELD(LogoBitmapSize, Unsigned),
@@ -74,10 +74,10 @@ bool ParseNumber(std::string_view text, T& value) {
 
 }  // namespace
 
-std::span<const SettingsField> SettingsFields() { return kFields; }
+std::span<const SettingsField> SettingsFields() { return FIELDS; }
 
 const SettingsField* FindSettingsField(std::string_view name) {
-    for (const auto& field : kFields)
+    for (const auto& field : FIELDS)
         if (name == field.name) return &field;
     return nullptr;
 }

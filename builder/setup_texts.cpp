@@ -9,13 +9,13 @@ namespace builder {
 namespace {
 
 // The completion page's check box caption lives in a 100-byte settings field.
-constexpr std::size_t kLaunchCheckboxMax = 99;
+constexpr std::size_t LAUNCH_CHECKBOX_MAX = 99;
 
 using format::uninstall_data::Field;
 
 constexpr int FieldIndex(Field f) { return static_cast<int>(f); }
 
-constexpr SetupText kTexts[] = {
+constexpr SetupText TEXTS[] = {
     // Page captions (the wizard's title bar). Slots: 0 welcome, 1 licence, 2 before installing,
     // 3 folder, 4 progress, 5 after installing, 6 finish.
     {"WelcomeTitle", TextTarget::PageTitle, 0, "Welcome", 0},
@@ -41,7 +41,7 @@ constexpr SetupText kTexts[] = {
     {"ProgressBody", TextTarget::PageBody, 4, "Please wait while Setup installs %s on your computer.", 0},
     {"FinishHeading", TextTarget::PageHeading, 6, "Setup is complete", 0},
     {"FinishBody", TextTarget::PageBody, 6, "%s has been installed on your computer.", 0},
-    {"LaunchCheckbox", TextTarget::LaunchCheckbox, 0, "Start {app} now", kLaunchCheckboxMax},
+    {"LaunchCheckbox", TextTarget::LaunchCheckbox, 0, "Start {app} now", LAUNCH_CHECKBOX_MAX},
     // Buttons of the message dialogs and of the folder browser.
     {"OkButton", TextTarget::Button, ButtonOk, "OK", 0},
     {"CancelButton", TextTarget::Button, ButtonCancel, "Cancel", 0},
@@ -109,10 +109,10 @@ constexpr SetupText kTexts[] = {
 
 }  // namespace
 
-std::span<const SetupText> SetupTexts() { return kTexts; }
+std::span<const SetupText> SetupTexts() { return TEXTS; }
 
 const SetupText* FindSetupText(std::string_view name) {
-    for (const auto& text : kTexts)
+    for (const auto& text : TEXTS)
         if (EqualsIgnoreCase(text.name, name)) return &text;
     return nullptr;
 }

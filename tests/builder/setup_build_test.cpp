@@ -35,13 +35,13 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 // The smallest file the launcher's reader takes for a program: DOS and PE32+ headers.
 std::string FakeProgram(const std::string& tag) {
-    constexpr size_t kPeOffset = 0x80, kOptional = kPeOffset + 24;
+    constexpr size_t PE_OFFSET = 0x80, kOptional = PE_OFFSET + 24;
     std::string b(512, '\0');
     b[0] = 'M', b[1] = 'Z';
     auto* bytes = reinterpret_cast<uint8_t*>(b.data());
-    format::Store32(bytes + 0x3C, kPeOffset);
-    std::memcpy(bytes + kPeOffset, "PE\0\0", 4);
-    format::Store16(bytes + kPeOffset + 4 + 16, 240);  // SizeOfOptionalHeader
+    format::Store32(bytes + 0x3C, PE_OFFSET);
+    std::memcpy(bytes + PE_OFFSET, "PE\0\0", 4);
+    format::Store16(bytes + PE_OFFSET + 4 + 16, 240);  // SizeOfOptionalHeader
     format::Store16(bytes + kOptional, 0x20B);         // PE32+
     format::Store32(bytes + kOptional + 108, 16);      // NumberOfRvaAndSizes
     return b + tag;

@@ -202,10 +202,10 @@ TEST(ResolveEntry, NamesInAnUnknownFolderNameNothing) {
 TEST(ResolveEntry, PathsLongerThanTheLimitNameNothing) {
     FakeFolders folders;
     const std::string folder = folders.uninstaller + "\\";
-    const std::string fits(kMaxPathLength - folder.size(), 'a');
+    const std::string fits(MAX_PATH_LENGTH - folder.size(), 'a');
     EXPECT_EQ(ResolveEntry(fits, folders, AnsiCodePage()), folder + fits);
     EXPECT_FALSE(ResolveEntry(fits + "a", folders, AnsiCodePage()));
-    EXPECT_FALSE(ResolveEntry("D:\\" + std::string(kMaxPathLength, 'b'), folders, AnsiCodePage()));
+    EXPECT_FALSE(ResolveEntry("D:\\" + std::string(MAX_PATH_LENGTH, 'b'), folders, AnsiCodePage()));
     // A macro text of 260 characters is unknown: the uninstaller folder.
     EXPECT_EQ(ResolveEntry("<" + std::string(259, 'm') + "\\c", folders, AnsiCodePage()), folder + "c");
 }
@@ -287,7 +287,7 @@ TEST(ParseRegistryEntry, DoubleByteSubkeys) {
 }
 
 TEST(ComposeRemovalBatch, FiveLinesEndedByCrLf) {
-    const auto text = ComposeRemovalBatch("C:\\TEMP\\X\\uninstall.exe", "C:\\TEMP\\X", kRemovalBatchPath);
+    const auto text = ComposeRemovalBatch("C:\\TEMP\\X\\uninstall.exe", "C:\\TEMP\\X", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               ":Repeat\r\n"
@@ -298,14 +298,14 @@ TEST(ComposeRemovalBatch, FiveLinesEndedByCrLf) {
 }
 
 TEST(ComposeRemovalBatch, PercentSignsReachTheCommandInterpreterAsWritten) {
-    const auto text = ComposeRemovalBatch("C:\\50%\\u.exe", "C:\\50%", kRemovalBatchPath);
+    const auto text = ComposeRemovalBatch("C:\\50%\\u.exe", "C:\\50%", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("del \"C:\\50%%\\u.exe\"\r\n"), std::string::npos);
     EXPECT_NE(text->find("rmdir \"C:\\50%%\"\r\n"), std::string::npos);
 }
 
 TEST(ComposeRemovalBatch, LongestPathsFitAndLongerTextIsRefused) {
-    const std::string program = "C:\\" + std::string(kMaxPathLength - 3, 'p');
-    EXPECT_TRUE(ComposeRemovalBatch(program, program, kRemovalBatchPath));
-    EXPECT_FALSE(ComposeRemovalBatch(std::string(500, 'p'), "C:", kRemovalBatchPath));
+    const std::string program = "C:\\" + std::string(MAX_PATH_LENGTH - 3, 'p');
+    EXPECT_TRUE(ComposeRemovalBatch(program, program, REMOVAL_BATCH_PATH));
+    EXPECT_FALSE(ComposeRemovalBatch(std::string(500, 'p'), "C:", REMOVAL_BATCH_PATH));
 }

@@ -161,7 +161,7 @@ bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& er
                 error = "the name '" + Escaped(file.name) + "' is not UTF-8";
                 return false;
             }
-            file.attributes |= kNameIsUtf8;
+            file.attributes |= NAME_IS_UTF8;
         }
         std::string key = file.name;
         for (char& c : key) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: cabtool list CAB\n"
     "       cabtool extract CAB [-d DIR]\n"
     "       cabtool test CAB\n"
@@ -109,18 +109,18 @@ int Extract(const std::vector<std::string>& args, bool testOnly) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(USAGE, stderr);
         return 2;
     }
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return 0;
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             return 0;
         }
     }

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: pkgtool build PROJECT -o PACKAGE [--keep-bytes]\n"
     "                                          build a setup package from a project file\n"
     "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n"
@@ -43,7 +43,7 @@ bool gConvertTexts = true;
 std::string gReadProblem;
 
 // The largest file a value may name: a package block's length is a 32-bit field.
-constexpr uint64_t kMaxValueFile = 0xFFFFFFFFu;
+constexpr uint64_t MAX_VALUE_FILE = 0xFFFFFFFFu;
 
 // Reads a regular file whole. A folder, a device or a FIFO is refused without reading (and
 // without blocking), and so is a file larger than a package block holds.
@@ -64,7 +64,7 @@ bool ReadFile(const std::string& path, std::string& contents) {
         gReadProblem = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         gReadProblem = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-    } else if (static_cast<uint64_t>(st.st_size) > kMaxValueFile) {
+    } else if (static_cast<uint64_t>(st.st_size) > MAX_VALUE_FILE) {
         gReadProblem = "larger than a package block can hold (4 GiB)";
     } else {
 #ifdef _WIN32
@@ -212,10 +212,10 @@ int Dump(const std::string& path) {
         return 1;
     }
     const builder::PackageDescription d = builder::DescribeSetupPackage(package);
-    static const char* const kBlockNames[] = {"BackgroundBitmaps", "PageTexts", "RegistryText", "UninstallerImage"};
+    static const char* const BLOCK_NAMES[] = {"BackgroundBitmaps", "PageTexts", "RegistryText", "UninstallerImage"};
     std::printf("%s\n[blocks]\n", path.c_str());
     for (int i = 0; i < format::PACKAGE_BLOCK_COUNT; ++i)
-        std::printf("  %-22s %s\n", kBlockNames[i],
+        std::printf("  %-22s %s\n", BLOCK_NAMES[i],
                     package.blocks[i].present() ? (std::to_string(package.blocks[i].length) + " bytes").c_str() : "absent");
     if (package.blocks[format::RegistryText].present())
         std::printf("  RegistryText: %s\n", Printable(std::string(d.blocks[format::RegistryText].begin(), d.blocks[format::RegistryText].end())).c_str());
@@ -270,7 +270,7 @@ int Dump(const std::string& path) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        std::fputs(USAGE, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
     if (args[0] == "build" && args.size() == 5 && args[2] == "-o" && args[4] == "--keep-bytes") {
@@ -279,6 +279,6 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "build" && args.size() == 4 && args[2] == "-o") return Build(args[1], args[3]);
     if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
-    std::fputs(kUsage, stderr);
+    std::fputs(USAGE, stderr);
     return 2;
 }

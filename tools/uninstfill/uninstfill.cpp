@@ -17,7 +17,7 @@ struct Option {
     std::string_view help;
 };
 
-constexpr Option kOptions[] = {
+constexpr Option OPTIONS[] = {
     {"--files", format::uninstall_data::Field::FileList, "files and folders to remove, each ended by \"|\""},
     {"--registry", format::uninstall_data::Field::RegistryList, "keys (ROOT\\path;|) and values (ROOT\\path;name|)"},
     {"--group", format::uninstall_data::Field::GroupName, "program group folder under the Programs menu"},
@@ -38,7 +38,7 @@ void PrintUsage(std::FILE* out) {
                  "Writes OUTPUT.exe, a copy of the empty uninstaller INPUT.exe with its data block\n"
                  "filled. Every string is optional (empty when not given); together they take at\n"
                  "most 10000 bytes with one terminating zero each.\n\n");
-    for (const auto& option : kOptions)
+    for (const auto& option : OPTIONS)
         std::fprintf(out, "  %-12s %.*s\n", std::string(option.name).c_str(), static_cast<int>(option.help.size()),
                      option.help.data());
 }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         }
         if (arg.starts_with("--")) {
             const Option* found = nullptr;
-            for (const auto& option : kOptions)
+            for (const auto& option : OPTIONS)
                 if (option.name == arg) found = &option;
             if (!found) {
                 std::fprintf(stderr, "uninstfill: unknown option %s (see --help)\n", argv[i]);
