@@ -5,24 +5,24 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "builder/output_file.h"
 
-#include "cabinet/cabinet.h"
 #include "cabinet/checksum.h"
+#include "format/cabinet_format.h"
+#include "format/little_endian.h"
 
 namespace builder {
 namespace {
 
-// Cabinet offsets are read with signed 32-bit seeks, so no cabinet grows beyond 2 GiB.
-constexpr uint64_t kFormatMaxCabinet = 0x7FFFFFFF;
-// cCFData is 16-bit: a folder holds at most 65535 blocks of 32768 bytes.
-constexpr uint64_t kFormatMaxFolder = 65535ull * 0x8000;
-constexpr size_t kMaxFilesPerFolder = 16384;
-constexpr size_t kMaxEntriesPerCabinet = 65535;
-constexpr uint32_t kHeaderSize = 36;
-constexpr uint32_t kFileEntryFixed = 16;
+namespace cab = format::cab;
+
+// cCFData is 16-bit: a folder holds at most 65535 full blocks.
+constexpr uint64_t FORMAT_MAX_FOLDER = uint64_t{cab::MAX_COUNT} * cab::BLOCK_SIZE;
+constexpr size_t MAX_FILES_PER_FOLDER = 16384;
+constexpr size_t MAX_ENTRIES_PER_CABINET = cab::MAX_COUNT;
 
 using Blocks = std::vector<CompressedBlock>;
 
@@ -50,15 +50,15 @@ public:
     // Hands the bytes written, in pieces, to `put`.
     template <typename Put>
     bool ReadBack(Put&& put, std::string& error) {
-        constexpr size_t kPiece = 1 << 20;
-        std::vector<uint8_t> piece(kPiece);
+        constexpr size_t PIECE_SIZE = 1 << 20;
+        std::vector<uint8_t> piece(PIECE_SIZE);
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
             error = "can't read back '" + path_ + "': " + SystemErrorText(errno);
             return false;
         }
         uint64_t left = size_;
         while (left > 0) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, PIECE_SIZE));
             if (std::fread(piece.data(), 1, n, file_) != n) {
                 error = "can't read back '" + path_ + "': " + SystemErrorText(errno);
                 return false;
@@ -123,13 +123,11 @@ struct CabinetOut {
     std::unique_ptr<Spool> data;
 };
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, static_cast<uint16_t>(v));
-    Put16(out, static_cast<uint16_t>(v >> 16));
+// Appends `size` zero bytes for a record and returns where they begin.
+uint8_t* Grow(std::vector<uint8_t>& out, size_t size) {
+    const size_t at = out.size();
+    out.resize(at + size, 0);
+    return out.data() + at;
 }
 void PutName(std::vector<uint8_t>& out, const std::string& name) {
     out.insert(out.end(), name.begin(), name.end());
@@ -143,17 +141,17 @@ uint64_t ListingByte(uint64_t offset, uint64_t size, uint64_t folderSize) {
     return folderSize == 0 ? 0 : std::min(offset, folderSize - 1);
 }
 uint32_t EntrySize(const CabInputFile& file) {
-    return kFileEntryFixed + static_cast<uint32_t>(file.name.size()) + 1;
+    return static_cast<uint32_t>(cab::file::SIZE + file.name.size() + 1);
 }
 
 class SetWriter {
 public:
     SetWriter(const CabWriterOptions& options, CabinetTarget& target) : options_(options), target_(target) {
-        limit_ = options.maxCabinetSize == 0 ? kFormatMaxCabinet
-                                             : std::min<uint64_t>(options.maxCabinetSize, kFormatMaxCabinet);
+        limit_ = options.maxCabinetSize == 0 ? cab::MAX_CABINET_SIZE
+                                             : std::min<uint64_t>(options.maxCabinetSize, cab::MAX_CABINET_SIZE);
         hasReserve_ = options.headerReserve != 0 || options.folderReserve != 0 || options.dataReserve != 0;
-        folderEntry_ = 8u + options.folderReserve;
-        blockHeader_ = 8u + options.dataReserve;
+        folderEntry_ = static_cast<uint32_t>(cab::folder::SIZE + options.folderReserve);
+        blockHeader_ = static_cast<uint32_t>(cab::data::SIZE + options.dataReserve);
     }
 
     bool Write(const std::vector<CabInputFile>& files, std::string& error);
@@ -170,7 +168,7 @@ private:
     // Header, reserve fields and names; room for the next cabinet's names is always kept,
     // since whether one follows is known only when the cabinet is finished.
     uint64_t FixedSize(int index) const {
-        uint64_t size = kHeaderSize + (hasReserve_ ? 4u + options_.headerReserve : 0u);
+        uint64_t size = cab::header::SIZE + (hasReserve_ ? cab::reserve_sizes::SIZE + options_.headerReserve : 0u);
         if (index > 0) size += CabinetName(index - 1).size() + 1 + DiskName(index - 1).size() + 1;
         size += CabinetName(index + 1).size() + 1 + DiskName(index + 1).size() + 1;
         return size;
@@ -241,8 +239,8 @@ bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uin
 bool SetWriter::NeedsFreshCabinet(const std::vector<FolderFile>& files, uint64_t minimal) const {
     const CabinetOut& current = open_.back();
     if (current.folders.empty()) return false;
-    return current.size + minimal > limit_ || current.entries.size() + files.size() > kMaxEntriesPerCabinet ||
-           current.folders.size() >= 0xFFFF;
+    return current.size + minimal > limit_ || current.entries.size() + files.size() > MAX_ENTRIES_PER_CABINET ||
+           current.folders.size() >= cab::MAX_COUNT;
 }
 
 // Plans where the folder's blocks go, starting in the current cabinet (or a fresh one).
@@ -342,17 +340,13 @@ SetWriter::Placement SetWriter::Place(const std::vector<FolderFile>& files, cons
 
 // One CFDATA record (header with its checksum, then the bytes) into a cabinet's spool.
 bool SetWriter::WriteBlockPart(Spool& spool, const uint8_t* data, const Part& part, std::string& error) const {
-    std::vector<uint8_t> header;
-    Put32(header, 0);
-    Put16(header, static_cast<uint16_t>(part.length));
-    Put16(header, part.uncompressed);
-    header.insert(header.end(), options_.dataReserve, 0);
+    std::vector<uint8_t> header(blockHeader_, 0);
+    format::Store16(header.data() + cab::data::COMPRESSED_SIZE, static_cast<uint16_t>(part.length));
+    format::Store16(header.data() + cab::data::UNCOMPRESSED_SIZE, part.uncompressed);
     if (options_.checksums) {
-        const uint32_t sum = CabBlockChecksum(data, part.length, header.data() + 4, static_cast<uint32_t>(header.size() - 4));
-        header[0] = static_cast<uint8_t>(sum);
-        header[1] = static_cast<uint8_t>(sum >> 8);
-        header[2] = static_cast<uint8_t>(sum >> 16);
-        header[3] = static_cast<uint8_t>(sum >> 24);
+        const uint32_t sum = CabBlockChecksum(data, part.length, header.data() + cab::data::COMPRESSED_SIZE,
+                                              static_cast<uint32_t>(header.size() - cab::data::COMPRESSED_SIZE));
+        format::Store32(header.data() + cab::data::CHECKSUM, sum);
     }
     return spool.Append(header.data(), header.size(), error) && spool.Append(data, part.length, error);
 }
@@ -396,7 +390,7 @@ bool SetWriter::Commit(const std::vector<FolderFile>& files, const std::vector<u
         }
         for (int c = 0; c <= last; ++c) {
             uint16_t iFolder = c == 0 ? folderIndex : 0;
-            if (last > 0) iFolder = c == 0 ? CAB_FOLDER_CONTINUED_TO_NEXT : (c == last ? CAB_FOLDER_CONTINUED_FROM_PREV : CAB_FOLDER_CONTINUED_BOTH);
+            if (last > 0) iFolder = c == 0 ? cab::FOLDER_CONTINUED_TO_NEXT : (c == last ? cab::FOLDER_CONTINUED_FROM_PREV : cab::FOLDER_CONTINUED_BOTH);
             CabinetOut& cabinet = open_[first + c];
             cabinet.entries.push_back({f.input, f.size, f.offset, iFolder});
             cabinet.size += EntrySize(*f.input);
@@ -417,7 +411,8 @@ bool SetWriter::AddFolder(std::vector<FolderFile> files, std::deque<std::vector<
         std::vector<uint32_t> starts;
         uint64_t at = 0;
         for (const auto& block : *blocks) {
-            if (block.data.size() > 0xFFFF || block.uncompressedSize == 0 || block.uncompressedSize > 0x8000) {
+            if (block.data.size() > cab::MAX_COUNT || block.uncompressedSize == 0 ||
+                block.uncompressedSize > cab::BLOCK_SIZE) {
                 error = "the compressor made a data block the cabinet format can't hold";
                 return false;
             }
@@ -457,8 +452,8 @@ std::vector<uint8_t> SetWriter::SerializeHead(const CabinetOut& cabinet, bool ha
     if (hasNext) {
         namesSize += static_cast<uint32_t>(CabinetName(cabinet.index + 1).size() + DiskName(cabinet.index + 1).size() + 2);
     }
-    const uint32_t reserveFields = hasReserve_ ? 4u + options_.headerReserve : 0u;
-    const uint32_t coffFiles = kHeaderSize + reserveFields + namesSize +
+    const uint32_t reserveFields = hasReserve_ ? static_cast<uint32_t>(cab::reserve_sizes::SIZE + options_.headerReserve) : 0u;
+    const uint32_t coffFiles = static_cast<uint32_t>(cab::header::SIZE) + reserveFields + namesSize +
                                static_cast<uint32_t>(cabinet.folders.size()) * folderEntry_;
     uint32_t entriesSize = 0;
     for (const auto& e : cabinet.entries) entriesSize += EntrySize(*e.input);
@@ -467,25 +462,24 @@ std::vector<uint8_t> SetWriter::SerializeHead(const CabinetOut& cabinet, bool ha
 
     std::vector<uint8_t> out;
     out.reserve(dataAt);
-    for (const char c : {'M', 'S', 'C', 'F'}) out.push_back(static_cast<uint8_t>(c));
-    Put32(out, 0);
-    Put32(out, total);
-    Put32(out, 0);
-    Put32(out, coffFiles);
-    Put32(out, 0);
-    out.push_back(3);
-    out.push_back(1);
-    Put16(out, static_cast<uint16_t>(cabinet.folders.size()));
-    Put16(out, static_cast<uint16_t>(cabinet.entries.size()));
-    Put16(out, static_cast<uint16_t>((hasPrevious ? CAB_FLAG_PREVIOUS : 0) | (hasNext ? CAB_FLAG_NEXT : 0) |
-                                     (hasReserve_ ? CAB_FLAG_RESERVE : 0)));
-    Put16(out, setId_);
-    Put16(out, static_cast<uint16_t>(cabinet.index));
+    uint8_t* header = Grow(out, cab::header::SIZE);
+    std::copy(std::begin(cab::SIGNATURE), std::end(cab::SIGNATURE), header + cab::header::SIGNATURE);
+    format::Store32(header + cab::header::CABINET_SIZE, total);
+    format::Store32(header + cab::header::FILES_OFFSET, coffFiles);
+    format::Store16(header + cab::header::VERSION, cab::VERSION);
+    format::Store16(header + cab::header::FOLDER_COUNT, static_cast<uint16_t>(cabinet.folders.size()));
+    format::Store16(header + cab::header::FILE_COUNT, static_cast<uint16_t>(cabinet.entries.size()));
+    format::Store16(header + cab::header::FLAGS,
+                    static_cast<uint16_t>((hasPrevious ? cab::FLAG_PREVIOUS : 0) | (hasNext ? cab::FLAG_NEXT : 0) |
+                                          (hasReserve_ ? cab::FLAG_RESERVE : 0)));
+    format::Store16(header + cab::header::SET_ID, setId_);
+    format::Store16(header + cab::header::CABINET_INDEX, static_cast<uint16_t>(cabinet.index));
     if (hasReserve_) {
-        Put16(out, options_.headerReserve);
-        out.push_back(options_.folderReserve);
-        out.push_back(options_.dataReserve);
-        out.insert(out.end(), options_.headerReserve, 0);
+        uint8_t* sizes = Grow(out, cab::reserve_sizes::SIZE);
+        format::Store16(sizes + cab::reserve_sizes::HEADER, options_.headerReserve);
+        sizes[cab::reserve_sizes::FOLDER] = options_.folderReserve;
+        sizes[cab::reserve_sizes::DATA] = options_.dataReserve;
+        Grow(out, options_.headerReserve);
     }
     if (hasPrevious) {
         PutName(out, CabinetName(cabinet.index - 1));
@@ -496,18 +490,19 @@ std::vector<uint8_t> SetWriter::SerializeHead(const CabinetOut& cabinet, bool ha
         PutName(out, DiskName(cabinet.index + 1));
     }
     for (const auto& folder : cabinet.folders) {
-        Put32(out, dataAt + static_cast<uint32_t>(folder.dataStart));
-        Put16(out, folder.partCount);
-        Put16(out, folder.typeCompress);
-        out.insert(out.end(), options_.folderReserve, 0);
+        uint8_t* entry = Grow(out, folderEntry_);
+        format::Store32(entry + cab::folder::DATA_OFFSET, dataAt + static_cast<uint32_t>(folder.dataStart));
+        format::Store16(entry + cab::folder::BLOCK_COUNT, folder.partCount);
+        format::Store16(entry + cab::folder::TYPE_COMPRESS, folder.typeCompress);
     }
     for (const auto& e : cabinet.entries) {
-        Put32(out, e.size);
-        Put32(out, e.offset);
-        Put16(out, e.iFolder);
-        Put16(out, e.input->date);
-        Put16(out, e.input->time);
-        Put16(out, e.input->attributes);
+        uint8_t* entry = Grow(out, cab::file::SIZE);
+        format::Store32(entry + cab::file::SIZE_OF_FILE, e.size);
+        format::Store32(entry + cab::file::FOLDER_OFFSET, e.offset);
+        format::Store16(entry + cab::file::FOLDER_INDEX, e.iFolder);
+        format::Store16(entry + cab::file::DATE, e.input->date);
+        format::Store16(entry + cab::file::TIME, e.input->time);
+        format::Store16(entry + cab::file::ATTRIBUTES, e.input->attributes);
         PutName(out, e.input->name);
     }
     return out;
@@ -527,15 +522,15 @@ bool SetWriter::Flush(bool all, std::string& error) {
 bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error) {
     compressor_ = MakeCompressor(options_.compression, error);
     if (!compressor_ || !OpenCabinet(error)) return false;
-    const uint64_t folderLimit = options_.maxFolderSize == 0 ? kFormatMaxFolder
-                                                             : std::min<uint64_t>(options_.maxFolderSize, kFormatMaxFolder);
+    const uint64_t folderLimit = options_.maxFolderSize == 0 ? FORMAT_MAX_FOLDER
+                                                             : std::min<uint64_t>(options_.maxFolderSize, FORMAT_MAX_FOLDER);
     // The set's ID: given, or a hash of the names and sizes, the same for the same input.
     uint32_t hash = 2166136261u;
     std::deque<std::vector<FolderFile>> queue;
     std::vector<FolderFile> folder;
     uint64_t folderSize = 0;
     for (const auto& file : files) {
-        if (file.name.empty() || file.name.size() > 255 || file.name.find('\0') != std::string::npos) {
+        if (file.name.empty() || file.name.size() > cab::MAX_NAME_LENGTH || file.name.find('\0') != std::string::npos) {
             error = "file name '" + file.name + "' is empty, longer than 255 characters or holds a NUL";
             return false;
         }
@@ -548,13 +543,13 @@ bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error
                 return false;
             }
         }
-        if (size > kFormatMaxFolder) {
+        if (size > FORMAT_MAX_FOLDER) {
             error = "file '" + file.name + "' is larger than a cabinet folder can hold";
             return false;
         }
         for (char c : file.name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
         hash = (hash ^ static_cast<uint32_t>(size)) * 16777619u;
-        if (!folder.empty() && (folderSize + size > folderLimit || folder.size() >= kMaxFilesPerFolder)) {
+        if (!folder.empty() && (folderSize + size > folderLimit || folder.size() >= MAX_FILES_PER_FOLDER)) {
             queue.push_back(std::move(folder));
             folder.clear();
             folderSize = 0;

@@ -6,13 +6,13 @@ namespace builder {
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F and the characters they stand for (0: unassigned).
-constexpr std::array<uint16_t, 32> kHighControls = {
+constexpr std::array<uint16_t, 32> HIGH_CONTROLS = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-constexpr uint32_t kFirstHighControl = 0x80;
-constexpr uint32_t kLatin1Start = 0xA0;
-constexpr uint32_t kLatin1End = 0xFF;
+constexpr uint32_t FIRST_HIGH_CONTROL = 0x80;
+constexpr uint32_t LATIN1_START = 0xA0;
+constexpr uint32_t LATIN1_END = 0xFF;
 
 // Decodes one UTF-8 sequence at text[i]; false when it is not well-formed.
 bool DecodeOne(std::string_view text, size_t& i, uint32_t& value) {
@@ -50,9 +50,9 @@ bool DecodeOne(std::string_view text, size_t& i, uint32_t& value) {
 }
 
 int Windows1252Byte(uint32_t value) {
-    if (value < kFirstHighControl || (value >= kLatin1Start && value <= kLatin1End)) return static_cast<int>(value);
-    for (size_t k = 0; k < kHighControls.size(); ++k) {
-        if (kHighControls[k] != 0 && kHighControls[k] == value) return static_cast<int>(kFirstHighControl + k);
+    if (value < FIRST_HIGH_CONTROL || (value >= LATIN1_START && value <= LATIN1_END)) return static_cast<int>(value);
+    for (size_t k = 0; k < HIGH_CONTROLS.size(); ++k) {
+        if (HIGH_CONTROLS[k] != 0 && HIGH_CONTROLS[k] == value) return static_cast<int>(FIRST_HIGH_CONTROL + k);
     }
     return -1;
 }

@@ -1,54 +1,69 @@
 #include "builder/compressor.h"
 
-#include <cstdlib>
+#include <charconv>
+
+#include "builder/text_util.h"
+#include "cabinet/lzx/lzx_format.h"
+#include "format/cabinet_format.h"
 
 namespace builder {
 namespace {
 
-constexpr int kDefaultWindowBits = 21;
-constexpr uint64_t kMszipMaxLevel = 9;
-constexpr int kMszipRefusedLevel = 10;  // any level above 9: MakeCompressor refuses it
-constexpr uint64_t kLzxMaxLevel = 2;
+namespace cab = format::cab;
 
-// A whole decimal (or 0x hexadecimal) number.
-bool ParseNumber(std::string_view text, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    const std::string copy(text);
-    char* end = nullptr;
-    value = std::strtoull(copy.c_str(), &end, 0);
-    return end && *end == 0 && copy[0] != '-' && copy[0] != '+' && copy[0] != ' ';
+// The LZX window range the choice takes is the one the compressor and the decoder share.
+static_assert(cab::LZX_MIN_WINDOW_BITS == lzx::MIN_WINDOW_BITS && cab::LZX_MAX_WINDOW_BITS == lzx::MAX_WINDOW_BITS);
+
+std::string Range(int minimum, int maximum) { return std::to_string(minimum) + "-" + std::to_string(maximum); }
+
+// The part at index i as a decimal number in [minimum, maximum], or fallback when there is no
+// such part.
+bool PartNumber(const std::vector<std::string>& parts, size_t i, int minimum, int maximum, int fallback, int& out) {
+    if (i >= parts.size()) {
+        out = fallback;
+        return true;
+    }
+    const std::string& text = parts[i];
+    int parsed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed < minimum || parsed > maximum) return false;
+    out = parsed;
+    return true;
 }
 
 }  // namespace
 
-bool ParseCompressionChoice(std::string_view text, CompressionSpec& spec) {
-    const size_t colon = text.find(':');
-    const std::string_view kind = text.substr(0, colon);
-    std::string_view argument = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
-    CompressionSpec chosen;
-    if (kind == "lzx" && argument.find(':') != std::string_view::npos) {
-        // lzx:WINDOW:LEVEL
-        uint64_t level = 0;
-        if (!ParseNumber(argument.substr(argument.find(':') + 1), level) || level > kLzxMaxLevel) return false;
-        chosen.level = static_cast<int>(level);
-        argument = argument.substr(0, argument.find(':'));
-    }
-    uint64_t number = 0;
-    if (colon != std::string_view::npos && !ParseNumber(argument, number)) return false;
-    if (kind == "none" || kind == "stored") {
-        chosen.kind = CompressionKind::Stored;
-    } else if (kind == "mszip") {
-        chosen.kind = CompressionKind::Mszip;
-        chosen.level = number > kMszipMaxLevel ? kMszipRefusedLevel : static_cast<int>(number);
-    } else if (kind == "lzx" || kind == "quantum") {
-        chosen.kind = kind == "lzx" ? CompressionKind::Lzx : CompressionKind::Quantum;
-        if (colon == std::string_view::npos) number = kDefaultWindowBits;
-        // Windows beyond any kind's range stay out of range for MakeCompressor to refuse.
-        chosen.windowBits = number > 64 ? 64 : static_cast<int>(number);
+bool ParseCompressionChoice(std::string_view text, CompressionSpec& spec, std::string& error) {
+    const std::vector<std::string> parts = SplitTrimmed(text, ':');
+    const std::string kind = ToLowerAscii(parts[0]);
+    CompressionSpec parsed;
+    bool ok = true;
+    if ((kind == "none" || kind == "stored") && parts.size() == 1) {
+        parsed.kind = CompressionKind::Stored;
+    } else if (kind == "mszip" && parts.size() <= 2) {
+        parsed.kind = CompressionKind::Mszip;
+        ok = PartNumber(parts, 1, 1, MSZIP_MAX_LEVEL, 0, parsed.level);
+    } else if (kind == "lzx" && parts.size() <= 3) {
+        parsed.kind = CompressionKind::Lzx;
+        ok = PartNumber(parts, 1, cab::LZX_MIN_WINDOW_BITS, cab::LZX_MAX_WINDOW_BITS, DEFAULT_WINDOW_BITS,
+                        parsed.windowBits) &&
+             PartNumber(parts, 2, 1, LZX_MAX_LEVEL, 0, parsed.level);
+    } else if (kind == "quantum" && parts.size() <= 3) {
+        parsed.kind = CompressionKind::Quantum;
+        ok = PartNumber(parts, 1, cab::QUANTUM_MIN_WINDOW_BITS, cab::QUANTUM_MAX_WINDOW_BITS, DEFAULT_WINDOW_BITS,
+                        parsed.windowBits) &&
+             PartNumber(parts, 2, 1, QUANTUM_MAX_LEVEL, 0, parsed.level);
     } else {
+        ok = false;
+    }
+    if (!ok) {
+        error = "expected none, mszip[:" + Range(1, MSZIP_MAX_LEVEL) + "], lzx[:" +
+                Range(cab::LZX_MIN_WINDOW_BITS, cab::LZX_MAX_WINDOW_BITS) + "[:" + Range(1, LZX_MAX_LEVEL) +
+                "]] or quantum[:" + Range(cab::QUANTUM_MIN_WINDOW_BITS, cab::QUANTUM_MAX_WINDOW_BITS) + "[:" +
+                Range(1, QUANTUM_MAX_LEVEL) + "]], not \"" + std::string(text) + "\"";
         return false;
     }
-    spec = chosen;
+    spec = parsed;
     return true;
 }
 

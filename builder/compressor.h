@@ -33,11 +33,19 @@ public:
                                 std::string& error) = 0;
 };
 
-// A compression choice as the tools take it: "none" (or "stored"), "mszip[:LEVEL]",
-// "lzx[:WINDOW[:LEVEL]]" (window 21 by default; level 1 fast, 2 best) or "quantum[:WINDOW]"
-// (window 21 by default). False for text that is none of these; the ranges are checked by
-// MakeCompressor, which says what is wrong.
-bool ParseCompressionChoice(std::string_view text, CompressionSpec& spec);
+// The levels a compression choice may name (0, the compressor's default, is what naming none
+// gives); the windows are the format's (format/cabinet_format.h).
+inline constexpr int MSZIP_MAX_LEVEL = 9;
+inline constexpr int LZX_MAX_LEVEL = 2;
+inline constexpr int QUANTUM_MAX_LEVEL = 9;
+inline constexpr int DEFAULT_WINDOW_BITS = 21;
+
+// A compression choice as the tools and the project file take it: "none" (or "stored"),
+// "mszip[:LEVEL]", "lzx[:WINDOW[:LEVEL]]" (level 1 fast, 2 best) or "quantum[:WINDOW[:LEVEL]]";
+// the kind in any case, blanks around the parts ignored, window 21 when not given. False, with
+// the choices and the text in error, for text that is none of these or a number out of its
+// range (MSZIP level 1-9, LZX window 15-21 and level 1-2, Quantum window 10-21 and level 1-9).
+bool ParseCompressionChoice(std::string_view text, CompressionSpec& spec, std::string& error);
 
 // A compressor as described, or null with a reason in error (an out-of-range window, say).
 std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, std::string& error);

@@ -22,8 +22,8 @@ std::string SystemErrorText(int code) { return std::strerror(code); }
 std::FILE* CreateUniqueFile(const std::filesystem::path& folder, const std::string& stem, std::string& path,
                             std::string& error) {
     thread_local std::mt19937_64 random(std::random_device{}());
-    constexpr int kAttempts = 100;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    constexpr int ATTEMPTS = 100;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         path = (folder / ("." + stem + "." + suffix + ".tmp")).string();

@@ -33,7 +33,7 @@ std::string* NamedString(PackageDescription& d, std::string_view key) {
         const char* name;
         std::string PackageDescription::*member;
     };
-    static const Named kNamed[] = {
+    static const Named NAMED[] = {
         {"InstallFileList", &PackageDescription::InstallFileList},
         {"ApplicationName", &PackageDescription::ApplicationName},
         {"OkCaption", &PackageDescription::OkCaption},
@@ -51,15 +51,15 @@ std::string* NamedString(PackageDescription& d, std::string_view key) {
         {"ProgramGroupName", &PackageDescription::ProgramGroupName},
         {"SelfRegisterList", &PackageDescription::SelfRegisterList},
     };
-    for (const auto& n : kNamed)
+    for (const auto& n : NAMED)
         if (key == n.name) return &(d.*n.member);
     int i;
-    if ((i = IndexedName(key, "PageTitle", "", PAGE_SLOT_COUNT)) >= 0) return &d.PageTitle[i];
-    if ((i = IndexedName(key, "PageHeading", "", PAGE_SLOT_COUNT)) >= 0) return &d.PageHeading[i];
-    if ((i = IndexedName(key, "PageBody", "", PAGE_SLOT_COUNT)) >= 0) return &d.PageBody[i];
+    if ((i = IndexedName(key, "PageTitle", "", format::PAGE_SLOT_COUNT)) >= 0) return &d.PageTitle[i];
+    if ((i = IndexedName(key, "PageHeading", "", format::PAGE_SLOT_COUNT)) >= 0) return &d.PageHeading[i];
+    if ((i = IndexedName(key, "PageBody", "", format::PAGE_SLOT_COUNT)) >= 0) return &d.PageBody[i];
     if ((i = IndexedName(key, "WelcomeLine", "", 7)) >= 2) return &d.WelcomeLines[i - 2];
-    if ((i = IndexedName(key, "Message", "Caption", MESSAGE_CODE_COUNT)) >= 0) return &d.Messages[i].caption;
-    if ((i = IndexedName(key, "Message", "Text", MESSAGE_CODE_COUNT)) >= 0) return &d.Messages[i].text;
+    if ((i = IndexedName(key, "Message", "Caption", format::MESSAGE_CODE_COUNT)) >= 0) return &d.Messages[i].caption;
+    if ((i = IndexedName(key, "Message", "Text", format::MESSAGE_CODE_COUNT)) >= 0) return &d.Messages[i].text;
     if ((i = IndexedName(key, "Unused", "", 3)) >= 1) return &d.Unused[i - 1];
     return nullptr;
 }
@@ -74,7 +74,7 @@ std::vector<std::string>* NamedList(PackageDescription& d, std::string_view key)
     return nullptr;
 }
 
-void PutU32(SetupSettings& settings, uint32_t SetupSettings::*field, size_t size) {
+void PutU32(format::SetupSettings& settings, uint32_t format::SetupSettings::*field, size_t size) {
     settings.*field = static_cast<uint32_t>(size);
 }
 
@@ -83,7 +83,7 @@ void PutU32(SetupSettings& settings, uint32_t SetupSettings::*field, size_t size
 bool ParsePackageProject(std::string_view text, const std::string& baseFolder, FileReader readFile,
                          PackageDescription& d, std::string& error) {
     enum class Section { None, Settings, Strings, Lists, Blocks } section = Section::None;
-    std::array<std::string, PAGE_SLOT_COUNT> pageTexts;
+    std::array<std::string, format::PAGE_SLOT_COUNT> pageTexts;
     std::array<std::string, 4> pictures;  // background, background true colour, logo, logo true colour
     int lineNumber = 0;
     auto fail = [&](const std::string& reason) {
@@ -143,9 +143,9 @@ bool ParsePackageProject(std::string_view text, const std::string& baseFolder, F
         }
         case Section::Blocks: {
             int slot;
-            if (key == "RegistryText") d.blocks[RegistryText].assign(value.begin(), value.end());
-            else if (key == "UninstallerImage") d.blocks[UninstallerImage].assign(value.begin(), value.end());
-            else if ((slot = IndexedName(key, "PageText", "", PAGE_SLOT_COUNT)) >= 0) pageTexts[slot] = value;
+            if (key == "RegistryText") d.blocks[format::RegistryText].assign(value.begin(), value.end());
+            else if (key == "UninstallerImage") d.blocks[format::UninstallerImage].assign(value.begin(), value.end());
+            else if ((slot = IndexedName(key, "PageText", "", format::PAGE_SLOT_COUNT)) >= 0) pageTexts[slot] = value;
             else if (key == "BackgroundBitmap") pictures[0] = value;
             else if (key == "BackgroundBitmapTrueColor") pictures[1] = value;
             else if (key == "LogoBitmap") pictures[2] = value;
@@ -156,15 +156,15 @@ bool ParsePackageProject(std::string_view text, const std::string& baseFolder, F
         }
     }
 
-    d.blocks[PageTexts] = MakePageTextsBlock(d.settings, pageTexts);
+    d.blocks[format::PageTexts] = MakePageTextsBlock(d.settings, pageTexts);
     if (std::any_of(pictures.begin(), pictures.end(), [](const std::string& p) { return !p.empty(); })) {
-        auto& block = d.blocks[BackgroundBitmaps];
+        auto& block = d.blocks[format::BackgroundBitmaps];
         block.clear();
         for (const auto& picture : pictures) block.insert(block.end(), picture.begin(), picture.end());
-        PutU32(d.settings, &SetupSettings::BackgroundBitmapSize, pictures[0].size());
-        PutU32(d.settings, &SetupSettings::BackgroundBitmapSizeTrueColor, pictures[1].size());
-        PutU32(d.settings, &SetupSettings::LogoBitmapSize, pictures[2].size());
-        PutU32(d.settings, &SetupSettings::LogoBitmapSizeTrueColor, pictures[3].size());
+        PutU32(d.settings, &format::SetupSettings::BackgroundBitmapSize, pictures[0].size());
+        PutU32(d.settings, &format::SetupSettings::BackgroundBitmapSizeTrueColor, pictures[1].size());
+        PutU32(d.settings, &format::SetupSettings::LogoBitmapSize, pictures[2].size());
+        PutU32(d.settings, &format::SetupSettings::LogoBitmapSizeTrueColor, pictures[3].size());
     }
     return true;
 }

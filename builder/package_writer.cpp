@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 namespace builder {
 namespace {
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    const size_t at = out.size();
+    out.resize(at + sizeof value);
+    format::Store32(out.data() + at, value);
 }
 
 class StringTable {
@@ -30,7 +34,7 @@ private:
 std::vector<std::string> TakeList(const char* first, int32_t count) {
     std::vector<std::string> list;
     const char* s = first;
-    for (int32_t i = 0; i < count; ++i, s = NextString(s)) list.emplace_back(s);
+    for (int32_t i = 0; i < count; ++i, s = format::NextString(s)) list.emplace_back(s);
     return list;
 }
 
@@ -46,7 +50,7 @@ bool WriteSetupPackage(const PackageDescription& d, std::vector<uint8_t>& file, 
         PutU32(file, static_cast<uint32_t>(block.size()));
         file.insert(file.end(), block.begin(), block.end());
     }
-    SetupSettings settings = d.settings;
+    format::SetupSettings settings = d.settings;
     settings.GroupItemCount = static_cast<int32_t>(d.GroupItems.size());
     settings.DesktopShortcutCount = static_cast<int32_t>(d.DesktopShortcuts.size());
     settings.SendToShortcutCount = static_cast<int32_t>(d.SendToShortcuts.size());
@@ -54,7 +58,7 @@ bool WriteSetupPackage(const PackageDescription& d, std::vector<uint8_t>& file, 
     settings.StartupShortcutCount = static_cast<int32_t>(d.StartupShortcuts.size());
     settings.CabinetCount = static_cast<int32_t>(d.CabinetNames.size());
     const auto* raw = reinterpret_cast<const uint8_t*>(&settings);
-    file.insert(file.end(), raw, raw + SETUP_SETTINGS_SIZE);
+    file.insert(file.end(), raw, raw + format::SETUP_SETTINGS_SIZE);
 
     StringTable t(file);
     t.Put(d.InstallFileList);
@@ -67,21 +71,19 @@ bool WriteSetupPackage(const PackageDescription& d, std::vector<uint8_t>& file, 
                                  &d.BrowseCaption, &d.YesToAllCaption})
         t.Put(*s);
     for (const auto& s : d.Unused) t.Put(s);
-    for (int code = 0; code <= 13; ++code) {
+    auto putMessage = [&](int code) {
         t.Put(d.Messages[code].caption);
         t.Put(d.Messages[code].text);
-    }
+    };
+    for (int code = 0; code < format::MESSAGES_BEFORE_BROWSE; ++code) putMessage(code);
     t.Put(d.BrowseTitle);
     t.Put(d.BrowseDirectoriesLabel);
     t.Put(d.BrowseDrivesLabel);
-    for (int code : {14, 15}) {
-        t.Put(d.Messages[code].caption);
-        t.Put(d.Messages[code].text);
-    }
+    putMessage(format::FINISHED_MESSAGE);
+    putMessage(format::RESTART_MESSAGE);
     t.Put(d.RestartNowCaption);
     t.Put(d.RestartLaterCaption);
-    t.Put(d.Messages[16].caption);
-    t.Put(d.Messages[16].text);
+    putMessage(format::DAMAGED_SETUP_MESSAGE);
     if (!d.GroupItems.empty()) t.Put(d.ProgramGroupName);
     t.Put(d.GroupItems);
     t.Put(d.DesktopShortcuts);
@@ -97,16 +99,16 @@ bool WriteSetupPackage(const PackageDescription& d, std::vector<uint8_t>& file, 
     return true;
 }
 
-PackageDescription DescribeSetupPackage(const SetupPackage& p) {
+PackageDescription DescribeSetupPackage(const format::PackageFile& p) {
     PackageDescription d;
-    for (int i = 0; i < PACKAGE_BLOCK_COUNT; ++i) {
+    for (int i = 0; i < format::PACKAGE_BLOCK_COUNT; ++i) {
         const auto bytes = p.blocks[i].bytes();
         d.blocks[i].assign(bytes.begin(), bytes.end());
     }
     d.settings = p.settings;
-    const SetupStrings& s = p.strings;
+    const format::SetupStrings& s = p.strings;
     d.InstallFileList = s.InstallFileList;
-    for (int i = 0; i < PAGE_SLOT_COUNT; ++i) {
+    for (int i = 0; i < format::PAGE_SLOT_COUNT; ++i) {
         d.PageTitle[i] = s.PageTitle[i];
         d.PageHeading[i] = s.PageHeading[i];
         d.PageBody[i] = s.PageBody[i];
@@ -120,17 +122,14 @@ PackageDescription DescribeSetupPackage(const SetupPackage& p) {
     d.NoCaption = s.NoCaption;
     d.BrowseCaption = s.BrowseCaption;
     d.YesToAllCaption = s.YesToAllCaption;
-    // The two skipped strings follow YesToAllCaption.
-    d.Unused[0] = NextString(s.YesToAllCaption);
-    d.Unused[1] = NextString(NextString(s.YesToAllCaption));
-    for (int code = 0; code < MESSAGE_CODE_COUNT; ++code)
-        d.Messages[code] = {p.messages[code].caption, p.messages[code].text};
+    for (int i = 0; i < format::UNUSED_STRING_COUNT; ++i) d.Unused[i] = s.Unused[i];
+    for (int code = 0; code < format::MESSAGE_CODE_COUNT; ++code) d.Messages[code] = {s.MessageCaption[code], s.MessageText[code]};
     d.BrowseTitle = s.BrowseTitle;
     d.BrowseDirectoriesLabel = s.BrowseDirectoriesLabel;
     d.BrowseDrivesLabel = s.BrowseDrivesLabel;
     d.RestartNowCaption = s.RestartNowCaption;
     d.RestartLaterCaption = s.RestartLaterCaption;
-    const SetupSettings& st = p.settings;
+    const format::SetupSettings& st = p.settings;
     if (st.GroupItemCount != 0) d.ProgramGroupName = s.ProgramGroupName;
     d.GroupItems = TakeList(s.GroupItems, st.GroupItemCount);
     d.DesktopShortcuts = TakeList(s.DesktopShortcuts, st.DesktopShortcutCount);
@@ -142,10 +141,10 @@ PackageDescription DescribeSetupPackage(const SetupPackage& p) {
     return d;
 }
 
-std::vector<uint8_t> MakePageTextsBlock(const SetupSettings& settings,
-                                        const std::array<std::string, PAGE_SLOT_COUNT>& texts) {
+std::vector<uint8_t> MakePageTextsBlock(const format::SetupSettings& settings,
+                                        const std::array<std::string, format::PAGE_SLOT_COUNT>& texts) {
     std::vector<uint8_t> block;
-    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+    for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
         if (settings.PageEnabled[slot] == 0 || settings.PageStandardText[slot] != 0) continue;
         PutU32(block, static_cast<uint32_t>(texts[slot].size()));
         block.insert(block.end(), texts[slot].begin(), texts[slot].end());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/setup_package.h"
+#include "format/setup_package_layout.h"
 
 namespace builder {
 
@@ -17,16 +17,16 @@ struct MessageText {
 };
 
 struct PackageDescription {
-    std::array<std::vector<uint8_t>, PACKAGE_BLOCK_COUNT> blocks;  // indexed by PackageBlockId
-    SetupSettings settings{};
+    std::array<std::vector<uint8_t>, format::PACKAGE_BLOCK_COUNT> blocks;  // indexed by PackageBlockId
+    format::SetupSettings settings{};
 
     std::string InstallFileList;
-    std::array<std::string, PAGE_SLOT_COUNT> PageTitle, PageHeading, PageBody;
+    std::array<std::string, format::PAGE_SLOT_COUNT> PageTitle, PageHeading, PageBody;
     std::string ApplicationName;
-    std::array<std::string, 5> WelcomeLines;  // WelcomeLine2 .. WelcomeLine6
+    std::array<std::string, format::WELCOME_LINE_COUNT> WelcomeLines;  // WelcomeLine2 .. WelcomeLine6
     std::string OkCaption, CancelCaption, IgnoreCaption, YesCaption, NoCaption, BrowseCaption, YesToAllCaption;
-    std::array<std::string, 2> Unused;  // the two strings the setup program skips
-    std::array<MessageText, MESSAGE_CODE_COUNT> Messages;
+    std::array<std::string, format::UNUSED_STRING_COUNT> Unused;  // the two strings the setup program skips
+    std::array<MessageText, format::MESSAGE_CODE_COUNT> Messages;
     std::string BrowseTitle, BrowseDirectoriesLabel, BrowseDrivesLabel;
     std::string RestartNowCaption, RestartLaterCaption;
     std::string ProgramGroupName;  // written only when there are group items
@@ -40,11 +40,11 @@ struct PackageDescription {
 bool WriteSetupPackage(const PackageDescription& description, std::vector<uint8_t>& file, std::string& error);
 
 // The description of a loaded package (the inverse of WriteSetupPackage).
-PackageDescription DescribeSetupPackage(const SetupPackage& package);
+PackageDescription DescribeSetupPackage(const format::PackageFile& package);
 
 // Block 2 from per-slot page texts, in slot order, for the slots that are enabled and don't
 // use the built-in text (those are the slots whose records the setup program reads).
-std::vector<uint8_t> MakePageTextsBlock(const SetupSettings& settings,
-                                        const std::array<std::string, PAGE_SLOT_COUNT>& texts);
+std::vector<uint8_t> MakePageTextsBlock(const format::SetupSettings& settings,
+                                        const std::array<std::string, format::PAGE_SLOT_COUNT>& texts);
 
 }  // namespace builder

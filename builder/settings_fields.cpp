@@ -8,9 +8,9 @@
 namespace builder {
 namespace {
 
-#define VT_FIELD(name, type) {#name, offsetof(SetupSettings, name), FieldType::type, sizeof(SetupSettings::name)}
+#define VT_FIELD(name, type) {#name, offsetof(format::SetupSettings, name), FieldType::type, sizeof(format::SetupSettings::name)}
 
-constexpr SettingsField kFields[] = {
+constexpr SettingsField FIELDS[] = {
     VT_FIELD(BackgroundBitmapSize, Unsigned),
     VT_FIELD(BackgroundBitmapSizeTrueColor, Unsigned),
     VT_FIELD(LogoBitmapSize, Unsigned),
@@ -74,15 +74,15 @@ bool ParseNumber(std::string_view text, T& value) {
 
 }  // namespace
 
-std::span<const SettingsField> SettingsFields() { return kFields; }
+std::span<const SettingsField> SettingsFields() { return FIELDS; }
 
 const SettingsField* FindSettingsField(std::string_view name) {
-    for (const auto& field : kFields)
+    for (const auto& field : FIELDS)
         if (name == field.name) return &field;
     return nullptr;
 }
 
-std::string FormatSettingsField(const SetupSettings& settings, const SettingsField& field) {
+std::string FormatSettingsField(const format::SetupSettings& settings, const SettingsField& field) {
     const auto* at = reinterpret_cast<const uint8_t*>(&settings) + field.offset;
     switch (field.type) {
     case FieldType::Unsigned: {
@@ -105,7 +105,7 @@ std::string FormatSettingsField(const SetupSettings& settings, const SettingsFie
     case FieldType::Text: return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), field.size));
     case FieldType::SlotFlags: {
         std::string text;
-        for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
             int32_t v;
             std::memcpy(&v, at + 4 * slot, 4);
             if (slot) text += ',';
@@ -123,7 +123,7 @@ std::string FormatSettingsField(const SetupSettings& settings, const SettingsFie
     return {};
 }
 
-bool ParseSettingsField(SetupSettings& settings, const SettingsField& field, std::string_view value,
+bool ParseSettingsField(format::SetupSettings& settings, const SettingsField& field, std::string_view value,
                         std::string& error) {
     auto* at = reinterpret_cast<uint8_t*>(&settings) + field.offset;
     switch (field.type) {
@@ -149,14 +149,14 @@ bool ParseSettingsField(SetupSettings& settings, const SettingsField& field, std
         std::memcpy(at, value.data(), value.size());
         return true;
     case FieldType::SlotFlags: {
-        int32_t flags[PAGE_SLOT_COUNT];
+        int32_t flags[format::PAGE_SLOT_COUNT];
         int count = 0;
         bool ok = true;
         size_t start = 0;
         for (;;) {
             const size_t comma = value.find(',', start);
             const auto piece = value.substr(start, comma == std::string_view::npos ? value.npos : comma - start);
-            if (count == PAGE_SLOT_COUNT || !ParseNumber(piece, flags[count])) {
+            if (count == format::PAGE_SLOT_COUNT || !ParseNumber(piece, flags[count])) {
                 ok = false;
                 break;
             }
@@ -164,7 +164,7 @@ bool ParseSettingsField(SetupSettings& settings, const SettingsField& field, std
             if (comma == std::string_view::npos) break;
             start = comma + 1;
         }
-        if (!ok || count != PAGE_SLOT_COUNT) {
+        if (!ok || count != format::PAGE_SLOT_COUNT) {
             error = std::string(field.name) + ": seven comma-separated numbers expected";
             return false;
         }

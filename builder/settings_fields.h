@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/core/setup_settings.h"
+#include "format/setup_package_layout.h"
 
 namespace builder {
 
@@ -23,9 +23,9 @@ const SettingsField* FindSettingsField(std::string_view name);
 
 // The value as the project file writes it: numbers in decimal, colours as 0xBBGGRR, slot flags
 // as seven comma-separated numbers, texts as they are.
-std::string FormatSettingsField(const SetupSettings& settings, const SettingsField& field);
+std::string FormatSettingsField(const format::SetupSettings& settings, const SettingsField& field);
 // False (with a reason) for a value that doesn't parse or a text that doesn't fit its field.
-bool ParseSettingsField(SetupSettings& settings, const SettingsField& field, std::string_view value,
+bool ParseSettingsField(format::SetupSettings& settings, const SettingsField& field, std::string_view value,
                         std::string& error);
 
 }  // namespace builder

@@ -16,9 +16,9 @@ namespace builder {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr double kMegabyte = 1024.0 * 1024.0;
-constexpr int kWorkFolderTries = 100;
-constexpr const char* kCabinetPrefix = "app";
+constexpr double MEGABYTE = 1024.0 * 1024.0;
+constexpr int WORK_FOLDER_TRIES = 100;
+constexpr const char* CABINET_PREFIX = "app";
 
 bool ReadBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +42,7 @@ public:
     bool Create(const fs::path& besideOutput, std::string& error) {
         std::random_device random;
         std::error_code ec;
-        for (int i = 0; i < kWorkFolderTries; ++i) {
+        for (int i = 0; i < WORK_FOLDER_TRIES; ++i) {
             const fs::path candidate = besideOutput.parent_path() /
                                        ("." + besideOutput.filename().string() + ".parts-" + std::to_string(random()));
             if (fs::create_directory(candidate, ec)) {
@@ -66,7 +66,7 @@ private:
 
 std::string Megabytes(uint64_t bytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / kMegabyte);
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / MEGABYTE);
     return text;
 }
 
@@ -140,7 +140,7 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
     options.compression = project_.compression;
     options.maxCabinetSize = static_cast<uint32_t>(project_.maxCabinetSize);
     options.maxFolderSize = TOOL_FOLDER_SIZE;
-    options.cabinetName = [](int index) { return kCabinetPrefix + std::to_string(index + 1) + ".cab"; };
+    options.cabinetName = [](int index) { return CABINET_PREFIX + std::to_string(index + 1) + ".cab"; };
     Report("compressing " + std::to_string(derived.cabinetFiles.size()) + " files (" + Megabytes(derived.fileBytes) + ")");
     const auto start = std::chrono::steady_clock::now();
     options.progress = [&](uint64_t done, uint64_t total) {
@@ -177,7 +177,7 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
     char line[160];
     std::snprintf(line, sizeof line, "compressed %s into %s in %.1f s (%.1f MB/s)",
                   Megabytes(derived.fileBytes).c_str(), Megabytes(written).c_str(), seconds,
-                  seconds > 0 ? static_cast<double>(derived.fileBytes) / kMegabyte / seconds : 0.0);
+                  seconds > 0 ? static_cast<double>(derived.fileBytes) / MEGABYTE / seconds : 0.0);
     Report(line);
     return true;
 }
@@ -214,7 +214,7 @@ bool Builder::Run() {
         if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
         if (!Sign(filled)) return false;
         if (!ReadBytes(filled, uninstaller)) return Fail("can't read " + filled.string());
-        package.blocks[UninstallerImage] = std::move(uninstaller);
+        package.blocks[format::UninstallerImage] = std::move(uninstaller);
     }
 
     fs::path installer = install_;

@@ -17,12 +17,12 @@ namespace builder {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t kPathMax = 259;  // the setup program's paths are 260-byte buffers
-constexpr const char* kInstallFolderMacro = "<InstallFolder>";
-constexpr uint64_t kKilobyte = 1024;
-constexpr int kShowNormal = 1;  // SW_SHOWNORMAL
-constexpr uint16_t kDosEpochYear = 1980;
-constexpr uint16_t kDosDateDefault = 0x21;  // 1980-01-01, for a time before the DOS epoch
+constexpr std::size_t PATH_TEXT_MAX = 259;  // the setup program's paths are 260-byte buffers
+constexpr const char* INSTALL_FOLDER_MACRO = "<InstallFolder>";
+constexpr uint64_t KILOBYTE = 1024;
+constexpr int SHOW_NORMAL = 1;  // SW_SHOWNORMAL
+constexpr uint16_t DOS_EPOCH_YEAR = 1980;
+constexpr uint16_t DOS_DATE_DEFAULT = 0x21;  // 1980-01-01, for a time before the DOS epoch
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -37,10 +37,10 @@ std::string Head(std::string_view path) { return std::string(path.substr(0, path
 std::string DestinationFolder(std::string folder) {
     std::replace(folder.begin(), folder.end(), '/', '\\');
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (folder.empty() || folder == ".") return kInstallFolderMacro;
+    if (folder.empty() || folder == ".") return INSTALL_FOLDER_MACRO;
     if (folder.front() == '<' || (folder.size() > 1 && folder[1] == ':') || folder.starts_with("\\\\")) return folder;
     if (folder.starts_with(".\\")) folder.erase(0, 2);
-    return std::string(kInstallFolderMacro) + "\\" + folder;
+    return std::string(INSTALL_FOLDER_MACRO) + "\\" + folder;
 }
 
 // The path of a project-relative source on this system.
@@ -75,7 +75,7 @@ bool Matches(std::string_view pattern, std::string_view name) {
 void DosTime(const fs::path& path, uint16_t& date, uint16_t& time) {
     std::error_code ec;
     const auto written = fs::last_write_time(path, ec);
-    date = kDosDateDefault;
+    date = DOS_DATE_DEFAULT;
     time = 0;
     if (ec) return;
     const auto system = std::chrono::file_clock::to_sys(written);
@@ -87,8 +87,8 @@ void DosTime(const fs::path& path, uint16_t& date, uint16_t& time) {
     if (!gmtime_r(&t, &parts)) return;
 #endif
     const int year = parts.tm_year + 1900;
-    if (year < kDosEpochYear || year > kDosEpochYear + 127) return;
-    date = static_cast<uint16_t>(((year - kDosEpochYear) << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
+    if (year < DOS_EPOCH_YEAR || year > DOS_EPOCH_YEAR + 127) return;
+    date = static_cast<uint16_t>(((year - DOS_EPOCH_YEAR) << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
     time = static_cast<uint16_t>((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
 }
 
@@ -161,7 +161,7 @@ bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector
 // The name a file gets in the cabinet (and so in the setup's work folder): its path below the
 // install folder, or "~" and the macro's name for files that go elsewhere.
 std::string CabinetName(const std::string& destination) {
-    const std::string prefix = std::string(kInstallFolderMacro) + "\\";
+    const std::string prefix = std::string(INSTALL_FOLDER_MACRO) + "\\";
     if (destination.size() > prefix.size() && EqualsIgnoreCase(destination.substr(0, prefix.size()), prefix))
         return destination.substr(prefix.size());
     std::string name = "~";
@@ -181,7 +181,7 @@ bool UninstallerKnowsMacro(const std::string& head) {
 // destination written as an absolute path.
 void CreatedFolders(const std::string& destination, std::set<std::string>& folders) {
     if (destination.empty() || destination.front() != '<') return;
-    const bool inInstallFolder = EqualsIgnoreCase(Head(destination), kInstallFolderMacro);
+    const bool inInstallFolder = EqualsIgnoreCase(Head(destination), INSTALL_FOLDER_MACRO);
     const std::size_t minimumDepth = inInstallFolder ? 1 : 2;
     std::string folder = destination.substr(0, destination.rfind('\\'));
     while (folder.find('\\') != std::string::npos) {
@@ -262,8 +262,8 @@ bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStri
 }
 
 bool FillPages(const SetupProject& project, PackageDescription& d, std::string& error) {
-    std::array<std::string, PAGE_SLOT_COUNT> texts;
-    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+    std::array<std::string, format::PAGE_SLOT_COUNT> texts;
+    for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
         const PageRule& page = project.pages[slot];
         d.settings.PageEnabled[slot] = page.enabled ? 1 : 0;
         d.settings.PageWindowColorBackground[slot] = 1;
@@ -280,12 +280,12 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
             return false;
         }
     }
-    d.blocks[PageTexts] = MakePageTextsBlock(d.settings, texts);
+    d.blocks[format::PageTexts] = MakePageTextsBlock(d.settings, texts);
     return true;
 }
 
 bool FillBackground(const SetupProject& project, PackageDescription& d, std::string& error) {
-    SetupSettings& s = d.settings;
+    format::SetupSettings& s = d.settings;
     s.BackgroundKind = project.backgroundKind;
     s.BackgroundStyle = project.backgroundStyle;
     s.BackgroundColor = project.backgroundColor;
@@ -294,13 +294,13 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
     s.StretchBackground = project.stretch ? 1 : 0;
     s.LogoPlacement = project.logoPlacement;
     const std::string caption = project.caption ? *project.caption : project.name + " Setup";
-    if (!CheckLength(project, PlaceOf(project, "background.caption"), "the caption", caption, kPathMax, error)) return false;
+    if (!CheckLength(project, PlaceOf(project, "background.caption"), "the caption", caption, PATH_TEXT_MAX, error)) return false;
     CopyField(s.BackgroundCaption, sizeof s.BackgroundCaption, caption);
 
     BackgroundTitle first;
     first.text = project.name + " " + project.version;
     const BackgroundTitle& title1 = project.titles[0] ? *project.titles[0] : first;
-    if (!CheckLength(project, PlaceOf(project, "background.title1"), "the title", title1.text, kPathMax, error)) return false;
+    if (!CheckLength(project, PlaceOf(project, "background.title1"), "the title", title1.text, PATH_TEXT_MAX, error)) return false;
     CopyField(s.TitleText1, sizeof s.TitleText1, title1.text);
     CopyField(s.TitleFont1, sizeof s.TitleFont1, title1.font);
     s.TitlePlacement1 = title1.placement;
@@ -312,13 +312,13 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
         s.TitleShadow2 = project.titles[1]->shadow ? 1 : 0;
     }
 
-    static constexpr const char* kKeys[] = {"background.picture", "background.truecolorpicture", "background.logo",
+    static constexpr const char* KEYS[] = {"background.picture", "background.truecolorpicture", "background.logo",
                                             "background.truecolorlogo"};
     std::array<std::string, 4> pictures;
     for (int i = 0; i < 4; ++i) {
         if (project.pictures[i].empty()) continue;
         if (!ReadWholeFile(SourcePath(project, project.pictures[i]), pictures[i])) {
-            error = ProjectError(project, PlaceOf(project, kKeys[i]),
+            error = ProjectError(project, PlaceOf(project, KEYS[i]),
                                  "can't read the picture " + SourcePath(project, project.pictures[i]).string());
             return false;
         }
@@ -328,7 +328,7 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
         return false;
     }
     if (std::any_of(pictures.begin(), pictures.end(), [](const std::string& p) { return !p.empty(); })) {
-        auto& block = d.blocks[BackgroundBitmaps];
+        auto& block = d.blocks[format::BackgroundBitmaps];
         for (const auto& p : pictures) block.insert(block.end(), p.begin(), p.end());
         s.BackgroundBitmapSize = static_cast<uint32_t>(pictures[0].size());
         s.BackgroundBitmapSizeTrueColor = static_cast<uint32_t>(pictures[1].size());
@@ -376,7 +376,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         const std::string folder = DestinationFolder(rule.destination);
         for (const FoundFile& file : found) {
             const std::string destination = folder + "\\" + file.relative;
-            if (!CheckLength(project, rule.place, "the destination", destination, kPathMax, error)) return false;
+            if (!CheckLength(project, rule.place, "the destination", destination, PATH_TEXT_MAX, error)) return false;
             const auto [it, added] = destinations.emplace(ToLowerAscii(destination), rule.place.line);
             if (!added) {
                 error = ProjectError(project, rule.place,
@@ -444,11 +444,11 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     }
     if (project.uninstaller) {
         const std::string key = UninstallKey(project);
-        const uint64_t kilobytes = (derived.fileBytes + uninstallerBytes + kKilobyte - 1) / kKilobyte;
+        const uint64_t kilobytes = (derived.fileBytes + uninstallerBytes + KILOBYTE - 1) / KILOBYTE;
         registryText += RegistryEntry(key, "DisplayName", project.name, "String");
         registryText += RegistryEntry(key, "DisplayVersion", project.version, "String");
         if (!project.publisher.empty()) registryText += RegistryEntry(key, "Publisher", project.publisher, "String");
-        registryText += RegistryEntry(key, "InstallLocation", kInstallFolderMacro, "String");
+        registryText += RegistryEntry(key, "InstallLocation", INSTALL_FOLDER_MACRO, "String");
         registryText += RegistryEntry(key, "UninstallString", UNINSTALLER_PATH, "String");
         registryText += RegistryEntry(key, "QuietUninstallString", std::string(UNINSTALLER_PATH) + " /S", "String");
         registryText += RegistryEntry(key, "DisplayIcon", DisplayIcon(project), "String");
@@ -457,16 +457,16 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         registryText += RegistryEntry(key, "NoRepair", "1", "DWORD");
         registryRemovals += key + ";|";
     }
-    d.blocks[RegistryText].assign(registryText.begin(), registryText.end());
+    d.blocks[format::RegistryText].assign(registryText.begin(), registryText.end());
 
     // Settings.
-    SetupSettings& s = d.settings;
+    format::SetupSettings& s = d.settings;
     if (!FillPages(project, d, error) || !FillBackground(project, d, error)) return false;
-    if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, kPathMax, error)) return false;
+    if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, PATH_TEXT_MAX, error)) return false;
     CopyField(s.DefaultInstallFolder, sizeof s.DefaultInstallFolder, project.folder);
     CopyField(s.LaunchProgram, sizeof s.LaunchProgram, project.launch);
     s.LaunchAfterSetup = !project.launch.empty() && project.launchChecked ? 1 : 0;
-    s.LaunchShowCommand = kShowNormal;
+    s.LaunchShowCommand = SHOW_NORMAL;
     s.ExistingFileRule = project.existingFileRule;
     s.ReplaceReadOnly = project.replaceReadOnly ? 1 : 0;
     s.CreateUninstaller = project.uninstaller ? 1 : 0;
@@ -475,18 +475,18 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     FillTexts(project, d, derived.uninstall);
     if (project.uninstaller) {
         UninstallStrings& u = derived.uninstall;
-        u[static_cast<std::size_t>(uninstall::Field::FileList)] = removals;
-        u[static_cast<std::size_t>(uninstall::Field::RegistryList)] = registryRemovals;
-        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(uninstall::Field::GroupName)] = project.group;
-        u[static_cast<std::size_t>(uninstall::Field::DesktopLinks)] = linkLists[1];
-        u[static_cast<std::size_t>(uninstall::Field::SendToLinks)] = linkLists[2];
-        u[static_cast<std::size_t>(uninstall::Field::StartMenuLinks)] = linkLists[3];
-        u[static_cast<std::size_t>(uninstall::Field::StartupLinks)] = linkLists[4];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::FileList)] = removals;
+        u[static_cast<std::size_t>(format::uninstall_data::Field::RegistryList)] = registryRemovals;
+        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(format::uninstall_data::Field::GroupName)] = project.group;
+        u[static_cast<std::size_t>(format::uninstall_data::Field::DesktopLinks)] = linkLists[1];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::SendToLinks)] = linkLists[2];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::StartMenuLinks)] = linkLists[3];
+        u[static_cast<std::size_t>(format::uninstall_data::Field::StartupLinks)] = linkLists[4];
         const std::size_t used = UninstallStringsSize(u);
-        if (used > uninstall::kStringAreaSize) {
+        if (used > format::uninstall_data::STRING_AREA_SIZE) {
             error = ProjectError(project, ProjectPlace{project.filesLine, ""},
                                  "the uninstaller's lists and texts take " + std::to_string(used) + " bytes; its block holds " +
-                                     std::to_string(uninstall::kStringAreaSize) +
+                                     std::to_string(format::uninstall_data::STRING_AREA_SIZE) +
                                      " (install fewer separate files, shorten the texts, or set Uninstaller = no)");
             return false;
         }

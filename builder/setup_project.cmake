@@ -3,10 +3,9 @@
 add_library(setup_project STATIC
   ${CMAKE_CURRENT_LIST_DIR}/setup_project.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setup_texts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/setup_derive.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_util.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/setup_derive.cpp)
 target_include_directories(setup_project PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(setup_project PUBLIC package_writer uninstaller_filler cab_writer vt_format)
+target_link_libraries(setup_project PUBLIC package_writer uninstaller_filler cab_writer builder_text vt_format)
 
 # The whole build of a setup.exe (cabinets, filled uninstaller, package, signing, payload).
 add_library(setup_build STATIC ${CMAKE_CURRENT_LIST_DIR}/setup_build.cpp)

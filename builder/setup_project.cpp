@@ -9,12 +9,9 @@
 namespace builder {
 namespace {
 
-constexpr std::size_t kPathFieldMax = 259;  // a path field of the settings record holds 260 bytes
-constexpr std::size_t kFontFieldMax = 95;
-constexpr int kPlacementMax = 12;
-constexpr int kMszipLevelMax = 9;
-constexpr int kLzxWindowMin = 15, kLzxWindowMax = 21, kLzxLevelMax = 2;
-constexpr int kQuantumWindowMin = 10, kQuantumWindowMax = 21, kQuantumLevelMax = 9;
+constexpr std::size_t PATH_FIELD_MAX = 259;  // a path field of the settings record holds 260 bytes
+constexpr std::size_t FONT_FIELD_MAX = 95;
+constexpr int PLACEMENT_MAX = 12;
 
 enum class Section { None, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
 
@@ -22,37 +19,37 @@ struct SectionName {
     std::string_view name;
     Section section;
 };
-constexpr SectionName kSections[] = {
+constexpr SectionName SECTIONS[] = {
     {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
     {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},
 };
 
-constexpr std::string_view kSetupKeys[] = {
+constexpr std::string_view SETUP_KEYS[] = {
     "Name",      "Version", "Publisher",    "Id",          "Folder",     "Group",     "Compression",
     "MaxCabinetSize", "ExistingFiles", "ReplaceReadOnly", "Launch", "LaunchChecked", "Icon", "Output",
     "Privileges", "Architecture", "Uninstaller", "SignTool",
 };
 // Page keys in slot order.
-constexpr std::string_view kPageKeys[PAGE_SLOT_COUNT] = {
+constexpr std::string_view PAGE_KEYS[format::PAGE_SLOT_COUNT] = {
     "Welcome", "License", "BeforeInstall", "Folder", "Progress", "AfterInstall", "Finish",
 };
 // Slots with a built-in text; the others need a text file.
-constexpr bool kPageHasBuiltInText[PAGE_SLOT_COUNT] = {true, false, false, true, true, false, true};
-constexpr std::string_view kBackgroundKeys[] = {
+constexpr bool PAGE_HAS_BUILT_IN_TEXT[format::PAGE_SLOT_COUNT] = {true, false, false, true, true, false, true};
+constexpr std::string_view BACKGROUND_KEYS[] = {
     "Kind",  "Window",      "Caption",        "Color",        "TextColor",   "ShadowColor",
     "Picture", "TrueColorPicture", "Logo",   "TrueColorLogo", "LogoPlacement", "Stretch",
     "Title1", "Title1Font", "Title1Placement", "Title1Shadow", "Title2",      "Title2Font",
     "Title2Placement", "Title2Shadow",
 };
-constexpr std::string_view kFilesKeys[] = {"File"};
-constexpr std::string_view kRegistryKeys[] = {"Value"};
-constexpr std::string_view kShortcutKeys[SHORTCUT_PLACE_COUNT] = {"Group", "Desktop", "SendTo", "StartMenu",
+constexpr std::string_view FILES_KEYS[] = {"File"};
+constexpr std::string_view REGISTRY_KEYS[] = {"Value"};
+constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desktop", "SendTo", "StartMenu",
                                                                  "Startup"};
-constexpr std::string_view kShortcutFields[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
-constexpr std::string_view kUninstallKeys[] = {"Remove"};
+constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
+constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 
-constexpr std::string_view kInstallMacros[] = {
+constexpr std::string_view INSTALL_MACROS[] = {
     "<Win>", "<Sys>", "<Sys32>", "<AutoSys>", "<ProgramFiles>", "<CommonFiles>",
     "<WinTemp>", "<Temp>", "<ADTemp>", "<InstallFolder>",
 };
@@ -60,7 +57,7 @@ constexpr std::string_view kInstallMacros[] = {
 struct RootName {
     std::string_view shortName, fullName;
 };
-constexpr RootName kRoots[] = {
+constexpr RootName ROOTS[] = {
     {"HKCR", "HKEY_CLASSES_ROOT"},   {"HKLM", "HKEY_LOCAL_MACHINE"},  {"HKCU", "HKEY_CURRENT_USER"},
     {"HKU", "HKEY_USERS"},           {"HKCC", "HKEY_CURRENT_CONFIG"},
 };
@@ -68,7 +65,7 @@ constexpr RootName kRoots[] = {
 struct RegistryType {
     std::string_view name, packageName;
 };
-constexpr RegistryType kRegistryTypes[] = {
+constexpr RegistryType REGISTRY_TYPES[] = {
     {"string", "String"},  {"expand", "Unexpanded String"}, {"multi", "Multiple Strings"},
     {"dword", "DWORD"},    {"binary", "Binary/Hex"},
 };
@@ -157,7 +154,7 @@ struct Reader {
         if (!path.empty() && path.front() == '<') {
             const auto head = PathHead(path);
             if (!IsInstallMacro(head))
-                return Fail("unknown path macro " + std::string(head) + Suggestion(head, kInstallMacros));
+                return Fail("unknown path macro " + std::string(head) + Suggestion(head, INSTALL_MACROS));
         }
         if (path.find_first_of(";|") != std::string_view::npos) return Fail("a path can't hold \";\" or \"|\"");
         return true;
@@ -178,24 +175,24 @@ bool Reader::Setup(std::string_view value) {
         if (value.empty()) return Fail("the application needs a name");
         if (value.find_first_of("\\/:*?\"<>|;") != std::string_view::npos)
             return Fail("a name can't hold any of \\ / : * ? \" < > | ; (it names folders and keys)");
-        return PutText(p.name, value, kPathFieldMax / 2);
+        return PutText(p.name, value, PATH_FIELD_MAX / 2);
     }
-    if (EqualsIgnoreCase(key, "Version")) return PutText(p.version, value, kPathFieldMax);
-    if (EqualsIgnoreCase(key, "Publisher")) return PutText(p.publisher, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Version")) return PutText(p.version, value, PATH_FIELD_MAX);
+    if (EqualsIgnoreCase(key, "Publisher")) return PutText(p.publisher, value, PATH_FIELD_MAX);
     if (EqualsIgnoreCase(key, "Id")) {
         if (value.empty() || value.find_first_of("\\/;|") != std::string_view::npos)
             return Fail("an id is a registry key name: not empty, no \\ / ; |");
-        return PutText(p.id, value, kPathFieldMax / 2);
+        return PutText(p.id, value, PATH_FIELD_MAX / 2);
     }
-    if (EqualsIgnoreCase(key, "Folder")) return CheckDestination(value) && PutText(p.folder, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Folder")) return CheckDestination(value) && PutText(p.folder, value, PATH_FIELD_MAX);
     if (EqualsIgnoreCase(key, "Group")) {
         if (value.find_first_of("/:*?\"<>|;") != std::string_view::npos)
             return Fail("a group name can't hold any of / : * ? \" < > | ;");
-        return PutText(p.group, value, kPathFieldMax / 2);
+        return PutText(p.group, value, PATH_FIELD_MAX / 2);
     }
     if (EqualsIgnoreCase(key, "Compression")) {
         std::string reason;
-        if (!ParseCompression(value, p.compression, reason)) return Fail(reason);
+        if (!ParseCompressionChoice(value, p.compression, reason)) return Fail(reason);
         return true;
     }
     if (EqualsIgnoreCase(key, "MaxCabinetSize")) {
@@ -204,24 +201,24 @@ bool Reader::Setup(std::string_view value) {
         return true;
     }
     if (EqualsIgnoreCase(key, "ExistingFiles")) {
-        static constexpr std::string_view kRules[] = {"replace", "keep", "keep-newer", "ask", "ask-newer"};
+        static constexpr std::string_view RULES[] = {"replace", "keep", "keep-newer", "ask", "ask-newer"};
         for (int i = 0; i < 5; ++i)
-            if (EqualsIgnoreCase(value, kRules[i])) {
+            if (EqualsIgnoreCase(value, RULES[i])) {
                 p.existingFileRule = i;
                 return true;
             }
-        return Fail("expected replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, kRules));
+        return Fail("expected replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, RULES));
     }
     if (EqualsIgnoreCase(key, "ReplaceReadOnly")) {
         if (!ParseBool(value, p.replaceReadOnly)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Launch")) return CheckDestination(value) && PutText(p.launch, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Launch")) return CheckDestination(value) && PutText(p.launch, value, PATH_FIELD_MAX);
     if (EqualsIgnoreCase(key, "LaunchChecked")) {
         if (!ParseBool(value, p.launchChecked)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, kPathFieldMax);
+    if (EqualsIgnoreCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, PATH_FIELD_MAX);
     if (EqualsIgnoreCase(key, "Output")) {
         if (value.empty()) return Fail("expected a file name");
         p.output = value;
@@ -249,18 +246,18 @@ bool Reader::Setup(std::string_view value) {
         p.signTool = value;
         return true;
     }
-    return FailUnknownKey(kSetupKeys, "Setup");
+    return FailUnknownKey(SETUP_KEYS, "Setup");
 }
 
 bool Reader::Pages(std::string_view value) {
-    for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
-        if (!EqualsIgnoreCase(key, kPageKeys[slot])) continue;
+    for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
+        if (!EqualsIgnoreCase(key, PAGE_KEYS[slot])) continue;
         PageRule& page = project.pages[slot];
         page = PageRule{};
-        page.place = ProjectPlace{line, std::string(kPageKeys[slot])};
+        page.place = ProjectPlace{line, std::string(PAGE_KEYS[slot])};
         bool enabled = false;
         if (ParseBool(value, enabled)) {
-            if (enabled && !kPageHasBuiltInText[slot])
+            if (enabled && !PAGE_HAS_BUILT_IN_TEXT[slot])
                 return Fail("this page has no built-in text: give a text file (.txt or .rtf)");
             if (!enabled && slot == 4) return Fail("the progress page is where the installation runs; it can't be left out");
             page.enabled = enabled;
@@ -270,7 +267,7 @@ bool Reader::Pages(std::string_view value) {
         }
         return true;
     }
-    return FailUnknownKey(kPageKeys, "Pages");
+    return FailUnknownKey(PAGE_KEYS, "Pages");
 }
 
 bool Reader::Background(std::string_view value) {
@@ -291,7 +288,7 @@ bool Reader::Background(std::string_view value) {
     }
     if (EqualsIgnoreCase(key, "Caption")) {
         p.caption.emplace();
-        return PutText(*p.caption, value, kPathFieldMax);
+        return PutText(*p.caption, value, PATH_FIELD_MAX);
     }
     uint32_t* color = EqualsIgnoreCase(key, "Color")       ? &p.backgroundColor
                       : EqualsIgnoreCase(key, "TextColor")   ? &p.textColor
@@ -301,14 +298,14 @@ bool Reader::Background(std::string_view value) {
         if (!ParseColor(value, *color)) return Fail("expected a colour as #RRGGBB");
         return true;
     }
-    static constexpr std::string_view kPictureKeys[] = {"Picture", "TrueColorPicture", "Logo", "TrueColorLogo"};
+    static constexpr std::string_view PICTURE_KEYS[] = {"Picture", "TrueColorPicture", "Logo", "TrueColorLogo"};
     for (int i = 0; i < 4; ++i)
-        if (EqualsIgnoreCase(key, kPictureKeys[i])) {
+        if (EqualsIgnoreCase(key, PICTURE_KEYS[i])) {
             p.pictures[i] = value;
             return true;
         }
     if (EqualsIgnoreCase(key, "LogoPlacement")) {
-        if (!ParseInt(value, 0, kPlacementMax, p.logoPlacement)) return Fail("expected a placement code 0 to 12");
+        if (!ParseInt(value, 0, PLACEMENT_MAX, p.logoPlacement)) return Fail("expected a placement code 0 to 12");
         return true;
     }
     if (EqualsIgnoreCase(key, "Stretch")) {
@@ -322,14 +319,14 @@ bool Reader::Background(std::string_view value) {
         const std::string_view rest = std::string_view(key).substr(prefix.size());
         if (!p.titles[t]) p.titles[t].emplace();
         BackgroundTitle& title = *p.titles[t];
-        if (rest.empty()) return PutText(title.text, value, kPathFieldMax);
+        if (rest.empty()) return PutText(title.text, value, PATH_FIELD_MAX);
         if (EqualsIgnoreCase(rest, "Font")) {
             if (SplitTrimmed(value, ',').size() != 7)
                 return Fail("expected height, width, weight, italic, underline, strikeout, face name");
-            return PutText(title.font, value, kFontFieldMax);
+            return PutText(title.font, value, FONT_FIELD_MAX);
         }
         if (EqualsIgnoreCase(rest, "Placement")) {
-            if (!ParseInt(value, 0, kPlacementMax, title.placement)) return Fail("expected a placement code 0 to 12");
+            if (!ParseInt(value, 0, PLACEMENT_MAX, title.placement)) return Fail("expected a placement code 0 to 12");
             return true;
         }
         if (EqualsIgnoreCase(rest, "Shadow")) {
@@ -337,11 +334,11 @@ bool Reader::Background(std::string_view value) {
             return true;
         }
     }
-    return FailUnknownKey(kBackgroundKeys, "Background");
+    return FailUnknownKey(BACKGROUND_KEYS, "Background");
 }
 
 bool Reader::Files(std::string_view value) {
-    if (!EqualsIgnoreCase(key, "File")) return FailUnknownKey(kFilesKeys, "Files");
+    if (!EqualsIgnoreCase(key, "File")) return FailUnknownKey(FILES_KEYS, "Files");
     const auto parts = SplitTrimmed(value, '|');
     FileRule rule;
     rule.place = ProjectPlace{line, "File"};
@@ -351,13 +348,13 @@ bool Reader::Files(std::string_view value) {
     if (parts.size() > 3) return Fail("too many parts: expected SOURCE | DESTINATION FOLDER | FLAGS");
     if (!CheckDestination(rule.destination)) return false;
     if (parts.size() > 2) {
-        static constexpr std::string_view kFlags[] = {"recursive", "register", "keep"};
+        static constexpr std::string_view FLAGS[] = {"recursive", "register", "keep"};
         for (const auto& flag : SplitTrimmed(parts[2], ' ')) {
             if (flag.empty()) continue;
             if (EqualsIgnoreCase(flag, "recursive")) rule.recursive = true;
             else if (EqualsIgnoreCase(flag, "register")) rule.selfRegister = true;
             else if (EqualsIgnoreCase(flag, "keep")) rule.keep = true;
-            else return Fail("unknown flag " + Quoted(flag) + Suggestion(flag, kFlags));
+            else return Fail("unknown flag " + Quoted(flag) + Suggestion(flag, FLAGS));
         }
     }
     project.files.push_back(std::move(rule));
@@ -365,7 +362,7 @@ bool Reader::Files(std::string_view value) {
 }
 
 bool Reader::Registry(std::string_view value) {
-    if (!EqualsIgnoreCase(key, "Value")) return FailUnknownKey(kRegistryKeys, "Registry");
+    if (!EqualsIgnoreCase(key, "Value")) return FailUnknownKey(REGISTRY_KEYS, "Registry");
     const auto parts = SplitTrimmed(value, '|');
     if (parts.size() < 3 || parts.size() > 5) return Fail("expected KEY | NAME | DATA [| TYPE] [| keep]");
     RegistryRule rule;
@@ -373,11 +370,11 @@ bool Reader::Registry(std::string_view value) {
     const std::string_view keyPath = parts[0];
     const std::string_view root = PathHead(keyPath);
     std::string rootName;
-    for (const auto& r : kRoots)
+    for (const auto& r : ROOTS)
         if (EqualsIgnoreCase(root, r.shortName) || EqualsIgnoreCase(root, r.fullName)) rootName = r.fullName;
     if (rootName.empty()) {
         std::vector<std::string_view> known;
-        for (const auto& r : kRoots) known.push_back(r.fullName);
+        for (const auto& r : ROOTS) known.push_back(r.fullName);
         return Fail("unknown root key " + Quoted(root) + Suggestion(root, known));
     }
     if (root.size() == keyPath.size() || keyPath.size() == root.size() + 1)
@@ -392,7 +389,7 @@ bool Reader::Registry(std::string_view value) {
     if (parts.size() > 3 && !parts[3].empty()) {
         std::string type;
         std::vector<std::string_view> known;
-        for (const auto& t : kRegistryTypes) {
+        for (const auto& t : REGISTRY_TYPES) {
             known.push_back(t.name);
             if (EqualsIgnoreCase(parts[3], t.name)) type = t.packageName;
         }
@@ -412,14 +409,14 @@ bool Reader::Registry(std::string_view value) {
 bool Reader::Shortcuts(std::string_view value) {
     int placeIndex = -1;
     for (int i = 0; i < SHORTCUT_PLACE_COUNT; ++i)
-        if (EqualsIgnoreCase(key, kShortcutKeys[i])) placeIndex = i;
-    if (placeIndex < 0) return FailUnknownKey(kShortcutKeys, "Shortcuts");
+        if (EqualsIgnoreCase(key, SHORTCUT_KEYS[i])) placeIndex = i;
+    if (placeIndex < 0) return FailUnknownKey(SHORTCUT_KEYS, "Shortcuts");
     const auto parts = SplitTrimmed(value, '|');
     if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
         return Fail("expected NAME | TARGET [| field=value ...]");
     ShortcutRule rule;
     rule.where = static_cast<ShortcutPlace>(placeIndex);
-    rule.place = ProjectPlace{line, std::string(kShortcutKeys[placeIndex])};
+    rule.place = ProjectPlace{line, std::string(SHORTCUT_KEYS[placeIndex])};
     rule.name = parts[0];
     if (rule.name.find_first_of("\\/:*?\"<>|;") != std::string::npos)
         return Fail("a shortcut name can't hold any of \\ / : * ? \" < > | ;");
@@ -451,7 +448,7 @@ bool Reader::Shortcuts(std::string_view value) {
             else if (EqualsIgnoreCase(fieldValue, "minimized")) rule.show = "7";
             else if (EqualsIgnoreCase(fieldValue, "maximized")) rule.show = "3";
             else return Fail("show: expected normal, minimized or maximized");
-        } else return Fail("unknown shortcut field " + Quoted(name) + Suggestion(name, kShortcutFields));
+        } else return Fail("unknown shortcut field " + Quoted(name) + Suggestion(name, SHORTCUT_FIELDS));
     }
     if (rule.where == ShortcutPlace::Group && (!rule.hotkey.empty() || !rule.show.empty()))
         return Fail("a program group item has no hotkey or show field");
@@ -476,7 +473,7 @@ bool Reader::Texts(std::string_view value) {
 }  // namespace
 
 bool IsInstallMacro(std::string_view head) {
-    for (const auto macro : kInstallMacros)
+    for (const auto macro : INSTALL_MACROS)
         if (EqualsIgnoreCase(head, macro)) return true;
     return false;
 }
@@ -487,42 +484,6 @@ std::string ProjectError(const SetupProject& project, const ProjectPlace& place,
     text += ": ";
     if (!place.key.empty()) text += place.key + ": ";
     return text + message;
-}
-
-bool ParseCompression(std::string_view text, CompressionSpec& spec, std::string& error) {
-    const auto parts = SplitTrimmed(text, ':');
-    const std::string kind = ToLowerAscii(parts[0]);
-    auto number = [&](std::size_t i, int minimum, int maximum, int fallback, int& out) {
-        if (i >= parts.size()) {
-            out = fallback;
-            return true;
-        }
-        return ParseInt(parts[i], minimum, maximum, out);
-    };
-    CompressionSpec parsed;
-    bool ok = true;
-    if (kind == "none" && parts.size() == 1) {
-        parsed.kind = CompressionKind::Stored;
-    } else if (kind == "mszip" && parts.size() <= 2) {
-        parsed.kind = CompressionKind::Mszip;
-        ok = number(1, 1, kMszipLevelMax, 0, parsed.level);
-    } else if (kind == "lzx" && parts.size() <= 3) {
-        parsed.kind = CompressionKind::Lzx;
-        ok = number(1, kLzxWindowMin, kLzxWindowMax, kLzxWindowMax, parsed.windowBits) &&
-             number(2, 1, kLzxLevelMax, 0, parsed.level);
-    } else if (kind == "quantum" && parts.size() <= 3) {
-        parsed.kind = CompressionKind::Quantum;
-        ok = number(1, kQuantumWindowMin, kQuantumWindowMax, kQuantumWindowMax, parsed.windowBits) &&
-             number(2, 1, kQuantumLevelMax, 0, parsed.level);
-    } else {
-        ok = false;
-    }
-    if (!ok) {
-        error = "expected none, mszip[:1-9], lzx[:15-21[:1-2]] or quantum[:10-21[:1-9]], not " + Quoted(text);
-        return false;
-    }
-    spec = parsed;
-    return true;
 }
 
 bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,
@@ -548,7 +509,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
             const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
             reader.section = Section::None;
             std::vector<std::string_view> known;
-            for (const auto& s : kSections) {
+            for (const auto& s : SECTIONS) {
                 known.push_back(s.name);
                 if (EqualsIgnoreCase(name, s.name)) reader.section = s.section;
             }
@@ -581,7 +542,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         case Section::Registry: ok = reader.Registry(value); break;
         case Section::Shortcuts: ok = reader.Shortcuts(value); break;
         case Section::Uninstall:
-            if (!EqualsIgnoreCase(reader.key, "Remove")) ok = reader.FailUnknownKey(kUninstallKeys, "Uninstall");
+            if (!EqualsIgnoreCase(reader.key, "Remove")) ok = reader.FailUnknownKey(UNINSTALL_KEYS, "Uninstall");
             else if (value.empty() || value.find_first_of(";|") != std::string_view::npos)
                 ok = reader.Fail("expected a path without \";\" or \"|\"");
             else if ((ok = reader.CheckDestination(value))) project.extraRemovals.emplace_back(value);
@@ -590,7 +551,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         }
         if (!ok) return false;
         if (single && reader.section != Section::Texts) {
-            const std::string sectionName(kSections[static_cast<int>(reader.section) - 1].name);
+            const std::string sectionName(SECTIONS[static_cast<int>(reader.section) - 1].name);
             project.places[ToLowerAscii(sectionName) + "." + ToLowerAscii(reader.key)] =
                 ProjectPlace{reader.line, reader.key};
         }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "builder/compressor.h"
-#include "install/core/setup_settings.h"
+#include "format/setup_package_layout.h"
 
 namespace builder {
 
@@ -93,7 +93,7 @@ struct SetupProject {
     Architecture architecture = Architecture::X64;
 
     // [Pages], by slot
-    std::array<PageRule, PAGE_SLOT_COUNT> pages{};
+    std::array<PageRule, format::PAGE_SLOT_COUNT> pages{};
 
     // [Background]
     int backgroundKind = 1;   // 0 colour, 1 gradient, 2 picture
@@ -122,9 +122,6 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
 
 // "FILE:LINE: key: message" (the line and key left out when unknown).
 std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message);
-
-// The compression choices: none, mszip[:1-9], lzx[:15-21[:1-2]], quantum[:10-21[:1-7]].
-bool ParseCompression(std::string_view text, CompressionSpec& spec, std::string& error);
 
 // The install-side path macros a destination may begin with.
 bool IsInstallMacro(std::string_view head);

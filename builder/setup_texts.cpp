@@ -3,17 +3,19 @@
 #include <array>
 
 #include "builder/text_util.h"
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 namespace builder {
 namespace {
 
 // The completion page's check box caption lives in a 100-byte settings field.
-constexpr std::size_t kLaunchCheckboxMax = 99;
+constexpr std::size_t LAUNCH_CHECKBOX_MAX = 99;
 
-constexpr int Field(uninstall::Field f) { return static_cast<int>(f); }
+using format::uninstall_data::Field;
 
-constexpr SetupText kTexts[] = {
+constexpr int FieldIndex(Field f) { return static_cast<int>(f); }
+
+constexpr SetupText TEXTS[] = {
     // Page captions (the wizard's title bar). Slots: 0 welcome, 1 licence, 2 before installing,
     // 3 folder, 4 progress, 5 after installing, 6 finish.
     {"WelcomeTitle", TextTarget::PageTitle, 0, "Welcome", 0},
@@ -39,7 +41,7 @@ constexpr SetupText kTexts[] = {
     {"ProgressBody", TextTarget::PageBody, 4, "Please wait while Setup installs %s on your computer.", 0},
     {"FinishHeading", TextTarget::PageHeading, 6, "Setup is complete", 0},
     {"FinishBody", TextTarget::PageBody, 6, "%s has been installed on your computer.", 0},
-    {"LaunchCheckbox", TextTarget::LaunchCheckbox, 0, "Start {app} now", kLaunchCheckboxMax},
+    {"LaunchCheckbox", TextTarget::LaunchCheckbox, 0, "Start {app} now", LAUNCH_CHECKBOX_MAX},
     // Buttons of the message dialogs and of the folder browser.
     {"OkButton", TextTarget::Button, ButtonOk, "OK", 0},
     {"CancelButton", TextTarget::Button, ButtonCancel, "Cancel", 0},
@@ -94,23 +96,23 @@ constexpr SetupText kTexts[] = {
     {"DamagedSetupText", TextTarget::MessageText, 16,
      "Setup could not extract the application's files. The setup files may be damaged.", 0},
     // The uninstaller's texts.
-    {"UninstallTitle", TextTarget::Uninstall, Field(uninstall::Field::Title), "{app} Uninstall", 0},
-    {"UninstallConfirm", TextTarget::Uninstall, Field(uninstall::Field::ConfirmMessage),
+    {"UninstallTitle", TextTarget::Uninstall, FieldIndex(Field::Title), "{app} Uninstall", 0},
+    {"UninstallConfirm", TextTarget::Uninstall, FieldIndex(Field::ConfirmMessage),
      "Remove {app} and all of its parts from your computer?", 0},
-    {"UninstallInUse", TextTarget::Uninstall, Field(uninstall::Field::InUseMessage),
+    {"UninstallInUse", TextTarget::Uninstall, FieldIndex(Field::InUseMessage),
      "{app} is running. Close it, then choose OK.", 0},
-    {"UninstallDone", TextTarget::Uninstall, Field(uninstall::Field::SuccessMessage),
+    {"UninstallDone", TextTarget::Uninstall, FieldIndex(Field::SuccessMessage),
      "{app} has been removed from your computer.", 0},
-    {"UninstallError", TextTarget::Uninstall, Field(uninstall::Field::ErrorMessage),
+    {"UninstallError", TextTarget::Uninstall, FieldIndex(Field::ErrorMessage),
      "{app} could not be removed.", 0},
 };
 
 }  // namespace
 
-std::span<const SetupText> SetupTexts() { return kTexts; }
+std::span<const SetupText> SetupTexts() { return TEXTS; }
 
 const SetupText* FindSetupText(std::string_view name) {
-    for (const auto& text : kTexts)
+    for (const auto& text : TEXTS)
         if (EqualsIgnoreCase(text.name, name)) return &text;
     return nullptr;
 }

@@ -18,7 +18,7 @@ enum class TextTarget {
     Browse,         // index: 0 title, 1 folders label, 2 drives label
     Restart,        // index: 0 now, 1 later
     LaunchCheckbox, // the completion page's check box
-    Uninstall,      // index: uninstall::Field (Title .. ErrorMessage)
+    Uninstall,      // index: format::uninstall_data::Field (Title .. ErrorMessage)
 };
 
 enum ButtonText { ButtonOk, ButtonCancel, ButtonIgnore, ButtonYes, ButtonNo, ButtonBrowse, ButtonYesToAll };

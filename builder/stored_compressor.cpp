@@ -2,18 +2,19 @@
 #include <algorithm>
 
 #include "builder/compressor.h"
+#include "format/cabinet_format.h"
 
 namespace builder {
 namespace {
 
 class StoredCompressor final : public FolderCompressor {
 public:
-    uint16_t TypeCompress() const override { return 0; }
+    uint16_t TypeCompress() const override { return format::cab::MakeTypeCompress(format::cab::TYPE_NONE); }
     bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
                         std::string&) override {
         blocks.clear();
-        for (size_t at = 0; at < data.size(); at += 0x8000) {
-            const size_t n = std::min<size_t>(0x8000, data.size() - at);
+        for (size_t at = 0; at < data.size(); at += format::cab::BLOCK_SIZE) {
+            const size_t n = std::min<size_t>(format::cab::BLOCK_SIZE, data.size() - at);
             blocks.push_back({std::vector<uint8_t>(data.begin() + at, data.begin() + at + n),
                               static_cast<uint16_t>(n)});
         }

@@ -7,15 +7,16 @@ namespace builder {
 
 namespace {
 
-using uninstall::kBlockSize;
-using uninstall::kMarkerSize;
-using uninstall::kStringAreaOffset;
-using uninstall::kStringAreaSize;
+using format::uninstall_data::BLOCK_SIZE;
+using format::uninstall_data::MARKER_BYTE;
+using format::uninstall_data::MARKER_SIZE;
+using format::uninstall_data::STRING_AREA_OFFSET;
+using format::uninstall_data::STRING_AREA_SIZE;
 
 // Every place where the marker begins (overlapping places count).
 std::vector<std::size_t> FindMarkers(const std::vector<uint8_t>& image) {
-    std::array<uint8_t, kMarkerSize> marker;
-    marker.fill(static_cast<uint8_t>(uninstall::kMarkerByte));
+    std::array<uint8_t, MARKER_SIZE> marker;
+    marker.fill(static_cast<uint8_t>(MARKER_BYTE));
     std::vector<std::size_t> places;
     auto from = image.begin();
     for (;;) {
@@ -43,9 +44,9 @@ bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& string
         }
     }
     const std::size_t size = UninstallStringsSize(strings);
-    if (size > kStringAreaSize) {
+    if (size > STRING_AREA_SIZE) {
         error = "the uninstaller data takes " + std::to_string(size) + " bytes; the block holds " +
-                std::to_string(kStringAreaSize);
+                std::to_string(STRING_AREA_SIZE);
         return false;
     }
     const auto places = FindMarkers(image);
@@ -59,20 +60,20 @@ bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& string
         return false;
     }
     const std::size_t block = places.front();
-    if (image.size() - block < kBlockSize ||
-        std::any_of(image.begin() + static_cast<std::ptrdiff_t>(block + kMarkerSize),
-                    image.begin() + static_cast<std::ptrdiff_t>(block + kBlockSize), [](uint8_t b) { return b != 0; })) {
+    if (image.size() - block < BLOCK_SIZE ||
+        std::any_of(image.begin() + static_cast<std::ptrdiff_t>(block + MARKER_SIZE),
+                    image.begin() + static_cast<std::ptrdiff_t>(block + BLOCK_SIZE), [](uint8_t b) { return b != 0; })) {
         error = "the uninstaller data block at offset " + std::to_string(block) + " is not an empty block";
         return false;
     }
 
-    uint8_t* out = image.data() + block + kStringAreaOffset;
+    uint8_t* out = image.data() + block + STRING_AREA_OFFSET;
     for (const auto& s : strings) {
         std::memcpy(out, s.data(), s.size());
         out += s.size();
         *out++ = 0;
     }
-    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(block), kMarkerSize, uint8_t{0});
+    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(block), MARKER_SIZE, uint8_t{0});
     return true;
 }
 

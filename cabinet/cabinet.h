@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "cabinet/callbacks.h"
+#include "format/cabinet_format.h"
 
 enum CabErrorCode : int {
     CAB_ERR_NONE = 0,
@@ -55,19 +56,9 @@ enum CabNotificationKind : int {
     CAB_NOTE_ENUMERATE = 5,
 };
 
-// iFolder values of file entries that belong to a folder spanning cabinets.
-inline constexpr uint16_t CAB_FOLDER_CONTINUED_FROM_PREV = 0xFFFD;
-inline constexpr uint16_t CAB_FOLDER_CONTINUED_TO_NEXT = 0xFFFE;
-inline constexpr uint16_t CAB_FOLDER_CONTINUED_BOTH = 0xFFFF;
-
-// The header's format version and flag bits, shared by the reader and the writer.
-inline constexpr uint16_t CAB_VERSION = 0x0103;
-inline constexpr uint16_t CAB_FLAG_PREVIOUS = 0x0001;  // szCabinetPrev and szDiskPrev present
-inline constexpr uint16_t CAB_FLAG_NEXT = 0x0002;      // szCabinetNext and szDiskNext present
-inline constexpr uint16_t CAB_FLAG_RESERVE = 0x0004;   // reserve sizes and header reserve present
-
-// File attribute bit meaning "run after extraction"; cleared in the close notification.
-inline constexpr uint16_t CAB_ATTR_RUN_AFTER = 0x40;
+// The container's numbers (version, flags, iFolder values of continued folders, the
+// run-after-extraction attribute, which the close notification clears) are in
+// format/cabinet_format.h.
 
 // Capacities of the reader's text buffers. Names in a cabinet hold at most 255 characters;
 // the cabinet path at most 256, the full path (cabinet path + name) at most 257.

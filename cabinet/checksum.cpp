@@ -3,14 +3,7 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-uint32_t LoadLittle32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
+#include "format/little_endian.h"
 
 uint32_t CabChecksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
     uint32_t sum = seed;
@@ -25,7 +18,7 @@ uint32_t CabChecksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
         }
         sum ^= static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
     }
-    for (; at + 4 <= count; at += 4) sum ^= LoadLittle32(bytes + at);
+    for (; at + 4 <= count; at += 4) sum ^= format::Load32(bytes + at);
     switch (count - at) {
     case 3: sum ^= static_cast<uint32_t>(bytes[at]) << 16 ^ static_cast<uint32_t>(bytes[at + 1]) << 8 ^ bytes[at + 2]; break;
     case 2: sum ^= static_cast<uint32_t>(bytes[at]) << 8 ^ bytes[at + 1]; break;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cabinet/callbacks.h"
+#include "format/cabinet_format.h"
 
 enum CabDecoderResult : int {
     DEC_OK = 0,             // success
@@ -26,7 +27,7 @@ struct CabDecoderConfig {
 };
 
 // Uncompressed block size of every cabinet data block but a folder's last.
-inline constexpr uint32_t CAB_BLOCK_SIZE = 0x8000;
+inline constexpr uint32_t CAB_BLOCK_SIZE = format::cab::BLOCK_SIZE;
 
 using CabDecoderHandle = void*;
 

@@ -8,51 +8,53 @@
 
 namespace {
 
-constexpr int kSeekSet = 0;
-constexpr int kSeekCurrent = 1;
-constexpr int32_t kMaxSeek = 0x7FFFFFFF;
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+constexpr int32_t MAX_SEEK = static_cast<int32_t>(cab::MAX_CABINET_SIZE);
 
 bool IsContinuedFromPrevious(uint16_t iFolder) {
-    return iFolder == CAB_FOLDER_CONTINUED_FROM_PREV || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+    return iFolder == cab::FOLDER_CONTINUED_FROM_PREV || iFolder == cab::FOLDER_CONTINUED_BOTH;
 }
 bool IsContinuedToNext(uint16_t iFolder) {
-    return iFolder == CAB_FOLDER_CONTINUED_TO_NEXT || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+    return iFolder == cab::FOLDER_CONTINUED_TO_NEXT || iFolder == cab::FOLDER_CONTINUED_BOTH;
 }
 
 bool ReadExact(CabReader* r, int handle, void* buffer, uint32_t count) {
     return count == 0 || r->io.read(handle, buffer, count) == static_cast<int>(count);
 }
 
-bool IsMscf(const uint8_t* header) { return std::memcmp(header, "MSCF", 4) == 0; }
+bool IsMscf(const uint8_t* header) {
+    return std::memcmp(header + cab::header::SIGNATURE, cab::SIGNATURE, sizeof cab::SIGNATURE) == 0;
+}
 
 // A file entry holds at least its fixed part and the terminator of an empty name.
-constexpr uint64_t kMinFileEntrySize = CAB_FILE_ENTRY_SIZE + 1;
+constexpr uint64_t MIN_FILE_ENTRY_SIZE = cab::file::SIZE + 1;
 
 // True when the cabinet file holds `end` bytes: its byte end - 1 can be read (on the data
 // handle, which every folder and block read positions anew).
 bool FileReaches(CabReader* r, uint64_t end) {
     if (end == 0) return true;
-    if (end - 1 > static_cast<uint64_t>(kMaxSeek)) return false;
+    if (end - 1 > static_cast<uint64_t>(MAX_SEEK)) return false;
     uint8_t last = 0;
-    return r->io.seek(r->dataHandle, static_cast<int32_t>(end - 1), kSeekSet) >= 0 &&
+    return r->io.seek(r->dataHandle, static_cast<int32_t>(end - 1), SEEK_FROM_START) >= 0 &&
            r->io.read(r->dataHandle, &last, 1) == 1;
 }
 
-// The decoder for the low four bits of typeCompress, or null for stored data and unknown types.
+// The decoder for the kind of typeCompress, or null for stored data and unknown kinds.
 const CabDecoder* DecoderFor(uint16_t typeCompress) {
-    switch (typeCompress & 0x000F) {
-    case 1: return &MszipDecoder;
-    case 2: return &QuantumDecoder;
-    case 3: return &LzxDecoder;
+    switch (cab::CompressionKind(typeCompress)) {
+    case cab::TYPE_MSZIP: return &MszipDecoder;
+    case cab::TYPE_QUANTUM: return &QuantumDecoder;
+    case cab::TYPE_LZX: return &LzxDecoder;
     default: return nullptr;
     }
 }
 
 CabDecoderConfig DecoderConfigFor(const CabReader* r, uint16_t typeCompress) {
-    const uint32_t windowBits = (typeCompress >> 8) & 0x1F;
-    switch (typeCompress & 0x000F) {
-    case 2: return {windowBits, r->cpuType};
-    case 3: return {windowBits < 32 ? (1u << windowBits) : 0u, 0};
+    const uint32_t windowBits = cab::WindowBits(typeCompress);
+    switch (cab::CompressionKind(typeCompress)) {
+    case cab::TYPE_QUANTUM: return {windowBits, r->cpuType};
+    case cab::TYPE_LZX: return {1u << windowBits, 0};
     default: return {0, 0};
     }
 }
@@ -85,7 +87,7 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
     if (!DropDecoder(r)) return CabFail(r, CAB_ERR_DECODER);
     r->typeCompress = typeCompress;
     r->uncompressedSize = CAB_BLOCK_SIZE;
-    const uint16_t kind = typeCompress & 0x000F;
+    const uint16_t kind = cab::CompressionKind(typeCompress);
     const CabDecoder* decoder = DecoderFor(typeCompress);
     const CabDecoderConfig config = DecoderConfigFor(r, typeCompress);
     auto fail = [r](int code) {
@@ -94,7 +96,7 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
         r->typeCompress = CAB_NO_DECODER;
         return CabFail(r, code);
     };
-    if (kind == 0) {
+    if (kind == cab::TYPE_NONE) {
         r->compressedSize = CAB_BLOCK_SIZE;
     } else if (decoder) {
         uint32_t maxUncompressed = CAB_BLOCK_SIZE;
@@ -127,7 +129,7 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
 // terminator is not among the bytes read is refused, also when the read came back short (the
 // end of the file), so that no byte that was not read ever becomes part of a name.
 bool ReadName(CabReader* r, char* name) {
-    const int32_t start = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    const int32_t start = r->io.seek(r->listHandle, 0, SEEK_FROM_CURRENT);
     if (start < 0) return CabFail(r, CAB_ERR_CORRUPT);
     const int got = r->io.read(r->listHandle, name, CAB_NAME_CAPACITY);
     if (got <= 0 || got > static_cast<int>(CAB_NAME_CAPACITY)) return CabFail(r, CAB_ERR_CORRUPT);
@@ -138,8 +140,8 @@ bool ReadName(CabReader* r, char* name) {
     }
     name[CAB_NAME_CAPACITY] = 0;
     const int32_t length = static_cast<int32_t>(static_cast<const char*>(end) - name);
-    if (start > kMaxSeek - length - 1) return CabFail(r, CAB_ERR_CORRUPT);
-    if (r->io.seek(r->listHandle, start + length + 1, kSeekSet) < 0) return CabFail(r, CAB_ERR_CORRUPT);
+    if (start > MAX_SEEK - length - 1) return CabFail(r, CAB_ERR_CORRUPT);
+    if (r->io.seek(r->listHandle, start + length + 1, SEEK_FROM_START) < 0) return CabFail(r, CAB_ERR_CORRUPT);
     return true;
 }
 
@@ -178,12 +180,12 @@ bool RecordEntrySize(CabReader* r, uint16_t& recorded, uint8_t*& buffer, uint16_
 bool ReadReserveArea(CabReader* r, uint16_t& folderReserve, uint8_t& blockReserve) {
     folderReserve = 0;
     blockReserve = 0;
-    if (!(CabHeaderFlags(r) & CAB_FLAG_RESERVE)) return true;
-    uint8_t sizes[4];
+    if (!(CabHeaderFlags(r) & cab::FLAG_RESERVE)) return true;
+    uint8_t sizes[cab::reserve_sizes::SIZE];
     if (!ReadExact(r, r->listHandle, sizes, sizeof sizes)) return CabFail(r, CAB_ERR_SIGNATURE);
-    const uint16_t headerReserve = CabLoad16(sizes);
-    folderReserve = sizes[2];
-    blockReserve = sizes[3];
+    const uint16_t headerReserve = format::Load16(sizes + cab::reserve_sizes::HEADER);
+    folderReserve = sizes[cab::reserve_sizes::FOLDER];
+    blockReserve = sizes[cab::reserve_sizes::DATA];
     if (r->headerReserveSize == CAB_SIZE_UNKNOWN) {
         if (headerReserve != 0) {
             r->headerReserve = static_cast<uint8_t*>(r->io.alloc(headerReserve));
@@ -212,7 +214,7 @@ bool CallDecrypt(CabReader* r) {
 }
 
 bool Enumerate(CabReader* r) {
-    const int32_t position = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    const int32_t position = r->io.seek(r->listHandle, 0, SEEK_FROM_CURRENT);
     if (position < 0) return CabFail(r, CAB_ERR_CORRUPT);
     r->note.size = position;
     r->note.folderIndex = r->filesRemaining;
@@ -221,7 +223,7 @@ bool Enumerate(CabReader* r) {
     if (!Notify(r, CAB_NOTE_ENUMERATE)) return false;
     r->filesRemaining = r->note.folderIndex;
     if (r->filesRemaining != 0 && r->note.size != position &&
-        r->io.seek(r->listHandle, r->note.size, kSeekSet) < 0) {
+        r->io.seek(r->listHandle, r->note.size, SEEK_FROM_START) < 0) {
         return CabFail(r, CAB_ERR_ABORTED);
     }
     return true;
@@ -229,18 +231,18 @@ bool Enumerate(CabReader* r) {
 
 // Decodes the block held in the compressed buffer into the uncompressed buffer.
 bool DecodeHeldBlock(CabReader* r) {
-    const uint16_t kind = r->typeCompress & 0x000F;
+    const uint16_t kind = cab::CompressionKind(r->typeCompress);
     // No block may produce more than the uncompressed buffer holds, whatever a decoder does.
     if (r->heldUncompressed > r->uncompressedSize) return CabFail(r, CAB_ERR_DECODER);
     uint32_t produced = 0;
-    if (kind == 0) {
+    if (kind == cab::TYPE_NONE) {
         if (r->heldData > r->uncompressedSize) return CabFail(r, CAB_ERR_DECODER);
         std::memcpy(r->uncompressed, r->compressed, r->heldData);
         produced = r->heldData;
     } else {
         const CabDecoder* decoder = DecoderFor(r->typeCompress);
         if (!decoder || !r->decoder) return CabFail(r, CAB_ERR_DECODER);
-        produced = kind == 1 ? r->uncompressedSize : r->heldUncompressed;
+        produced = kind == cab::TYPE_MSZIP ? r->uncompressedSize : r->heldUncompressed;
         if (decoder->decompress(r->decoder, r->compressed, r->heldData, r->uncompressed, &produced) != DEC_OK) {
             return CabFail(r, CAB_ERR_DECODER);
         }
@@ -312,9 +314,9 @@ bool WriteFileBytes(CabReader* r, int handle, uint32_t offset, uint32_t size) {
 
 bool ExtractFile(CabReader* r, int handle) {
     r->outputHandle = handle;
-    const uint32_t size = CabLoad32(r->fileEntry);
-    const uint32_t offset = CabLoad32(r->fileEntry + 4);
-    const uint16_t iFolder = CabLoad16(r->fileEntry + 8);
+    const uint32_t size = format::Load32(r->fileEntry + cab::file::SIZE_OF_FILE);
+    const uint32_t offset = format::Load32(r->fileEntry + cab::file::FOLDER_OFFSET);
+    const uint16_t iFolder = format::Load16(r->fileEntry + cab::file::FOLDER_INDEX);
     bool ok = true;
     if (size != 0) {
         if (offset < r->blockStart) {
@@ -325,15 +327,15 @@ bool ExtractFile(CabReader* r, int handle) {
         ok = ok && PrepareFolder(r, iFolder) && WriteFileBytes(r, handle, offset, size);
     }
     if (ok) {
-        const uint16_t attributes = CabLoad16(r->fileEntry + 14);
+        const uint16_t attributes = format::Load16(r->fileEntry + cab::file::ATTRIBUTES);
         r->note.text1 = r->fileName;
         r->note.fileHandle = handle;
-        r->note.date = CabLoad16(r->fileEntry + 10);
-        r->note.time = CabLoad16(r->fileEntry + 12);
-        r->note.attributes = attributes & static_cast<uint16_t>(~CAB_ATTR_RUN_AFTER);
-        r->note.folderIndex = CabLoad16(r->fileEntry + 8);
+        r->note.date = format::Load16(r->fileEntry + cab::file::DATE);
+        r->note.time = format::Load16(r->fileEntry + cab::file::TIME);
+        r->note.attributes = attributes & static_cast<uint16_t>(~cab::ATTRIBUTE_RUN_AFTER);
+        r->note.folderIndex = format::Load16(r->fileEntry + cab::file::FOLDER_INDEX);
         r->note.userData = r->userData;
-        r->note.size = (attributes & CAB_ATTR_RUN_AFTER) ? 1 : 0;
+        r->note.size = (attributes & cab::ATTRIBUTE_RUN_AFTER) ? 1 : 0;
         const int answer = r->notify(CAB_NOTE_CLOSE_FILE, &r->note);
         if (answer == 0) {
             // The caller kept the handle but refused the file.
@@ -352,14 +354,14 @@ bool ExtractFile(CabReader* r, int handle) {
 }
 
 void FillFileNote(CabReader* r) {
-    r->note.size = static_cast<int32_t>(CabLoad32(r->fileEntry));
+    r->note.size = static_cast<int32_t>(format::Load32(r->fileEntry + cab::file::SIZE_OF_FILE));
     r->note.text1 = r->fileName;
     r->note.text2 = r->cabinetPrev;
     r->note.text3 = r->diskPrev;
-    r->note.date = CabLoad16(r->fileEntry + 10);
-    r->note.time = CabLoad16(r->fileEntry + 12);
-    r->note.attributes = CabLoad16(r->fileEntry + 14);
-    r->note.folderIndex = CabLoad16(r->fileEntry + 8);
+    r->note.date = format::Load16(r->fileEntry + cab::file::DATE);
+    r->note.time = format::Load16(r->fileEntry + cab::file::TIME);
+    r->note.attributes = format::Load16(r->fileEntry + cab::file::ATTRIBUTES);
+    r->note.folderIndex = format::Load16(r->fileEntry + cab::file::FOLDER_INDEX);
     r->note.userData = r->userData;
 }
 
@@ -368,7 +370,7 @@ bool WalkEntry(CabReader* r) {
     --r->filesRemaining;
     if (!ReadFileEntry(r)) return false;
     FillFileNote(r);
-    const uint16_t iFolder = CabLoad16(r->fileEntry + 8);
+    const uint16_t iFolder = format::Load16(r->fileEntry + cab::file::FOLDER_INDEX);
     if (IsContinuedFromPrevious(iFolder) && !r->continuing) return Notify(r, CAB_NOTE_PARTIAL_FILE);
     if (!IsContinuedFromPrevious(iFolder) && r->continuing) {
         r->filesRemaining = 0;
@@ -417,13 +419,13 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
     r->dataHandle = r->io.open(r->fullPath, CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
     if (r->dataHandle == -1) return CabFail(r, CAB_ERR_OPEN);
 
-    uint8_t header[CAB_HEADER_SIZE];
+    uint8_t header[cab::header::SIZE];
     if (!ReadExact(r, r->listHandle, header, sizeof header) || !IsMscf(header)) {
         return CabFail(r, CAB_ERR_SIGNATURE);
     }
-    const uint16_t version = CabLoad16(header + 24);
-    if (version != CAB_VERSION) return CabFail(r, CAB_ERR_VERSION, version);
-    if (expect && (CabLoad16(header + 32) != setId || CabLoad16(header + 34) != index)) {
+    const uint16_t version = format::Load16(header + cab::header::VERSION);
+    if (version != cab::VERSION) return CabFail(r, CAB_ERR_VERSION, version);
+    if (expect && (format::Load16(header + cab::header::SET_ID) != setId || format::Load16(header + cab::header::CABINET_INDEX) != index)) {
         return CabFail(r, CAB_ERR_WRONG_CABINET);
     }
     std::memcpy(r->header, header, sizeof header);
@@ -431,30 +433,30 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
     uint16_t folderReserve = 0;
     uint8_t blockReserve = 0;
     if (!ReadReserveArea(r, folderReserve, blockReserve)) return false;
-    if (!RecordEntrySize(r, r->folderEntrySize, r->folderEntry, static_cast<uint16_t>(8 + folderReserve)) ||
-        !RecordEntrySize(r, r->blockHeaderSize, r->blockHeader, static_cast<uint16_t>(8 + blockReserve))) {
+    if (!RecordEntrySize(r, r->folderEntrySize, r->folderEntry, static_cast<uint16_t>(cab::folder::SIZE + folderReserve)) ||
+        !RecordEntrySize(r, r->blockHeaderSize, r->blockHeader, static_cast<uint16_t>(cab::data::SIZE + blockReserve))) {
         return false;
     }
 
     const uint16_t flags = CabHeaderFlags(r);
     r->cabinetPrev[0] = r->diskPrev[0] = r->cabinetNext[0] = r->diskNext[0] = 0;
-    if ((flags & CAB_FLAG_PREVIOUS) && (!ReadName(r, r->cabinetPrev) || !ReadName(r, r->diskPrev))) return false;
-    if ((flags & CAB_FLAG_NEXT) && (!ReadName(r, r->cabinetNext) || !ReadName(r, r->diskNext))) return false;
+    if ((flags & cab::FLAG_PREVIOUS) && (!ReadName(r, r->cabinetPrev) || !ReadName(r, r->diskPrev))) return false;
+    if ((flags & cab::FLAG_NEXT) && (!ReadName(r, r->cabinetNext) || !ReadName(r, r->diskNext))) return false;
 
-    r->folderListPosition = r->io.seek(r->listHandle, 0, kSeekCurrent);
+    r->folderListPosition = r->io.seek(r->listHandle, 0, SEEK_FROM_CURRENT);
     if (r->folderListPosition < 0) return CabFail(r, CAB_ERR_CORRUPT);
-    const uint32_t coffFiles = CabLoad32(header + 16);
-    if (coffFiles > static_cast<uint32_t>(kMaxSeek) ||
-        r->io.seek(r->listHandle, static_cast<int32_t>(coffFiles), kSeekSet) < 0) {
+    const uint32_t coffFiles = format::Load32(header + cab::header::FILES_OFFSET);
+    if (coffFiles > static_cast<uint32_t>(MAX_SEEK) ||
+        r->io.seek(r->listHandle, static_cast<int32_t>(coffFiles), SEEK_FROM_START) < 0) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
     // Counts that claim more entries than the file can hold are damage, found here before
     // any caller sizes anything by them.
     const uint64_t foldersEnd = static_cast<uint64_t>(r->folderListPosition) +
                                 static_cast<uint64_t>(CabHeaderFolders(r)) * r->folderEntrySize;
-    const uint64_t filesEnd = coffFiles + static_cast<uint64_t>(CabLoad16(header + 28)) * kMinFileEntrySize;
+    const uint64_t filesEnd = coffFiles + static_cast<uint64_t>(format::Load16(header + cab::header::FILE_COUNT)) * MIN_FILE_ENTRY_SIZE;
     if (!FileReaches(r, foldersEnd) || !FileReaches(r, filesEnd)) return CabFail(r, CAB_ERR_CORRUPT);
-    r->filesRemaining = CabLoad16(header + 28);
+    r->filesRemaining = format::Load16(header + cab::header::FILE_COUNT);
 
     r->note.text1 = r->cabinetNext;
     r->note.text2 = r->diskNext;
@@ -477,50 +479,50 @@ bool OpenFolder(CabReader* r, uint16_t folder) {
     r->currentFolder = folder;
     const int64_t position = static_cast<int64_t>(r->folderListPosition) +
                              static_cast<int64_t>(folder) * r->folderEntrySize;
-    if (position > kMaxSeek || r->io.seek(r->dataHandle, static_cast<int32_t>(position), kSeekSet) < 0 ||
+    if (position > MAX_SEEK || r->io.seek(r->dataHandle, static_cast<int32_t>(position), SEEK_FROM_START) < 0 ||
         !ReadExact(r, r->dataHandle, r->folderEntry, r->folderEntrySize)) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
-    const uint32_t start = CabLoad32(r->folderEntry);
-    if (start > static_cast<uint32_t>(kMaxSeek) ||
-        r->io.seek(r->dataHandle, static_cast<int32_t>(start), kSeekSet) < 0) {
+    const uint32_t start = format::Load32(r->folderEntry + cab::folder::DATA_OFFSET);
+    if (start > static_cast<uint32_t>(MAX_SEEK) ||
+        r->io.seek(r->dataHandle, static_cast<int32_t>(start), SEEK_FROM_START) < 0) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
-    r->blocksRemaining = CabLoad16(r->folderEntry + 4);
-    if (!SelectDecoder(r, CabLoad16(r->folderEntry + 6))) return false;
+    r->blocksRemaining = format::Load16(r->folderEntry + cab::folder::BLOCK_COUNT);
+    if (!SelectDecoder(r, format::Load16(r->folderEntry + cab::folder::TYPE_COMPRESS))) return false;
     r->request.kind = CAB_DECRYPT_NEW_FOLDER;
-    r->request.folder.reserve = r->folderEntrySize > 8 ? r->folderEntry + 8 : nullptr;
-    r->request.folder.reserveSize = static_cast<uint16_t>(r->folderEntrySize - 8);
+    r->request.folder.reserve = r->folderEntrySize > cab::folder::SIZE ? r->folderEntry + cab::folder::SIZE : nullptr;
+    r->request.folder.reserveSize = static_cast<uint16_t>(r->folderEntrySize - cab::folder::SIZE);
     r->request.folder.folderIndex = folder;
     return CallDecrypt(r);
 }
 
 bool ReadFileEntry(CabReader* r) {
-    if (!ReadExact(r, r->listHandle, r->fileEntry, CAB_FILE_ENTRY_SIZE)) return CabFail(r, CAB_ERR_CORRUPT);
+    if (!ReadExact(r, r->listHandle, r->fileEntry, cab::file::SIZE)) return CabFail(r, CAB_ERR_CORRUPT);
     return ReadName(r, r->fileName);
 }
 
 bool ReadBlockAt(CabReader* r, uint32_t k) {
     if (!ReadExact(r, r->dataHandle, r->blockHeader, r->blockHeaderSize)) return CabFail(r, CAB_ERR_CORRUPT);
-    const uint32_t checksum = CabLoad32(r->blockHeader);
-    const uint16_t dataSize = CabLoad16(r->blockHeader + 4);
-    const uint16_t uncompressedSize = CabLoad16(r->blockHeader + 6);
+    const uint32_t checksum = format::Load32(r->blockHeader + cab::data::CHECKSUM);
+    const uint16_t dataSize = format::Load16(r->blockHeader + cab::data::COMPRESSED_SIZE);
+    const uint16_t uncompressedSize = format::Load16(r->blockHeader + cab::data::UNCOMPRESSED_SIZE);
     if (static_cast<uint64_t>(k) + dataSize > r->compressedSize) return CabFail(r, CAB_ERR_CORRUPT);
     if (!ReadExact(r, r->dataHandle, r->compressed + k, dataSize)) return CabFail(r, CAB_ERR_CORRUPT);
     if (checksum != 0 &&
-        CabBlockChecksum(r->compressed + k, dataSize, r->blockHeader + 4, r->blockHeaderSize - 4u) != checksum) {
+        CabBlockChecksum(r->compressed + k, dataSize, r->blockHeader + cab::data::COMPRESSED_SIZE,
+                         r->blockHeaderSize - cab::data::COMPRESSED_SIZE) != checksum) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
     r->heldData = k + dataSize;
     r->heldUncompressed = uncompressedSize;
-    r->blockHeader[4] = static_cast<uint8_t>(r->heldData);
-    r->blockHeader[5] = static_cast<uint8_t>(r->heldData >> 8);
+    format::Store16(r->blockHeader + cab::data::COMPRESSED_SIZE, static_cast<uint16_t>(r->heldData));
     // The request shows the block joined so far: its start, its size, and where the part
     // just read begins (firstPartSize). Pointing it at the part just read with the joined
     // size would reach past the end of the buffer.
     r->request.kind = CAB_DECRYPT_DATA_BLOCK;
-    r->request.block.reserve = r->blockHeaderSize > 8 ? r->blockHeader + 8 : nullptr;
-    r->request.block.reserveSize = static_cast<uint16_t>(r->blockHeaderSize - 8);
+    r->request.block.reserve = r->blockHeaderSize > cab::data::SIZE ? r->blockHeader + cab::data::SIZE : nullptr;
+    r->request.block.reserveSize = static_cast<uint16_t>(r->blockHeaderSize - cab::data::SIZE);
     r->request.block.data = r->compressed;
     r->request.block.dataSize = static_cast<uint16_t>(r->heldData);
     r->request.block.split = (k != 0 || uncompressedSize == 0) ? 1 : 0;
@@ -565,19 +567,19 @@ int CabDestroy(CabReader* r) {
 }
 
 int CabIsCabinet(CabReader* r, int handle, CabInfo* info) {
-    uint8_t header[CAB_HEADER_SIZE];
+    uint8_t header[cab::header::SIZE];
     if (!ReadExact(r, handle, header, sizeof header) || !IsMscf(header)) return 0;
-    const uint16_t version = CabLoad16(header + 24);
-    if (version != CAB_VERSION) return CabFail(r, CAB_ERR_VERSION, version);
-    const uint16_t flags = CabLoad16(header + 30);
-    info->cabinetSize = CabLoad32(header + 8);
-    info->folderCount = CabLoad16(header + 26);
-    info->fileCount = CabLoad16(header + 28);
-    info->setId = CabLoad16(header + 32);
-    info->cabinetIndex = CabLoad16(header + 34);
-    info->hasReserve = (flags & CAB_FLAG_RESERVE) ? 1 : 0;
-    info->hasPrevious = (flags & CAB_FLAG_PREVIOUS) ? 1 : 0;
-    info->hasNext = flags & CAB_FLAG_NEXT;
+    const uint16_t version = format::Load16(header + cab::header::VERSION);
+    if (version != cab::VERSION) return CabFail(r, CAB_ERR_VERSION, version);
+    const uint16_t flags = format::Load16(header + cab::header::FLAGS);
+    info->cabinetSize = format::Load32(header + cab::header::CABINET_SIZE);
+    info->folderCount = format::Load16(header + cab::header::FOLDER_COUNT);
+    info->fileCount = format::Load16(header + cab::header::FILE_COUNT);
+    info->setId = format::Load16(header + cab::header::SET_ID);
+    info->cabinetIndex = format::Load16(header + cab::header::CABINET_INDEX);
+    info->hasReserve = (flags & cab::FLAG_RESERVE) ? 1 : 0;
+    info->hasPrevious = (flags & cab::FLAG_PREVIOUS) ? 1 : 0;
+    info->hasNext = flags & cab::FLAG_NEXT;
     return 1;
 }
 

@@ -5,13 +5,15 @@
 
 #include "cabinet/cabinet.h"
 #include "cabinet/decoder.h"
+#include "format/cabinet_format.h"
+#include "format/little_endian.h"
+
+namespace cab = format::cab;
 
 inline constexpr uint16_t CAB_SIZE_UNKNOWN = 0xFFFF;
 inline constexpr uint16_t CAB_NO_FOLDER = 0xFFFF;
 inline constexpr uint16_t CAB_NO_DECODER = 15;
-inline constexpr uint32_t CAB_HEADER_SIZE = 36;
-inline constexpr uint32_t CAB_FILE_ENTRY_SIZE = 16;
-inline constexpr uint32_t CAB_NAME_CAPACITY = 256;  // bytes read for a name, NUL included
+inline constexpr uint32_t CAB_NAME_CAPACITY = cab::MAX_NAME_LENGTH + 1;  // bytes read for a name, NUL included
 
 struct CabReader {
     CabError* error;
@@ -31,8 +33,8 @@ struct CabReader {
     uint8_t* blockHeader;
     uint8_t* headerReserve;
 
-    uint8_t header[CAB_HEADER_SIZE];
-    uint8_t fileEntry[CAB_FILE_ENTRY_SIZE];
+    uint8_t header[cab::header::SIZE];
+    uint8_t fileEntry[cab::file::SIZE];
 
     int dataHandle;
     int listHandle;
@@ -68,17 +70,11 @@ struct CabReader {
     CabDecryptRequest request;
 };
 
-// Little-endian fields of the records.
-inline uint16_t CabLoad16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t CabLoad32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-inline uint16_t CabHeaderSetId(const CabReader* r) { return CabLoad16(r->header + 32); }
-inline uint16_t CabHeaderIndex(const CabReader* r) { return CabLoad16(r->header + 34); }
-inline uint16_t CabHeaderFolders(const CabReader* r) { return CabLoad16(r->header + 26); }
-inline uint16_t CabHeaderFlags(const CabReader* r) { return CabLoad16(r->header + 30); }
+// Fields of the current cabinet's header.
+inline uint16_t CabHeaderSetId(const CabReader* r) { return format::Load16(r->header + cab::header::SET_ID); }
+inline uint16_t CabHeaderIndex(const CabReader* r) { return format::Load16(r->header + cab::header::CABINET_INDEX); }
+inline uint16_t CabHeaderFolders(const CabReader* r) { return format::Load16(r->header + cab::header::FOLDER_COUNT); }
+inline uint16_t CabHeaderFlags(const CabReader* r) { return format::Load16(r->header + cab::header::FLAGS); }
 
 // Records the code and returns false.
 bool CabFail(CabReader* r, int code, int detail = 0);

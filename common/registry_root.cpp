@@ -9,7 +9,7 @@ struct RootName {
     RegistryRoot root;
 };
 
-constexpr RootName kRoots[] = {
+constexpr RootName ROOTS[] = {
     {"HKEY_CLASSES_ROOT", RegistryRoot::ClassesRoot},     {"HKEY_LOCAL_MACHINE", RegistryRoot::LocalMachine},
     {"HKEY_CURRENT_USER", RegistryRoot::CurrentUser},     {"HKEY_USERS", RegistryRoot::Users},
     {"HKEY_CURRENT_CONFIG", RegistryRoot::CurrentConfig}, {"HKEY_DYN_DATA", RegistryRoot::DynData},
@@ -29,7 +29,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<RegistryRoot> LookUpRegistryRoot(std::string_view name) {
-    for (const RootName& known : kRoots)
+    for (const RootName& known : ROOTS)
         if (EqualsIgnoringAsciiCase(name, known.name)) return known.root;
     return std::nullopt;
 }

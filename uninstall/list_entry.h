@@ -9,9 +9,9 @@
 
 namespace uninstall {
 
-inline constexpr char kFileListSeparator = '|';
-inline constexpr char kRegistryListSeparator = '|';
-inline constexpr char kLinkListSeparator = ';';
+inline constexpr char FILE_LIST_SEPARATOR = '|';
+inline constexpr char REGISTRY_LIST_SEPARATOR = '|';
+inline constexpr char LINK_LIST_SEPARATOR = ';';
 
 struct ListEntry {
     std::string_view text;  // the entry without its separator

@@ -23,7 +23,7 @@ std::string_view::size_type NextWord(std::string_view line, std::string_view::si
     return at;
 }
 
-constexpr size_t kMaxWaitDigits = 7;  // under three hours
+constexpr size_t MAX_WAIT_DIGITS = 7;  // under three hours
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
@@ -43,7 +43,7 @@ Options ParseOptions(std::string_view commandLine) {
             options.logFile = word.substr(5);
         } else if (StartsWithIgnoringCase(word, "/INUSEWAIT=")) {
             const std::string_view digits = std::string_view(word).substr(11);
-            bool valid = !digits.empty() && digits.size() <= kMaxWaitDigits;
+            bool valid = !digits.empty() && digits.size() <= MAX_WAIT_DIGITS;
             uint32_t value = 0;
             for (char c : digits) {
                 valid = valid && c >= '0' && c <= '9';

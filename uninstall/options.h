@@ -11,12 +11,12 @@
 
 namespace uninstall {
 
-inline constexpr uint32_t kDefaultInUseWaitMs = 60000;
+inline constexpr uint32_t DEFAULT_IN_USE_WAIT_MS = 60000;
 
 struct Options {
     bool silent = false;
     std::string logFile;
-    uint32_t inUseWaitMs = kDefaultInUseWaitMs;  // /INUSEWAIT=MS, for tests
+    uint32_t inUseWaitMs = DEFAULT_IN_USE_WAIT_MS;  // /INUSEWAIT=MS, for tests
 };
 
 Options ParseOptions(std::string_view commandLine);

@@ -15,7 +15,7 @@ struct MacroName {
     Macro macro;
 };
 
-constexpr std::array<MacroName, 9> kMacros{{
+constexpr std::array<MacroName, 9> MACROS{{
     {"<Exe>", Macro::Exe},
     {"<Win>", Macro::Win},
     {"<Sys>", Macro::Sys},
@@ -32,7 +32,7 @@ std::string OrUninstallerFolder(std::optional<std::string> folder, const Uninsta
 }
 
 std::optional<std::string> WithinLimit(std::string path) {
-    if (path.size() > kMaxPathLength) return std::nullopt;
+    if (path.size() > MAX_PATH_LENGTH) return std::nullopt;
     return path;
 }
 
@@ -60,7 +60,7 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders) {
-    for (const auto& known : kMacros) {
+    for (const auto& known : MACROS) {
         if (!EqualsIgnoringCase(macro, known.name)) continue;
         switch (known.macro) {
             case Macro::Exe:

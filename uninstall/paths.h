@@ -11,7 +11,7 @@
 namespace uninstall {
 
 // Paths live in 260-byte buffers: at most this many characters.
-inline constexpr std::size_t kMaxPathLength = 259;
+inline constexpr std::size_t MAX_PATH_LENGTH = 259;
 
 class UninstallFolders {
 public:
@@ -35,7 +35,7 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders);
 
 // The full path of one FileList entry, or nothing when the entry names nothing: a macro entry
-// without a backslash, an empty entry, a path longer than kMaxPathLength, or a name whose
+// without a backslash, an empty entry, a path longer than MAX_PATH_LENGTH, or a name whose
 // folder is unknown (empty).
 std::optional<std::string> ResolveEntry(std::string_view entry, const UninstallFolders& folders,
                                         const AnsiCodePage& codePage);

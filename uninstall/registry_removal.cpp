@@ -44,7 +44,7 @@ bool DeleteValue(HKEY root, const std::string& subkey, const std::string& value)
 
 void DeleteRegistryEntries(std::string_view registryList, const AnsiCodePage& codePage,
                            const std::function<void(const std::string&)>& note) {
-    ForEachListEntry(registryList, kRegistryListSeparator, codePage, [&](std::string_view text) {
+    ForEachListEntry(registryList, REGISTRY_LIST_SEPARATOR, codePage, [&](std::string_view text) {
         const auto entry = ParseRegistryEntry(text, codePage);
         if (!entry) {
             note("registry entry ignored: " + std::string(text));

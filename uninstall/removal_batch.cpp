@@ -7,7 +7,7 @@ namespace uninstall {
 std::optional<std::string> ComposeRemovalBatch(std::string_view programPath, std::string_view programFolder,
                                                std::string_view batchPath) {
     std::string text = common::RemovalBatchText(programPath, programFolder, batchPath);
-    if (text.size() + 1 > kRemovalBatchCapacity) return std::nullopt;
+    if (text.size() + 1 > REMOVAL_BATCH_CAPACITY) return std::nullopt;
     return text;
 }
 

@@ -8,9 +8,9 @@
 
 namespace uninstall {
 
-inline constexpr std::string_view kRemovalBatchPath = "\\btremov.bat";
+inline constexpr std::string_view REMOVAL_BATCH_PATH = "\\btremov.bat";
 // The batch text and its terminating zero fit this many bytes.
-inline constexpr std::size_t kRemovalBatchCapacity = 1000;
+inline constexpr std::size_t REMOVAL_BATCH_CAPACITY = 1000;
 
 // Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
 // interpreter would otherwise expand it. Nothing when the text would not fit the capacity.

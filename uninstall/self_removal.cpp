@@ -10,7 +10,7 @@
 namespace uninstall {
 
 void StartSelfRemoval(const AnsiCodePage& codePage) {
-    const std::string batchPath(kRemovalBatchPath);
+    const std::string batchPath(REMOVAL_BATCH_PATH);
     const std::string programPath = ModulePath();
     if (programPath.empty()) return;
     const auto text = ComposeRemovalBatch(programPath, FolderOfPath(programPath, codePage), batchPath);

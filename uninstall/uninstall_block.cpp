@@ -6,15 +6,17 @@
 
 namespace uninstall {
 
+namespace layout = format::uninstall_data;
+
 extern "C" {
-__attribute__((used, aligned(16))) char UninstallBlock[kBlockSize] = {
-    kMarkerByte, kMarkerByte, kMarkerByte, kMarkerByte};
+__attribute__((used, aligned(16))) char UninstallBlock[layout::BLOCK_SIZE] = {
+    layout::MARKER_BYTE, layout::MARKER_BYTE, layout::MARKER_BYTE, layout::MARKER_BYTE};
 }
 
 UninstallData LoadUninstallData() {
     const char* block = UninstallBlock;
     asm volatile("" : "+r"(block));  // the bytes are whatever the file holds
-    return ReadUninstallData(block + kStringAreaOffset, kStringAreaSize);
+    return layout::ReadUninstallData(block + layout::STRING_AREA_OFFSET, layout::STRING_AREA_SIZE);
 }
 
 }  // namespace uninstall

@@ -19,9 +19,9 @@ namespace uninstall {
 
 namespace {
 
-constexpr char kLinkExtension[] = ".lnk";
+constexpr char LINK_EXTENSION[] = ".lnk";
 
-constexpr DWORD kInUsePollMs = 250;
+constexpr DWORD IN_USE_POLL_MS = 250;
 
 struct Run {
     Options options;
@@ -39,7 +39,7 @@ int Ask(const Run& run, std::string_view text, UINT buttons) {
 }
 
 void CollectRemovalList(Run& run, const UninstallFolders& folders) {
-    ForEachListEntry(run.data.FileList(), kFileListSeparator, run.codePage, [&](std::string_view entry) {
+    ForEachListEntry(run.data.FileList(), FILE_LIST_SEPARATOR, run.codePage, [&](std::string_view entry) {
         if (auto path = ResolveEntry(entry, folders, run.codePage)) run.removalList.push_back(std::move(*path));
     });
 }
@@ -70,7 +70,7 @@ RunEnd WaitWhileInUse(Run& run) {
                 Note(run, "still in use after " + std::to_string(run.options.inUseWaitMs) + " ms: " + *path);
                 return RunEnd::StillInUse;
             }
-            Sleep(kInUsePollMs);
+            Sleep(IN_USE_POLL_MS);
         }
         return RunEnd::Finished;
     }
@@ -110,8 +110,8 @@ void RemoveShortcuts(Run& run, std::string_view links, int csidl) {
     if (links.empty()) return;
     const auto folder = GetSpecialFolder(csidl);
     if (!folder) return;
-    ForEachListEntry(links, kLinkListSeparator, run.codePage, [&](std::string_view name) {
-        RemoveAndNote(run, "shortcut", JoinPath(*folder, name) + kLinkExtension);
+    ForEachListEntry(links, LINK_LIST_SEPARATOR, run.codePage, [&](std::string_view name) {
+        RemoveAndNote(run, "shortcut", JoinPath(*folder, name) + LINK_EXTENSION);
     });
 }
 

@@ -7,10 +7,10 @@ namespace uninstall {
 
 namespace {
 
-constexpr DWORD kPathBufferSize = MAX_PATH;  // 260 bytes
+constexpr DWORD PATH_BUFFER_SIZE = MAX_PATH;  // 260 bytes
 
 std::optional<std::string> FromBuffer(const char* buffer, UINT length) {
-    if (length == 0 || length >= kPathBufferSize) return std::nullopt;
+    if (length == 0 || length >= PATH_BUFFER_SIZE) return std::nullopt;
     return std::string(buffer, length);
 }
 
@@ -18,13 +18,13 @@ std::optional<std::string> CurrentVersionFolder(const char* valueName) {
     HKEY key = nullptr;
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", &key) != ERROR_SUCCESS)
         return std::nullopt;
-    char buffer[kPathBufferSize] = {};
+    char buffer[PATH_BUFFER_SIZE] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
     const LONG result = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-    buffer[kPathBufferSize - 1] = 0;  // a value stored without its zero
+    buffer[PATH_BUFFER_SIZE - 1] = 0;  // a value stored without its zero
     std::string folder(buffer);
     if (folder.empty()) return std::nullopt;
     return folder;
@@ -32,7 +32,7 @@ std::optional<std::string> CurrentVersionFolder(const char* valueName) {
 
 // The shell's answer in whichever of its three forms it comes.
 std::optional<std::string> StrRetToPath(STRRET& name, LPCITEMIDLIST item, IMalloc* allocator) {
-    char path[kPathBufferSize] = {};
+    char path[PATH_BUFFER_SIZE] = {};
     switch (name.uType) {
         case STRRET_WSTR: {
             const int written = WideCharToMultiByte(CP_ACP, 0, name.pOleStr, -1, path, sizeof path, nullptr, nullptr);
@@ -63,7 +63,7 @@ AnsiCodePage SystemCodePage() {
 }
 
 std::string ModulePath() {
-    char buffer[kPathBufferSize] = {};
+    char buffer[PATH_BUFFER_SIZE] = {};
     const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
     if (length == 0 || length >= sizeof buffer) return {};
     return std::string(buffer, length);
@@ -89,17 +89,17 @@ std::optional<std::string> GetSpecialFolder(int csidl) {
 }
 
 std::string Win32Folders::WindowsFolder() const {
-    char buffer[kPathBufferSize] = {};
+    char buffer[PATH_BUFFER_SIZE] = {};
     return FromBuffer(buffer, GetWindowsDirectoryA(buffer, sizeof buffer)).value_or(uninstallerFolder_);
 }
 
 std::string Win32Folders::SystemFolder() const {
-    char buffer[kPathBufferSize] = {};
+    char buffer[PATH_BUFFER_SIZE] = {};
     return FromBuffer(buffer, GetSystemDirectoryA(buffer, sizeof buffer)).value_or(uninstallerFolder_);
 }
 
 std::optional<std::string> Win32Folders::TempFolder() const {
-    char buffer[kPathBufferSize] = {};
+    char buffer[PATH_BUFFER_SIZE] = {};
     return FromBuffer(buffer, GetTempPathA(sizeof buffer, buffer));
 }
 

@@ -1,6 +1,7 @@
 #include "builder/lzx/lzx_e8_encode.h"
 
 #include "cabinet/lzx/lzx_format.h"
+#include "format/little_endian.h"
 
 namespace builder::lzx {
 
@@ -9,17 +10,8 @@ namespace {
 using ::lzx::E8_FRAME_LIMIT;
 using ::lzx::FRAME_SIZE;
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
+using format::Load32;
+using format::Store32;
 
 // True when a decoder would change the operand value v of a CALL at stream position cur.
 bool DecoderWouldChange(uint32_t v, uint32_t cur) {
@@ -36,7 +28,7 @@ bool ShouldTranslateE8(std::span<const uint8_t> folder) {
     size_t calls = 0;
     for (size_t i = 0; i + 5 <= folder.size(); ++i) {
         if (folder[i] != 0xE8) continue;
-        const int32_t rel = static_cast<int32_t>(ReadLe32(&folder[i + 1]));
+        const int32_t rel = static_cast<int32_t>(Load32(&folder[i + 1]));
         if (rel > -(1 << 20) && rel < (1 << 20)) ++calls;
     }
     if (calls * 4096 < folder.size()) return false;
@@ -58,7 +50,7 @@ bool ShouldTranslateE8(std::span<const uint8_t> folder) {
                 continue;
             }
             if (i >= safe &&
-                DecoderWouldChange(ReadLe32(&folder[start + i + 1]), static_cast<uint32_t>(start + i)))
+                DecoderWouldChange(Load32(&folder[start + i + 1]), static_cast<uint32_t>(start + i)))
                 return false;
             i += 5;
         }
@@ -80,12 +72,12 @@ std::vector<uint8_t> TranslateE8(std::span<const uint8_t> folder) {
                 continue;
             }
             const uint32_t cur = static_cast<uint32_t>(start + i);
-            const int64_t rel = static_cast<int32_t>(ReadLe32(&out[start + i + 1]));
+            const int64_t rel = static_cast<int32_t>(Load32(&out[start + i + 1]));
             const int64_t size = E8_TRANSLATION_SIZE;
             if (rel >= -static_cast<int64_t>(cur) && rel < size - cur) {
-                WriteLe32(&out[start + i + 1], static_cast<uint32_t>(rel + cur));
+                Store32(&out[start + i + 1], static_cast<uint32_t>(rel + cur));
             } else if (rel >= size - cur && rel < size) {
-                WriteLe32(&out[start + i + 1], static_cast<uint32_t>(rel - size));
+                Store32(&out[start + i + 1], static_cast<uint32_t>(rel - size));
             }
             i += 5;
         }

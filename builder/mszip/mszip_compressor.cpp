@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "builder/compressor.h"
+#include "format/cabinet_format.h"
 
 namespace builder {
 namespace {
 
-constexpr size_t BLOCK_SIZE = 0x8000;
+constexpr size_t BLOCK_SIZE = format::cab::BLOCK_SIZE;
 constexpr int DEFAULT_LEVEL = 6;
 constexpr int WINDOW_BITS = 15;  // negative in deflateInit2: a raw deflate stream
 constexpr int MEMORY_LEVEL = 9;
@@ -65,7 +66,7 @@ class MszipCompressor final : public FolderCompressor {
 public:
     explicit MszipCompressor(int level) : level_(level) {}
 
-    uint16_t TypeCompress() const override { return 1; }
+    uint16_t TypeCompress() const override { return format::cab::MakeTypeCompress(format::cab::TYPE_MSZIP); }
 
     bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
                         std::string& error) override {

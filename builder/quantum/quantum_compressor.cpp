@@ -7,6 +7,7 @@
 #include "builder/quantum/match_finder.h"
 #include "builder/quantum/quantum_encoder.h"
 #include "cabinet/quantum/quantum_model.h"
+#include "format/cabinet_format.h"
 
 namespace builder {
 namespace {
@@ -15,13 +16,13 @@ using quantum_codec::FrameEncoder;
 using quantum_codec::Match;
 using quantum_codec::MatchFinder;
 
-constexpr uint32_t kMaxMatch = 259;
-constexpr uint32_t kMatch3Reach = 4096;     // the length-3 position model's reach
-constexpr uint32_t kMatch4Reach = 262144;   // the length-4 position model's reach
-constexpr size_t kMaxBlockBytes = 32768 + 10240;
+constexpr uint32_t MAX_MATCH = 259;
+constexpr uint32_t MATCH3_REACH = 4096;     // the length-3 position model's reach
+constexpr uint32_t MATCH4_REACH = 262144;   // the length-4 position model's reach
+constexpr size_t MAX_BLOCK_BYTES = format::cab::BLOCK_SIZE + 10240;
 
 // Chain entries tried per search, by level 1..9 (0 picks the default).
-constexpr int kDepthByLevel[10] = {48, 4, 8, 16, 24, 48, 96, 192, 512, 2048};
+constexpr int DEPTH_BY_LEVEL[10] = {48, 4, 8, 16, 24, 48, 96, 192, 512, 2048};
 
 uint32_t PositionSlot(uint32_t offset) {
     const uint32_t v = offset - 1;
@@ -32,25 +33,27 @@ uint32_t PositionSlot(uint32_t offset) {
 }
 
 struct LengthSlots {
-    uint8_t slot[kMaxMatch - quantum::kLongMatchMin + 1];
+    uint8_t slot[MAX_MATCH - quantum::kLongMatchMin + 1];
 };
 
 constexpr LengthSlots MakeLengthSlots() {
     LengthSlots t{};
     int s = 0;
-    for (uint32_t v = 0; v <= kMaxMatch - quantum::kLongMatchMin; ++v) {
+    for (uint32_t v = 0; v <= MAX_MATCH - quantum::kLongMatchMin; ++v) {
         while (s + 1 < quantum::kLengthSlots && quantum::kTables.lengthBase[s + 1] <= v) ++s;
         t.slot[v] = static_cast<uint8_t>(s);
     }
     return t;
 }
-constexpr LengthSlots kLengthSlotOf = MakeLengthSlots();
+constexpr LengthSlots LENGTH_SLOT_OF = MakeLengthSlots();
 
 class QuantumCompressor final : public FolderCompressor {
 public:
     QuantumCompressor(int windowBits, int depth) : windowBits_(windowBits), depth_(depth) {}
 
-    uint16_t TypeCompress() const override { return static_cast<uint16_t>(2 | (windowBits_ << 8)); }
+    uint16_t TypeCompress() const override {
+        return format::cab::MakeTypeCompress(format::cab::TYPE_QUANTUM, windowBits_);
+    }
 
     bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
                         std::string& error) override;
@@ -61,7 +64,7 @@ private:
         const uint32_t slot = PositionSlot(offset);
         int cost = 3 + 4 + quantum::kTables.positionExtra[slot];
         if (length >= quantum::kLongMatchMin)
-            cost += 3 + quantum::kTables.lengthExtra[kLengthSlotOf.slot[length - quantum::kLongMatchMin]];
+            cost += 3 + quantum::kTables.lengthExtra[LENGTH_SLOT_OF.slot[length - quantum::kLongMatchMin]];
         return cost;
     }
     static int Gain(const Match& m) {
@@ -113,7 +116,7 @@ void QuantumCompressor::EncodeMatch(FrameEncoder& enc, const Match& m) {
     } else {
         enc.EncodeSymbol(models_[quantum::kSelector], 6);
         const uint32_t v = m.length - quantum::kLongMatchMin;
-        const uint32_t slot = kLengthSlotOf.slot[v];
+        const uint32_t slot = LENGTH_SLOT_OF.slot[v];
         enc.EncodeSymbol(models_[quantum::kLength], slot);
         enc.RawBits(v - t.lengthBase[slot], t.lengthExtra[slot]);
         positionModel = quantum::kPositionLong;
@@ -133,8 +136,8 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
     const uint32_t window = 1u << windowBits_;
     // The farthest reach is kept one short of the window.
     const uint32_t maxOffset = window - 1;
-    reach3_ = std::min(maxOffset, kMatch3Reach);
-    reach4_ = std::min(maxOffset, kMatch4Reach);
+    reach3_ = std::min(maxOffset, MATCH3_REACH);
+    reach4_ = std::min(maxOffset, MATCH4_REACH);
     quantum::InitModels(models_, windowBits_);
     MatchFinder finder(data, maxOffset, depth_);
     const auto size = static_cast<uint32_t>(data.size());
@@ -149,7 +152,7 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
         Match pending;  // the match found at pos by the previous look-ahead
         bool havePending = false;
         while (pos < frameEnd) {
-            const uint32_t maxLength = std::min(kMaxMatch, frameEnd - pos);
+            const uint32_t maxLength = std::min(MAX_MATCH, frameEnd - pos);
             Match here = havePending ? pending : BestMatch(finder, pos, maxLength);
             havePending = false;
             if (here.length == 0) {
@@ -160,8 +163,8 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
             }
             // One step of look-ahead: a better match at the next byte wins over this one.
             finder.Insert(pos);
-            if (here.length < kMaxMatch && pos + 1 < frameEnd) {
-                const Match next = BestMatch(finder, pos + 1, std::min(kMaxMatch, frameEnd - pos - 1));
+            if (here.length < MAX_MATCH && pos + 1 < frameEnd) {
+                const Match next = BestMatch(finder, pos + 1, std::min(MAX_MATCH, frameEnd - pos - 1));
                 if (Gain(next) > Gain(here) + 8) {
                     EncodeLiteral(enc, data[pos]);
                     ++pos;
@@ -177,7 +180,7 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
         enc.Finish();
         // Readers take a Quantum block of at most 32768 + 10240 bytes; the format has no way
         // to store a frame that codes larger.
-        if (block.data.size() > kMaxBlockBytes) {
+        if (block.data.size() > MAX_BLOCK_BYTES) {
             error = "a Quantum frame coded larger than a data block may be";
             return false;
         }
@@ -189,7 +192,7 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
 }  // namespace
 
 std::unique_ptr<FolderCompressor> MakeQuantumCompressor(int windowBits, int level, std::string& error) {
-    if (windowBits < quantum::kMinWindowBits || windowBits > quantum::kMaxWindowBits) {
+    if (windowBits < format::cab::QUANTUM_MIN_WINDOW_BITS || windowBits > format::cab::QUANTUM_MAX_WINDOW_BITS) {
         error = "Quantum window bits must be 10 to 21";
         return nullptr;
     }
@@ -197,7 +200,7 @@ std::unique_ptr<FolderCompressor> MakeQuantumCompressor(int windowBits, int leve
         error = "Quantum level must be 0 to 9";
         return nullptr;
     }
-    return std::make_unique<QuantumCompressor>(windowBits, kDepthByLevel[level]);
+    return std::make_unique<QuantumCompressor>(windowBits, DEPTH_BY_LEVEL[level]);
 }
 
 }  // namespace builder

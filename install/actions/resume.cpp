@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "format/resume_file.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/folder_path.h"
-#include "install/actions/resume_file.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
+
+using format::resume::DecodeResumeFile;
+using format::resume::EncodeResumeFile;
+using format::resume::ResumeData;
 
 namespace {
 

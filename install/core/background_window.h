@@ -3,7 +3,7 @@
 // shown, by BackgroundStyle. It owns the wizard, and its end ends the program's message loop.
 #include <windows.h>
 
-#include "install/core/setup_settings.h"
+#include "install/core/setup_package.h"
 
 inline constexpr const char* BACKGROUND_CLASS = "BrantleBackgroundClass";
 inline constexpr WPARAM BACKGROUND_END_COMMAND = 105;  // posted by the wizard when it ends

@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 namespace {
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-void Write32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using format::Load16;
+using format::Load32;
+using format::Store32;
 
 // The later information headers keep the 40-byte header's fields at the same places.
 bool IsInfoHeaderKind(uint32_t size) { return size == 40 || size == 108 || size == 124; }
@@ -40,22 +37,22 @@ bool DrawnFormat(uint16_t bitCount, uint32_t compression, bool topDown) {
 
 uint32_t DibColorCount(std::span<const uint8_t> header) {
     if (header.size() < 4) return 0;
-    const uint32_t size = Read32(header.data());
+    const uint32_t size = Load32(header.data());
     const size_t bitsAt = IsInfoHeaderKind(size) ? 14 : 10;
     if (header.size() < bitsAt + 2) return 0;
-    uint32_t count = EntriesForBits(Read16(header.data() + bitsAt));
+    uint32_t count = EntriesForBits(Load16(header.data() + bitsAt));
     if (IsInfoHeaderKind(size)) {
         if (header.size() < 36) return 0;
-        const uint32_t used = Read32(header.data() + 32);
+        const uint32_t used = Load32(header.data() + 32);
         if (used != 0) count = used;
     }
     return count;
 }
 
 uint64_t DibColorTableSize(std::span<const uint8_t> header) {
-    if (header.size() >= 20 && Read32(header.data()) == DIB_INFO_HEADER_SIZE) {
-        const uint16_t bitCount = Read16(header.data() + 14);
-        if ((bitCount == 16 || bitCount == 32) && Read32(header.data() + 16) == DIB_BITFIELDS) return 12;
+    if (header.size() >= 20 && Load32(header.data()) == DIB_INFO_HEADER_SIZE) {
+        const uint16_t bitCount = Load16(header.data() + 14);
+        if ((bitCount == 16 || bitCount == 32) && Load32(header.data() + 16) == DIB_BITFIELDS) return 12;
     }
     return 4ull * DibColorCount(header);
 }
@@ -64,14 +61,14 @@ bool ReadDibPicture(std::span<const uint8_t> file, DibPicture& picture) {
     picture = DibPicture{};
     if (file.size() < BMP_FILE_HEADER_SIZE + DIB_INFO_HEADER_SIZE) return false;
     const std::span<const uint8_t> header = file.subspan(BMP_FILE_HEADER_SIZE);
-    const uint32_t headerSize = Read32(header.data());
+    const uint32_t headerSize = Load32(header.data());
     if (!IsInfoHeaderKind(headerSize) || headerSize > header.size()) return false;
 
-    const int32_t width = static_cast<int32_t>(Read32(header.data() + 4));
-    const int32_t rawHeight = static_cast<int32_t>(Read32(header.data() + 8));
-    const uint16_t bitCount = Read16(header.data() + 14);
-    const uint32_t compression = Read32(header.data() + 16);
-    const uint32_t codedSize = Read32(header.data() + 20);
+    const int32_t width = static_cast<int32_t>(Load32(header.data() + 4));
+    const int32_t rawHeight = static_cast<int32_t>(Load32(header.data() + 8));
+    const uint16_t bitCount = Load16(header.data() + 14);
+    const uint32_t compression = Load32(header.data() + 16);
+    const uint32_t codedSize = Load32(header.data() + 20);
     const bool topDown = rawHeight < 0;
     if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
     if (!DrawnFormat(bitCount, compression, topDown)) return false;
@@ -96,25 +93,25 @@ bool ReadDibPicture(std::span<const uint8_t> file, DibPicture& picture) {
     // Our own copy of the header, in the 40-byte form, with at most 256 colours behind it, so
     // that drawing never looks past what the file holds, whatever its counts say.
     std::memcpy(picture.info, header.data(), DIB_INFO_HEADER_SIZE);
-    Write32(picture.info, DIB_INFO_HEADER_SIZE);
+    Store32(picture.info, DIB_INFO_HEADER_SIZE);
     size_t behind = 0;
     const uint32_t colorCount = DibColorCount(header);
     if (compression == DIB_BITFIELDS) {
         // The masks follow a 40-byte header; the later headers hold them at offset 40.
         std::memcpy(picture.info + DIB_INFO_HEADER_SIZE, header.data() + DIB_INFO_HEADER_SIZE, 12);
         behind = 12;
-        Write32(picture.info + 32, 0);
+        Store32(picture.info + 32, 0);
     } else if (bitCount <= 8) {
         const uint32_t copied = colorCount < DIB_PALETTE_LIMIT ? colorCount : DIB_PALETTE_LIMIT;
         std::memcpy(picture.info + DIB_INFO_HEADER_SIZE, header.data() + headerSize, size_t{4} * copied);
         behind = size_t{4} * copied;
-        Write32(picture.info + 32, copied);
+        Store32(picture.info + 32, copied);
         picture.paletteCount = copied;
         picture.paletteEntries = header.data() + headerSize;
     } else {
-        Write32(picture.info + 32, 0);  // a table of hints only; not needed for drawing
+        Store32(picture.info + 32, 0);  // a table of hints only; not needed for drawing
     }
-    Write32(picture.info + 36, 0);
+    Store32(picture.info + 36, 0);
     picture.infoSize = DIB_INFO_HEADER_SIZE + behind;
     picture.width = width;
     picture.height = height;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "install/core/setup_settings.h"
+#include "install/core/setup_package.h"
 
 inline constexpr size_t BMP_FILE_HEADER_SIZE = 14;
 inline constexpr size_t DIB_INFO_HEADER_SIZE = 40;

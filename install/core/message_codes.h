@@ -18,7 +18,8 @@ enum class MessageCode : int {
 };
 
 inline constexpr int MessageIndex(MessageCode code) { return static_cast<int>(code); }
-static_assert(MessageIndex(MessageCode::ExtractionFailed) == MESSAGE_CODE_COUNT - 1);
+static_assert(MessageIndex(MessageCode::ExtractionFailed) == format::DAMAGED_SETUP_MESSAGE);
+static_assert(MessageIndex(MessageCode::RestartNow) == format::RESTART_MESSAGE);
 
 // True for the three questions about an existing destination file.
 inline constexpr bool IsReplaceQuestion(MessageCode code) {

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 
-inline constexpr int MESSAGE_CODE_COUNT = 17;
+#include "format/setup_package_layout.h"
+
+using format::MESSAGE_CODE_COUNT;
+
 inline constexpr int32_t MESSAGE_SHOWN = 1;
 inline constexpr int32_t MESSAGE_SUPPRESSED = 2;  // not shown; ShowMessage answers 1
 

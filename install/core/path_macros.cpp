@@ -53,7 +53,7 @@ PathMacros::Macro PathMacros::MacroOfHead(const char* path, size_t headLength) {
     static const struct {
         const char* token;
         Macro macro;
-    } kMacros[] = {
+    } MACROS[] = {
         {"<Win>", Macro::Win},
         {"<Sys>", Macro::Sys},
         {"<Sys32>", Macro::Sys32},
@@ -66,7 +66,7 @@ PathMacros::Macro PathMacros::MacroOfHead(const char* path, size_t headLength) {
         {"<InstallFolder>", Macro::InstallFolder},
     };
     if (headLength >= PATH_BUFFER_SIZE) return Macro::None;
-    for (const auto& entry : kMacros)
+    for (const auto& entry : MACROS)
         if (EqualsIgnoringAsciiCase(path, headLength, entry.token)) return entry.macro;
     return Macro::None;
 }

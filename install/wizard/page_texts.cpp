@@ -3,13 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "format/little_endian.h"
 #include "install/wizard/message_text.h"
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Walks the length-prefixed records of the PageTexts block without leaving it.
 class RecordCursor {
@@ -18,7 +15,7 @@ public:
 
     bool Next(PageText& out) {
         if (left_ < 4) return Exhaust();
-        const uint32_t length = ReadU32(at_);
+        const uint32_t length = format::Load32(at_);
         if (length > left_ - 4) return Exhaust();
         out.text = reinterpret_cast<const char*>(at_ + 4);
         out.length = length;

@@ -1,6 +1,6 @@
 #pragma once
 // Which pages the wizard shows and which sheet buttons each page offers.
-#include "install/core/setup_settings.h"
+#include "install/core/setup_package.h"
 
 // The folder page is shown only when the file list mentions "<InstallFolder>" (exact case).
 bool FolderPageWanted(const char* installFileList);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "install/actions/resume_file.h"
+#include "format/resume_file.h"
+
+using namespace format::resume;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResumeData decoded;

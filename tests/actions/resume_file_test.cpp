@@ -1,15 +1,20 @@
-#include "install/actions/resume_file.h"
+#include "format/resume_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "format/little_endian.h"
+
 namespace {
 
+using namespace format;
+using namespace format::resume;
+
+// The count at `at` (bytes.at checks that its four bytes are there).
 uint32_t CountAt(const std::vector<uint8_t>& bytes, size_t at) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes.at(at + i)) << (8 * i);
-    return value;
+    (void)bytes.at(at + 3);
+    return Load32(bytes.data() + at);
 }
 
 ResumeData Sample() {

@@ -1,5 +1,6 @@
-// The compression choice that cabtool and lzxbench take: one parser, which refuses bad text
-// without throwing, and leaves the range checks to MakeCompressor.
+// The compression choice that cabtool, lzxbench and the project file take: one parser, which
+// refuses bad text and numbers out of range with the choices in its reason, never throws, and
+// gives MakeCompressor only what it accepts.
 #include <gtest/gtest.h>
 
 #include "builder/compressor.h"
@@ -15,39 +16,55 @@ TEST(CompressionChoice, ParsesWhatTheToolsTakeAndRefusesTheRest) {
         CompressionKind kind;
         int windowBits;
         int level;
-        bool makes;  // MakeCompressor accepts it
     };
     const Case cases[] = {
-        {"none", true, CompressionKind::Stored, 0, 0, true},
-        {"stored", true, CompressionKind::Stored, 0, 0, true},
-        {"mszip", true, CompressionKind::Mszip, 0, 0, true},
-        {"mszip:9", true, CompressionKind::Mszip, 0, 9, true},
-        {"mszip:12", true, CompressionKind::Mszip, 0, 10, false},
-        {"lzx", true, CompressionKind::Lzx, 21, 0, true},
-        {"lzx:15", true, CompressionKind::Lzx, 15, 0, true},
-        {"lzx:16:1", true, CompressionKind::Lzx, 16, 1, true},
-        {"lzx:22", true, CompressionKind::Lzx, 22, 0, false},
-        {"lzx:4294967317", true, CompressionKind::Lzx, 64, 0, false},  // never wraps into range
-        {"quantum", true, CompressionKind::Quantum, 21, 0, true},
-        {"quantum:10", true, CompressionKind::Quantum, 10, 0, true},
-        {"lzx:16:3", false, {}, 0, 0, false},
-        {"lzx:", false, {}, 0, 0, false},
-        {"lzx:x", false, {}, 0, 0, false},
-        {"lzx:-1", false, {}, 0, 0, false},
-        {"mszip:", false, {}, 0, 0, false},
-        {"zip", false, {}, 0, 0, false},
-        {"", false, {}, 0, 0, false},
+        {"none", true, CompressionKind::Stored, 0, 0},
+        {"stored", true, CompressionKind::Stored, 0, 0},
+        {"mszip", true, CompressionKind::Mszip, 0, 0},
+        {"mszip:9", true, CompressionKind::Mszip, 0, 9},
+        {"MSZIP:9", true, CompressionKind::Mszip, 0, 9},
+        {" lzx : 16 : 1 ", true, CompressionKind::Lzx, 16, 1},
+        {"lzx", true, CompressionKind::Lzx, 21, 0},
+        {"lzx:15", true, CompressionKind::Lzx, 15, 0},
+        {"lzx:16:1", true, CompressionKind::Lzx, 16, 1},
+        {"lzx:21:1", true, CompressionKind::Lzx, 21, 1},
+        {"quantum", true, CompressionKind::Quantum, 21, 0},
+        {"quantum:10", true, CompressionKind::Quantum, 10, 0},
+        {"quantum:21:9", true, CompressionKind::Quantum, 21, 9},
+        {"mszip:0", false, {}, 0, 0},
+        {"mszip:10", false, {}, 0, 0},
+        {"mszip:12", false, {}, 0, 0},
+        {"lzx:14", false, {}, 0, 0},
+        {"lzx:22", false, {}, 0, 0},
+        {"lzx:4294967317", false, {}, 0, 0},  // never wraps into range
+        {"lzx:16:3", false, {}, 0, 0},
+        {"lzx:21:3", false, {}, 0, 0},
+        {"quantum:9", false, {}, 0, 0},
+        {"quantum:21:10", false, {}, 0, 0},
+        {"lzx:", false, {}, 0, 0},
+        {"lzx:x", false, {}, 0, 0},
+        {"lzx:-1", false, {}, 0, 0},
+        {"lzx:21:1:1", false, {}, 0, 0},
+        {"mszip:", false, {}, 0, 0},
+        {"none:1", false, {}, 0, 0},
+        {"zip", false, {}, 0, 0},
+        {"", false, {}, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         builder::CompressionSpec spec;
-        ASSERT_EQ(builder::ParseCompressionChoice(c.text, spec), c.parsed);
-        if (!c.parsed) continue;
+        std::string error;
+        ASSERT_EQ(builder::ParseCompressionChoice(c.text, spec, error), c.parsed);
+        if (!c.parsed) {
+            EXPECT_NE(error.find("expected none, mszip[:1-9], lzx[:15-21[:1-2]] or quantum[:10-21[:1-9]]"),
+                      std::string::npos)
+                << error;
+            continue;
+        }
         EXPECT_EQ(spec.kind, c.kind);
         EXPECT_EQ(spec.windowBits, c.windowBits);
         EXPECT_EQ(spec.level, c.level);
-        std::string error;
-        EXPECT_EQ(builder::MakeCompressor(spec, error) != nullptr, c.makes) << error;
+        EXPECT_NE(builder::MakeCompressor(spec, error), nullptr) << error;
     }
 }
 

@@ -16,7 +16,7 @@
 #include "format/little_endian.h"
 #include "install/core/setup_package.h"
 #include "launcher/payload_reader.h"
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -35,13 +35,13 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 // The smallest file the launcher's reader takes for a program: DOS and PE32+ headers.
 std::string FakeProgram(const std::string& tag) {
-    constexpr size_t kPeOffset = 0x80, kOptional = kPeOffset + 24;
+    constexpr size_t PE_OFFSET = 0x80, kOptional = PE_OFFSET + 24;
     std::string b(512, '\0');
     b[0] = 'M', b[1] = 'Z';
     auto* bytes = reinterpret_cast<uint8_t*>(b.data());
-    format::Store32(bytes + 0x3C, kPeOffset);
-    std::memcpy(bytes + kPeOffset, "PE\0\0", 4);
-    format::Store16(bytes + kPeOffset + 4 + 16, 240);  // SizeOfOptionalHeader
+    format::Store32(bytes + 0x3C, PE_OFFSET);
+    std::memcpy(bytes + PE_OFFSET, "PE\0\0", 4);
+    format::Store16(bytes + PE_OFFSET + 4 + 16, 240);  // SizeOfOptionalHeader
     format::Store16(bytes + kOptional, 0x20B);         // PE32+
     format::Store32(bytes + kOptional + 108, 16);      // NumberOfRvaAndSizes
     return b + tag;
@@ -74,8 +74,8 @@ public:
         WriteText(runtime / RUNTIME_INSTALL, FakeProgram("install"));
         // An empty uninstaller: its block's marker, then the zero string area.
         std::string uninstaller = FakeProgram("uninstall");
-        uninstaller += std::string(uninstall::kMarkerSize, uninstall::kMarkerByte);
-        uninstaller += std::string(uninstall::kBlockSize - uninstall::kMarkerSize, '\0');
+        uninstaller += std::string(format::uninstall_data::MARKER_SIZE, format::uninstall_data::MARKER_BYTE);
+        uninstaller += std::string(format::uninstall_data::BLOCK_SIZE - format::uninstall_data::MARKER_SIZE, '\0');
         uninstaller += "after the block";
         WriteText(runtime / RUNTIME_UNINSTALL, uninstaller);
         options.runtimeFolder = runtime.string();

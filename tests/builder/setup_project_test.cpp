@@ -38,7 +38,7 @@ private:
     fs::path root_;
 };
 
-std::string Field(const UninstallStrings& u, uninstall::Field f) { return u[static_cast<std::size_t>(f)]; }
+std::string Field(const UninstallStrings& u, format::uninstall_data::Field f) { return u[static_cast<std::size_t>(f)]; }
 
 std::string RegistryTextOf(const DerivedSetup& d) {
     const auto& block = d.package.blocks[::RegistryText];
@@ -87,9 +87,9 @@ TEST(SetupProject, FourLinesMakeAWholeSetup) {
          })
         EXPECT_NE(registry.find(entry), std::string::npos) << entry << "\n" << registry;
 
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::FileList), "<InstallFolder>\\notes.exe|");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::RegistryList), key + ";|");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::Title), "Demo Notes Uninstall");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::FileList), "<InstallFolder>\\notes.exe|");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::RegistryList), key + ";|");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::Title), "Demo Notes Uninstall");
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteSetupPackage(d, bytes, error)) << error;
@@ -147,14 +147,14 @@ Remove = notes.log
 
     // Files (the kept one left out), the file the application makes, then the folders the setup
     // made, deepest first; never the shared first level below Common Files.
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::FileList),
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::FileList),
               "<InstallFolder>\\app.exe|<InstallFolder>\\docs\\deep\\more.txt|<InstallFolder>\\docs\\guide.txt|"
               "<CommonFiles>\\Vantoril\\Shared\\shared.dll|<InstallFolder>\\notes.log|"
               "<CommonFiles>\\Vantoril\\Shared|<InstallFolder>\\docs\\deep|<InstallFolder>\\docs|");
 
     // The application's own key once (not its publisher's), values in shared keys by name,
     // nothing for a kept value or a default value of a shared key, and the Add/Remove key.
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::RegistryList),
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::RegistryList),
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes;|"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Notes Helper|"
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples;Shared|"
@@ -170,10 +170,10 @@ Remove = notes.log
     ASSERT_EQ(d.DesktopShortcuts.size(), 1u);
     EXPECT_EQ(d.DesktopShortcuts[0], ";<InstallFolder>\\app.exe;;Notes;;;<InstallFolder>;N;3;");
     EXPECT_EQ(d.ProgramGroupName, "Notes");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::GroupName), "Notes");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::DesktopLinks), "Notes;");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::StartMenuLinks), "Notes Guide;");
-    EXPECT_EQ(Field(derived.uninstall, uninstall::Field::SendToLinks), "");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::GroupName), "Notes");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::DesktopLinks), "Notes;");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::StartMenuLinks), "Notes Guide;");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::SendToLinks), "");
 }
 
 TEST(SetupProject, TextsAndPagesFromTheProject) {
@@ -208,37 +208,6 @@ TEST(SetupProject, TextsAndPagesFromTheProject) {
     // No uninstaller: nothing in Add/Remove Programs, an empty uninstaller path.
     EXPECT_EQ(d.settings.CreateUninstaller, 0);
     EXPECT_TRUE(d.blocks[::RegistryText].empty());
-}
-
-TEST(SetupProject, CompressionChoices) {
-    struct Case {
-        const char* text;
-        bool ok;
-        CompressionKind kind;
-        int window, level;
-    };
-    const Case cases[] = {
-        {"none", true, CompressionKind::Stored, 0, 0},       {"mszip", true, CompressionKind::Mszip, 0, 0},
-        {"MSZIP:9", true, CompressionKind::Mszip, 0, 9},     {"lzx", true, CompressionKind::Lzx, 21, 0},
-        {"lzx:15", true, CompressionKind::Lzx, 15, 0},       {"lzx:21:1", true, CompressionKind::Lzx, 21, 1},
-        {"quantum:10", true, CompressionKind::Quantum, 10, 0}, {"mszip:0", false, {}, 0, 0},
-        {"mszip:10", false, {}, 0, 0},                        {"lzx:22", false, {}, 0, 0},
-        {"lzx:21:3", false, {}, 0, 0},                        {"quantum:9", false, {}, 0, 0},
-        {"zip", false, {}, 0, 0},                             {"none:1", false, {}, 0, 0},
-        {"lzx:", false, {}, 0, 0},
-    };
-    for (const auto& c : cases) {
-        CompressionSpec spec;
-        std::string error;
-        EXPECT_EQ(ParseCompression(c.text, spec, error), c.ok) << c.text;
-        if (!c.ok) {
-            EXPECT_NE(error.find("expected none, mszip"), std::string::npos) << error;
-            continue;
-        }
-        EXPECT_EQ(spec.kind, c.kind) << c.text;
-        EXPECT_EQ(spec.windowBits, c.window) << c.text;
-        EXPECT_EQ(spec.level, c.level) << c.text;
-    }
 }
 
 // Broken projects: each fails with its file, line, key and reason.

@@ -324,17 +324,17 @@ TEST_F(CabtoolTest, CountsThatCannotFitInTheFileAreDamage) {
 // 65,535 empty folders and 2,000 files: extraction reads the list once per walk (a test
 // would time out if it grew with folders x files), also when the folders are shared out.
 TEST_F(CabtoolTest, ExtractionIsLinearInFoldersAndFiles) {
-    constexpr int kFolders = 65535;
-    constexpr int kFiles = 2000;
+    constexpr int FOLDERS = 65535;
+    constexpr int FILES = 2000;
     cabtest::RawCabinet cab;
-    cab.folders.resize(kFolders);
-    for (int i = 0; i < kFiles; ++i) cab.files.push_back({"f" + std::to_string(i), 0, 0, static_cast<uint16_t>(i % kFolders * 31 % kFolders)});
+    cab.folders.resize(FOLDERS);
+    for (int i = 0; i < FILES; ++i) cab.files.push_back({"f" + std::to_string(i), 0, 0, static_cast<uint16_t>(i % FOLDERS * 31 % FOLDERS)});
     WriteBytes(root_ / "wide.cab", cab.Build());
     const auto start = std::chrono::steady_clock::now();
     const ToolRun run = Cabtool("extract " + (root_ / "wide.cab").string() + " -d " + (root_ / "out").string());
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(FilesBelow(root_ / "out").size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(FilesBelow(root_ / "out").size(), static_cast<size_t>(FILES));
     std::printf("65535 folders x 2000 files extracted in %.2f s\n", took);
 }
 

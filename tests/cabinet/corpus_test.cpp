@@ -52,11 +52,11 @@ std::vector<ManifestRow> ReadManifest() {
 }
 
 std::string Hex(const std::string& bytes) {
-    static const char kHex[] = "0123456789abcdef";
+    static const char HEX[] = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+        out += HEX[c >> 4];
+        out += HEX[c & 15];
     }
     return out;
 }

@@ -24,7 +24,7 @@ std::vector<std::string> MalformedFiles() {
 }
 
 // The outcome that the format gives for the cases whose damage lies in the container.
-const std::map<std::string, int> kExpected = {
+const std::map<std::string, int> EXPECTED = {
     {"bad_signature.cab", CAB_ERR_SIGNATURE},
     {"bad_nofiles.cab", CAB_ERR_NONE},  // a cabinet without files is legal
     {"bad_folderindex.cab", CAB_ERR_CORRUPT},
@@ -71,8 +71,8 @@ TEST_P(MalformedCabinet, EndsWithAnErrorCode) {
     EXPECT_EQ(report.ok(), report.readerError == CAB_ERR_NONE);
     EXPECT_GE(report.readerError, CAB_ERR_NONE);
     EXPECT_LE(report.readerError, CAB_ERR_ABORTED);
-    const auto it = kExpected.find(GetParam());
-    if (it != kExpected.end()) {
+    const auto it = EXPECTED.find(GetParam());
+    if (it != EXPECTED.end()) {
         EXPECT_EQ(report.readerError, it->second);
     }
 }

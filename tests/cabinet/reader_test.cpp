@@ -102,7 +102,7 @@ TEST(CabCopy, ExtractsStoredFilesAcrossBlocksWithNotificationsInOrder) {
     Harness h;
     const auto big = Pattern(0x8000 * 2 + 100, 1);
     RawCabinet cab = StoredCabinet({{"small.txt", Bytes("hello")}, {"big.bin", big}, {"empty", {}}});
-    cab.files[1].attributes = 0x21 | CAB_ATTR_RUN_AFTER;
+    cab.files[1].attributes = 0x21 | format::cab::ATTRIBUTE_RUN_AFTER;
     h.cabinets["dir/x.cab"] = cab.Build();
     std::vector<std::pair<int, int>> closes;  // size, attributes
     h.onNote = [&](int kind, CabNotification* note) {

@@ -49,11 +49,11 @@ void Sha256::Update(const uint8_t* data, size_t size) {
 }
 
 std::string Sha256::FinishHex() {
-    static const char kHex[] = "0123456789abcdef";
+    static const char HEX[] = "0123456789abcdef";
     std::string out;
     for (uint8_t byte : hash_.Finish()) {
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0xF];
     }
     return out;
 }

@@ -14,6 +14,15 @@
 
 namespace e2e {
 
+// The package layout's names as the end-to-end tests write them.
+using format::ColorRef;
+using format::MESSAGE_CODE_COUNT;
+using format::PAGE_SLOT_COUNT;
+using format::SETUP_SETTINGS_SIZE;
+using format::SetupSettings;
+using enum format::PackageBlockId;
+using enum format::PageSlot;
+
 // A Linux path of the build or source tree as Wine sees it (Z:\...).
 std::string WinePath(const std::string& linuxPath);
 

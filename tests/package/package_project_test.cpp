@@ -9,6 +9,10 @@
 
 namespace {
 
+using format::BackgroundBitmaps;
+using format::PageTexts;
+using format::SetupSettings;
+
 std::map<std::string, std::string> gFiles;
 
 bool FakeRead(const std::string& path, std::string& contents) {

@@ -104,8 +104,8 @@ TEST_F(PkgtoolTest, OutputReplacesOnlyARegularFileAndNeverWritesThroughALink) {
     const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadText(root_ / "victim"), "keep");
-    SetupPackage package;
-    ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+    format::PackageFile package;
+    ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
     // Nothing else is left beside it.
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(root_)) {
@@ -113,6 +113,18 @@ TEST_F(PkgtoolTest, OutputReplacesOnlyARegularFileAndNeverWritesThroughALink) {
         ++entries;
     }
     EXPECT_EQ(entries, 7u);  // p.prj victim folder link.pkg out.pkg.tmp .out.pkg.tmp out.pkg
+}
+
+// The dump reads the package as the setup program does: a message with an empty caption is
+// switched off, except the finished and restart messages (14 and 15), which always show.
+TEST_F(PkgtoolTest, DumpShowsWhichMessagesAreSwitchedOff) {
+    const std::string project = Project("p.prj", "[strings]\nMessage2Caption = Read-only\nMessage2Text = Replace?\n");
+    ASSERT_EQ(Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string()).status, 0);
+    const ToolRun run = Pkgtool("dump " + (root_ / "out.pkg").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const char* const lines[] = {"   2 shown      Read-only | Replace?\n", "   3 suppressed  | \n", "  14 shown       | \n",
+                                 "  15 shown       | \n", "  16 suppressed  | \n"};
+    for (const char* line : lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
 }
 
 TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
@@ -141,8 +153,8 @@ TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.output;
-        SetupPackage package;
-        ASSERT_TRUE(LoadSetupPackage((root_ / "out.pkg").c_str(), package));
+        format::PackageFile package;
+        ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
         EXPECT_EQ(std::string(package.strings.ApplicationName), c.stored);
     }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kCurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char* CURRENT_VERSION = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -21,7 +21,7 @@ std::string Lower(std::string s) {
 class ScopedCurrentVersionValue {
 public:
     ScopedCurrentVersionValue(const char* name, const char* value) : name_(name) {
-        RegCreateKeyA(HKEY_LOCAL_MACHINE, kCurrentVersion, &key_);
+        RegCreateKeyA(HKEY_LOCAL_MACHINE, CURRENT_VERSION, &key_);
         DWORD size = sizeof old_;
         had_ = RegQueryValueExA(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(old_), &size) == ERROR_SUCCESS;
         if (value)

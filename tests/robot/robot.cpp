@@ -7,8 +7,8 @@ namespace robot {
 
 namespace {
 
-constexpr UINT kTextTimeoutMs = 2000;
-constexpr DWORD kPollMs = 50;
+constexpr UINT TEXT_TIMEOUT_MS = 2000;
+constexpr DWORD POLL_MS = 50;
 
 std::string Folded(std::string_view text, bool dropAmpersands) {
     std::string out;
@@ -62,7 +62,7 @@ std::string WindowText(HWND hwnd) {
     char buffer[4096] = {};
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
-                             kTextTimeoutMs, &length))
+                             TEXT_TIMEOUT_MS, &length))
         return {};
     buffer[sizeof buffer - 1] = 0;
     return std::string(buffer);
@@ -86,7 +86,7 @@ std::optional<Window> WaitForWindow(const WindowQuery& query, DWORD timeoutMs, H
         for (auto& window : FindWindows(query))
             if (window.hwnd != exclude) return window;
         if (GetTickCount() - start >= timeoutMs) return std::nullopt;
-        Sleep(kPollMs);
+        Sleep(POLL_MS);
     }
 }
 
@@ -94,7 +94,7 @@ bool WaitUntilGone(HWND hwnd, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     while (IsWindow(hwnd) && IsWindowVisible(hwnd)) {
         if (GetTickCount() - start >= timeoutMs) return false;
-        Sleep(kPollMs);
+        Sleep(POLL_MS);
     }
     return true;
 }

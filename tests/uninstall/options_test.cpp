@@ -13,16 +13,16 @@ TEST(UninstallOptions, SwitchesAreCaseInsensitiveAndUnknownWordsIgnored) {
         uint32_t wait;
     };
     const Case cases[] = {
-        {"", false, "", uninstall::kDefaultInUseWaitMs},
-        {"/S", true, "", uninstall::kDefaultInUseWaitMs},
-        {"  /s  ", true, "", uninstall::kDefaultInUseWaitMs},
-        {"/S /LOG=C:\\logs\\un.log", true, "C:\\logs\\un.log", uninstall::kDefaultInUseWaitMs},
-        {"/log=\"C:\\my logs\\un.log\" /S", true, "C:\\my logs\\un.log", uninstall::kDefaultInUseWaitMs},
-        {"/SILENT /X /Sx", false, "", uninstall::kDefaultInUseWaitMs},
+        {"", false, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/S", true, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"  /s  ", true, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/S /LOG=C:\\logs\\un.log", true, "C:\\logs\\un.log", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/log=\"C:\\my logs\\un.log\" /S", true, "C:\\my logs\\un.log", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/SILENT /X /Sx", false, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
         {"/S /INUSEWAIT=1500", true, "", 1500},
-        {"/INUSEWAIT=", false, "", uninstall::kDefaultInUseWaitMs},
-        {"/INUSEWAIT=12a", false, "", uninstall::kDefaultInUseWaitMs},
-        {"/INUSEWAIT=99999999999", false, "", uninstall::kDefaultInUseWaitMs},
+        {"/INUSEWAIT=", false, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/INUSEWAIT=12a", false, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
+        {"/INUSEWAIT=99999999999", false, "", uninstall::DEFAULT_IN_USE_WAIT_MS},
     };
     for (const Case& c : cases) {
         const Options options = ParseOptions(c.line);

@@ -13,6 +13,7 @@
 #include "uninstall/uninstall_data.h"
 
 using namespace uninstall;
+using namespace format::uninstall_data;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -23,30 +24,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     const AnsiCodePage codePage = doubleByte ? ShiftJisLikeCodePage() : AnsiCodePage();
     // An exactly sized copy, so that any read beyond it is caught.
-    const std::size_t areaSize = fullArea ? kStringAreaSize : (size < kStringAreaSize ? size : kStringAreaSize);
+    const std::size_t areaSize = fullArea ? STRING_AREA_SIZE : (size < STRING_AREA_SIZE ? size : STRING_AREA_SIZE);
     std::vector<char> area(areaSize, 0);
     if (!area.empty()) std::memcpy(area.data(), data, size < areaSize ? size : areaSize);
 
     const UninstallData block = ReadUninstallData(area.data(), area.size());
     FakeFolders folders;
     std::size_t total = 0;
-    ForEachListEntry(block.FileList(), kFileListSeparator, codePage, [&](std::string_view entry) {
+    ForEachListEntry(block.FileList(), FILE_LIST_SEPARATOR, codePage, [&](std::string_view entry) {
         if (auto path = ResolveEntry(entry, folders, codePage)) {
-            if (path->size() > kMaxPathLength) __builtin_trap();
+            if (path->size() > MAX_PATH_LENGTH) __builtin_trap();
             total += IsProgramPath(*path);
             total += FolderOfPath(*path, codePage).size();
         }
     });
-    ForEachListEntry(block.RegistryList(), kRegistryListSeparator, codePage, [&](std::string_view entry) {
+    ForEachListEntry(block.RegistryList(), REGISTRY_LIST_SEPARATOR, codePage, [&](std::string_view entry) {
         if (auto parsed = ParseRegistryEntry(entry, codePage)) {
             if (parsed->subkey.empty()) __builtin_trap();
             total += parsed->value.size();
         }
     });
     for (const Field field : {Field::DesktopLinks, Field::SendToLinks, Field::StartMenuLinks, Field::StartupLinks})
-        ForEachListEntry(block[field], kLinkListSeparator, codePage,
+        ForEachListEntry(block[field], LINK_LIST_SEPARATOR, codePage,
                          [&](std::string_view entry) { total += JoinPath("C:\\Desktop", entry).size(); });
-    if (auto batch = ComposeRemovalBatch(block.GroupName(), block.Title(), kRemovalBatchPath))
-        if (batch->size() >= kRemovalBatchCapacity) __builtin_trap();
+    if (auto batch = ComposeRemovalBatch(block.GroupName(), block.Title(), REMOVAL_BATCH_PATH))
+        if (batch->size() >= REMOVAL_BATCH_CAPACITY) __builtin_trap();
     return total == static_cast<std::size_t>(-1);
 }

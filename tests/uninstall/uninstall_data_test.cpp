@@ -13,12 +13,13 @@
 #include "uninstall/uninstall_data.h"
 
 using namespace uninstall;
+using namespace format::uninstall_data;
 
 namespace {
 
-// A string area of kStringAreaSize bytes holding the given strings end to end.
+// A string area of STRING_AREA_SIZE bytes holding the given strings end to end.
 std::vector<char> Area(const std::vector<std::string>& strings) {
-    std::vector<char> area(kStringAreaSize, 0);
+    std::vector<char> area(STRING_AREA_SIZE, 0);
     std::size_t at = 0;
     for (const auto& s : strings) {
         std::copy(s.begin(), s.end(), area.begin() + static_cast<std::ptrdiff_t>(at));
@@ -37,7 +38,7 @@ std::vector<std::string> Entries(std::string_view list, char separator,
 }  // namespace
 
 TEST(ReadUninstallData, EmptyAreaYieldsTwelveEmptyFields) {
-    const std::vector<char> area(kStringAreaSize, 0);
+    const std::vector<char> area(STRING_AREA_SIZE, 0);
     const UninstallData data = ReadUninstallData(area.data(), area.size());
     for (const auto& field : data.fields) EXPECT_TRUE(field.empty());
 }
@@ -56,9 +57,9 @@ TEST(ReadUninstallData, WorkedExampleFieldsBeginAtTheirOffsets) {
         "An error occurred while trying to uninstall the program.  Uninstall has been canceled."};
     const auto area = Area(strings);
     const UninstallData data = ReadUninstallData(area.data(), area.size());
-    const std::size_t expected[kFieldCount] = {8, 914, 1157, 1178, 1179, 1180, 1181, 1182, 1194, 1331, 1405, 1429};
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-        EXPECT_EQ(static_cast<std::size_t>(data.fields[i].data() - area.data()) + kStringAreaOffset, expected[i])
+    const std::size_t expected[FIELD_COUNT] = {8, 914, 1157, 1178, 1179, 1180, 1181, 1182, 1194, 1331, 1405, 1429};
+    for (std::size_t i = 0; i < FIELD_COUNT; ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(data.fields[i].data() - area.data()) + STRING_AREA_OFFSET, expected[i])
             << "field " << i + 1;
         EXPECT_EQ(data.fields[i], strings[i]);
     }
@@ -68,8 +69,8 @@ TEST(ReadUninstallData, WorkedExampleFieldsBeginAtTheirOffsets) {
 }
 
 TEST(ReadUninstallData, AreaFilledToItsLastByteIsReadWhole) {
-    std::vector<std::string> strings(kFieldCount, "x");
-    strings[11] = std::string(kStringAreaSize - 11 * 2 - 1, 'e');  // its zero is the area's last byte
+    std::vector<std::string> strings(FIELD_COUNT, "x");
+    strings[11] = std::string(STRING_AREA_SIZE - 11 * 2 - 1, 'e');  // its zero is the area's last byte
     const auto area = Area(strings);
     ASSERT_EQ(area.back(), 0);
     const UninstallData data = ReadUninstallData(area.data(), area.size());
@@ -79,16 +80,16 @@ TEST(ReadUninstallData, AreaFilledToItsLastByteIsReadWhole) {
 
 TEST(ReadUninstallData, StaysInsideTheArea) {
     // No zero at all: the first string ends at the area's end, the rest are empty.
-    const std::vector<char> full(kStringAreaSize, 'a');
+    const std::vector<char> full(STRING_AREA_SIZE, 'a');
     UninstallData data = ReadUninstallData(full.data(), full.size());
-    EXPECT_EQ(data.FileList().size(), kStringAreaSize);
-    for (std::size_t i = 1; i < kFieldCount; ++i) EXPECT_TRUE(data.fields[i].empty());
+    EXPECT_EQ(data.FileList().size(), STRING_AREA_SIZE);
+    for (std::size_t i = 1; i < FIELD_COUNT; ++i) EXPECT_TRUE(data.fields[i].empty());
 
     // The eleventh string runs into the end: the twelfth would begin beyond it.
-    std::vector<char> area(kStringAreaSize, 'b');
+    std::vector<char> area(STRING_AREA_SIZE, 'b');
     for (std::size_t i = 0; i < 10; ++i) area[i * 2 + 1] = 0;
     data = ReadUninstallData(area.data(), area.size());
-    EXPECT_EQ(data.SuccessMessage().size(), kStringAreaSize - 20);
+    EXPECT_EQ(data.SuccessMessage().size(), STRING_AREA_SIZE - 20);
     EXPECT_TRUE(data.ErrorMessage().empty());
     EXPECT_EQ(data.SuccessMessage().data() + data.SuccessMessage().size(), area.data() + area.size());
 }
@@ -201,10 +202,10 @@ TEST(ResolveEntry, NamesInAnUnknownFolderNameNothing) {
 TEST(ResolveEntry, PathsLongerThanTheLimitNameNothing) {
     FakeFolders folders;
     const std::string folder = folders.uninstaller + "\\";
-    const std::string fits(kMaxPathLength - folder.size(), 'a');
+    const std::string fits(MAX_PATH_LENGTH - folder.size(), 'a');
     EXPECT_EQ(ResolveEntry(fits, folders, AnsiCodePage()), folder + fits);
     EXPECT_FALSE(ResolveEntry(fits + "a", folders, AnsiCodePage()));
-    EXPECT_FALSE(ResolveEntry("D:\\" + std::string(kMaxPathLength, 'b'), folders, AnsiCodePage()));
+    EXPECT_FALSE(ResolveEntry("D:\\" + std::string(MAX_PATH_LENGTH, 'b'), folders, AnsiCodePage()));
     // A macro text of 260 characters is unknown: the uninstaller folder.
     EXPECT_EQ(ResolveEntry("<" + std::string(259, 'm') + "\\c", folders, AnsiCodePage()), folder + "c");
 }
@@ -286,7 +287,7 @@ TEST(ParseRegistryEntry, DoubleByteSubkeys) {
 }
 
 TEST(ComposeRemovalBatch, FiveLinesEndedByCrLf) {
-    const auto text = ComposeRemovalBatch("C:\\TEMP\\X\\uninstall.exe", "C:\\TEMP\\X", kRemovalBatchPath);
+    const auto text = ComposeRemovalBatch("C:\\TEMP\\X\\uninstall.exe", "C:\\TEMP\\X", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
               ":Repeat\r\n"
@@ -297,14 +298,14 @@ TEST(ComposeRemovalBatch, FiveLinesEndedByCrLf) {
 }
 
 TEST(ComposeRemovalBatch, PercentSignsReachTheCommandInterpreterAsWritten) {
-    const auto text = ComposeRemovalBatch("C:\\50%\\u.exe", "C:\\50%", kRemovalBatchPath);
+    const auto text = ComposeRemovalBatch("C:\\50%\\u.exe", "C:\\50%", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find("del \"C:\\50%%\\u.exe\"\r\n"), std::string::npos);
     EXPECT_NE(text->find("rmdir \"C:\\50%%\"\r\n"), std::string::npos);
 }
 
 TEST(ComposeRemovalBatch, LongestPathsFitAndLongerTextIsRefused) {
-    const std::string program = "C:\\" + std::string(kMaxPathLength - 3, 'p');
-    EXPECT_TRUE(ComposeRemovalBatch(program, program, kRemovalBatchPath));
-    EXPECT_FALSE(ComposeRemovalBatch(std::string(500, 'p'), "C:", kRemovalBatchPath));
+    const std::string program = "C:\\" + std::string(MAX_PATH_LENGTH - 3, 'p');
+    EXPECT_TRUE(ComposeRemovalBatch(program, program, REMOVAL_BATCH_PATH));
+    EXPECT_FALSE(ComposeRemovalBatch(std::string(500, 'p'), "C:", REMOVAL_BATCH_PATH));
 }

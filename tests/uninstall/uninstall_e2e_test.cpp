@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr DWORD kWindowTimeoutMs = 20000;
-constexpr DWORD kExitTimeoutMs = 20000;
-constexpr DWORD kSelfRemovalTimeoutMs = 30000;
-constexpr char kTitle[] = "Vantoril E2E Uninstaller";
-constexpr char kConfirm[] = "Remove the test application?";
-constexpr char kInUse[] = "One of components is active.  Exit the program before starting Uninstall.";
-constexpr char kSuccess[] = "Uninstall successfully!";
+constexpr DWORD WINDOW_TIMEOUT_MS = 20000;
+constexpr DWORD EXIT_TIMEOUT_MS = 20000;
+constexpr DWORD SELF_REMOVAL_TIMEOUT_MS = 30000;
+constexpr char TITLE[] = "Vantoril E2E Uninstaller";
+constexpr char CONFIRM[] = "Remove the test application?";
+constexpr char IN_USE[] = "One of components is active.  Exit the program before starting Uninstall.";
+constexpr char SUCCESS[] = "Uninstall successfully!";
 
 // A Linux path as Wine sees it (Z: is the Linux root).
 std::string WinePath(std::string linux) {
@@ -119,7 +119,7 @@ bool Start(const std::string& commandLine, const std::string& folder, Process& p
 }
 
 // Waits for the process to end; its exit code, or -1 when it is still running.
-long WaitForExit(const Process& process, DWORD timeoutMs = kExitTimeoutMs) {
+long WaitForExit(const Process& process, DWORD timeoutMs = EXIT_TIMEOUT_MS) {
     if (WaitForSingleObject(process.handle, timeoutMs) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
     GetExitCodeProcess(process.handle, &code);
@@ -216,10 +216,10 @@ protected:
         s[4] = tag_ + ";";
         s[5] = tag_ + ";";
         s[6] = tag_ + ";";
-        s[7] = kTitle;
-        s[8] = kConfirm;
-        s[9] = kInUse;
-        s[10] = kSuccess;
+        s[7] = TITLE;
+        s[8] = CONFIRM;
+        s[9] = IN_USE;
+        s[10] = SUCCESS;
         s[11] = "An error occurred while trying to uninstall the program.";
         return s;
     }
@@ -242,7 +242,7 @@ protected:
         anyWindow.processId = uninstaller_.id;
         bool sawWindow = false;
         const DWORD start = GetTickCount();
-        while (WaitForSingleObject(uninstaller_.handle, 50) == WAIT_TIMEOUT && GetTickCount() - start < kExitTimeoutMs)
+        while (WaitForSingleObject(uninstaller_.handle, 50) == WAIT_TIMEOUT && GetTickCount() - start < EXIT_TIMEOUT_MS)
             sawWindow = sawWindow || !robot::FindWindows(anyWindow).empty();
         EXPECT_FALSE(sawWindow);
         return WaitForExit(uninstaller_, 0);
@@ -251,7 +251,7 @@ protected:
     robot::WindowQuery Boxes() const {
         robot::WindowQuery query;
         query.className = "#32770";
-        query.caption = kTitle;
+        query.caption = TITLE;
         query.processId = uninstaller_.id;
         return query;
     }
@@ -260,16 +260,16 @@ protected:
     // checks its text and buttons.
     HWND WaitForBox(const char* text, HWND previous = nullptr) {
         if (previous) {
-            EXPECT_TRUE(robot::WaitUntilGone(previous, kWindowTimeoutMs));
+            EXPECT_TRUE(robot::WaitUntilGone(previous, WINDOW_TIMEOUT_MS));
         }
-        const auto box = robot::WaitForWindow(Boxes(), kWindowTimeoutMs, previous);
+        const auto box = robot::WaitForWindow(Boxes(), WINDOW_TIMEOUT_MS, previous);
         if (!box) {
             ADD_FAILURE() << "no message box \"" << text << "\"";
             return nullptr;
         }
         EXPECT_EQ(robot::StaticText(box->hwnd), text);
         EXPECT_TRUE(robot::FindButton(box->hwnd, "OK"));
-        EXPECT_EQ(robot::FindButton(box->hwnd, "Cancel").has_value(), std::string(text) != kSuccess);
+        EXPECT_EQ(robot::FindButton(box->hwnd, "Cancel").has_value(), std::string(text) != SUCCESS);
         return box->hwnd;
     }
 
@@ -312,8 +312,8 @@ protected:
 
     // The batch deletes the uninstaller, then its folder, then itself.
     void ExpectSelfRemoval(const std::string& folder) {
-        EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [&] { return !Exists(folder); })) << folder << " stays";
-        EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [] { return !Exists("C:\\btremov.bat"); }));
+        EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [&] { return !Exists(folder); })) << folder << " stays";
+        EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [] { return !Exists("C:\\btremov.bat"); }));
     }
 
     std::string tag_, root_, app_, shared_, regKey_, desktop_, sendTo_, startMenu_, startup_, group_;
@@ -324,8 +324,8 @@ TEST_F(UninstallEndToEnd, ConfirmedRunRemovesExactlyWhatIsListedThenItself) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
-    Answer(kConfirm, "OK");
-    Answer(kSuccess, "OK");
+    Answer(CONFIRM, "OK");
+    Answer(SUCCESS, "OK");
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     ExpectListedGoneRestStays();
     ExpectSelfRemoval(app_);
@@ -354,7 +354,7 @@ TEST_F(UninstallEndToEnd, SilentRunWithAProgramInUseWaitsThenEndsWith2RemovingNo
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
     Process program;
     ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
-    ASSERT_TRUE(WaitUntil(kWindowTimeoutMs, [&] { return IsInUse(app_ + "\\app.exe"); }));
+    ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_, " /S /INUSEWAIT=1500");
     EXPECT_EQ(WaitForExitWithoutWindow(), 2);
@@ -368,7 +368,7 @@ TEST_F(UninstallEndToEnd, CancelAtTheConfirmationLeavesEverything) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
-    Answer(kConfirm, "Cancel");
+    Answer(CONFIRM, "Cancel");
     EXPECT_EQ(WaitForExit(uninstaller_), 1);  // cancelled by the user
     ExpectInstallationIntact();
 }
@@ -384,20 +384,20 @@ TEST_F(UninstallEndToEnd, RunningProgramBringsTheInUseMessageBackUntilItEnds) {
     Sleep(300);
 
     StartUninstaller(app_);
-    HWND box = Answer(kConfirm, "OK");
-    box = Answer(kInUse, "OK", box);
-    box = Answer(kInUse, "OK", box);
+    HWND box = Answer(CONFIRM, "OK");
+    box = Answer(IN_USE, "OK", box);
+    box = Answer(IN_USE, "OK", box);
     // Until the program ends, nothing is removed.
     EXPECT_TRUE(Exists(app_ + "\\readme.txt"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, regKey_ + "\\App"));
-    box = Answer(kInUse, "OK", box);
+    box = Answer(IN_USE, "OK", box);
     // The program ends while the message is up; its OK then lets the run go on.
-    box = WaitForBox(kInUse, box);
+    box = WaitForBox(IN_USE, box);
     SetEvent(stop);
     EXPECT_EQ(WaitForExit(program), 0);
     CloseHandle(stop);
     EXPECT_TRUE(robot::ClickButton(box, "OK"));
-    Answer(kSuccess, "OK", box);
+    Answer(SUCCESS, "OK", box);
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     ExpectListedGoneRestStays();
     ExpectSelfRemoval(app_);
@@ -413,9 +413,9 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
     Sleep(300);
 
     StartUninstaller(app_);
-    HWND box = Answer(kConfirm, "OK");
+    HWND box = Answer(CONFIRM, "OK");
     // Escape answers Cancel as well.
-    box = WaitForBox(kInUse, box);
+    box = WaitForBox(IN_USE, box);
     EXPECT_TRUE(robot::PressKey(box, VK_ESCAPE));
     EXPECT_EQ(WaitForExit(uninstaller_), 1);
     SetEvent(stop);
@@ -437,15 +437,15 @@ TEST_F(UninstallEndToEnd, WithoutQuestionOrInUseMessageARunningProgramJustStays)
     Sleep(300);
 
     StartUninstaller(app_);
-    Answer(kSuccess, "OK");
+    Answer(SUCCESS, "OK");
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     EXPECT_TRUE(Exists(app_ + "\\app.exe"));  // its deletion failed silently
     EXPECT_FALSE(Exists(app_ + "\\readme.txt"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, regKey_ + "\\App"));
     for (const auto& link : AllLinks()) EXPECT_FALSE(Exists(link)) << link;
     // The batch removes the uninstaller; the folder stays, since the program is still in it.
-    EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [&] { return !Exists(app_ + "\\uninstall.exe"); }));
-    EXPECT_TRUE(WaitUntil(kSelfRemovalTimeoutMs, [] { return !Exists("C:\\btremov.bat"); }));
+    EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [&] { return !Exists(app_ + "\\uninstall.exe"); }));
+    EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [] { return !Exists("C:\\btremov.bat"); }));
     EXPECT_TRUE(Exists(app_));
     SetEvent(stop);
     WaitForExit(program);

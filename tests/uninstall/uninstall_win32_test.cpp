@@ -16,7 +16,7 @@ using namespace uninstall;
 
 namespace {
 
-const std::string kTestKey = "Software\\VantorilUninstallTest";
+const std::string TEST_KEY = "Software\\VantorilUninstallTest";
 
 void SetValue(HKEY root, const std::string& key, const char* name, const char* text) {
     HKEY handle = nullptr;
@@ -62,8 +62,8 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 }  // namespace
 
 TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
-    const std::string app = kTestKey + "\\App";
-    const std::string settings = kTestKey + "\\Settings";
+    const std::string app = TEST_KEY + "\\App";
+    const std::string settings = TEST_KEY + "\\Settings";
     SetValue(HKEY_CURRENT_USER, app, "Version", "1");
     SetValue(HKEY_CURRENT_USER, app + "\\A\\Deep\\Deeper", "x", "1");
     SetValue(HKEY_CURRENT_USER, app + "\\B", "y", "1");
@@ -71,18 +71,18 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
     SetValue(HKEY_CURRENT_USER, settings, "Keep", "1");
     SetValue(HKEY_CURRENT_USER, settings, "a;b", "1");
     SetValue(HKEY_CURRENT_USER, settings, nullptr, "default");
-    SetValue(HKEY_CURRENT_USER, kTestKey + "\\Ignored", "v", "1");
+    SetValue(HKEY_CURRENT_USER, TEST_KEY + "\\Ignored", "v", "1");
     std::vector<std::string> notes;
     const auto note = [&](const std::string& line) { notes.push_back(line); };
 
     DeleteRegistryEntries("HKEY_CURRENT_USER\\" + app + ";|"
                           "hkey_current_user\\" + settings + ";Remove|"
                           "HKEY_CURRENT_USER\\" + settings + ";a;b|"
-                          "HKCU\\" + kTestKey + "\\Ignored;|"
-                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Ignored|"
+                          "HKCU\\" + TEST_KEY + "\\Ignored;|"
+                          "HKEY_CURRENT_USER\\" + TEST_KEY + "\\Ignored|"
                           "HKEY_CURRENT_USER\\;|"
-                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Missing;|"
-                          "HKEY_CURRENT_USER\\" + kTestKey + "\\Ignored;",  // no "|": not an entry
+                          "HKEY_CURRENT_USER\\" + TEST_KEY + "\\Missing;|"
+                          "HKEY_CURRENT_USER\\" + TEST_KEY + "\\Ignored;",  // no "|": not an entry
                           AnsiCodePage(), note);
 
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, app));
@@ -90,7 +90,7 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
     EXPECT_FALSE(ValueExists(HKEY_CURRENT_USER, settings, "a;b"));
     EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, settings, "Keep"));
     EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, settings, nullptr));
-    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kTestKey + "\\Ignored"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, TEST_KEY + "\\Ignored"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
     // One line per entry: the three removed, the three ignored and the missing key.
     ASSERT_EQ(notes.size(), 7u);
@@ -98,8 +98,8 @@ TEST(DeleteRegistryEntries, RemovesKeysWithTheirTreesAndSingleValues) {
     EXPECT_NE(notes[3].find("ignored"), std::string::npos) << notes[3];
     EXPECT_NE(notes[6].find("not there"), std::string::npos) << notes[6];
 
-    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + kTestKey + ";|", AnsiCodePage(), note);
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kTestKey));
+    DeleteRegistryEntries("HKEY_CURRENT_USER\\" + TEST_KEY + ";|", AnsiCodePage(), note);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, TEST_KEY));
 }
 
 TEST(IsFileInUse, OnlyASharingViolationMeansInUse) {

@@ -5,21 +5,21 @@
 #include <vector>
 
 #include "builder/uninstaller_filler.h"
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 using builder::FillUninstaller;
 using builder::UninstallStrings;
-using namespace uninstall;
+using namespace format::uninstall_data;
 
 namespace {
 
-constexpr std::size_t kBlockAt = 1001;
+constexpr std::size_t BLOCK_AT = 1001;
 
 // Code bytes, an empty block, more data: the shape of a built uninstaller.
-std::vector<uint8_t> EmptyImage(std::size_t blockAt = kBlockAt) {
-    std::vector<uint8_t> image(blockAt + kBlockSize + 300, 0x90);
-    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(blockAt), kBlockSize, uint8_t{0});
-    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(blockAt), kMarkerSize, static_cast<uint8_t>(kMarkerByte));
+std::vector<uint8_t> EmptyImage(std::size_t blockAt = BLOCK_AT) {
+    std::vector<uint8_t> image(blockAt + BLOCK_SIZE + 300, 0x90);
+    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(blockAt), BLOCK_SIZE, uint8_t{0});
+    std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(blockAt), MARKER_SIZE, static_cast<uint8_t>(MARKER_BYTE));
     return image;
 }
 
@@ -46,17 +46,17 @@ TEST(FillUninstaller, WritesTheStringsAndZeroesTheMarker) {
 
     // Only the block changed, and its marker and head are zero.
     for (std::size_t i = 0; i < image.size(); ++i) {
-        if (i < kBlockAt || i >= kBlockAt + kBlockSize) {
+        if (i < BLOCK_AT || i >= BLOCK_AT + BLOCK_SIZE) {
             ASSERT_EQ(image[i], before[i]) << i;
         }
     }
-    for (std::size_t i = 0; i < kStringAreaOffset; ++i) EXPECT_EQ(image[kBlockAt + i], 0);
+    for (std::size_t i = 0; i < STRING_AREA_OFFSET; ++i) EXPECT_EQ(image[BLOCK_AT + i], 0);
 
-    const auto* area = reinterpret_cast<const char*>(image.data() + kBlockAt + kStringAreaOffset);
-    const UninstallData data = ReadUninstallData(area, kStringAreaSize);
-    for (std::size_t i = 0; i < kFieldCount; ++i) EXPECT_EQ(data.fields[i], strings[i]) << i;
+    const auto* area = reinterpret_cast<const char*>(image.data() + BLOCK_AT + STRING_AREA_OFFSET);
+    const UninstallData data = ReadUninstallData(area, STRING_AREA_SIZE);
+    for (std::size_t i = 0; i < FIELD_COUNT; ++i) EXPECT_EQ(data.fields[i], strings[i]) << i;
     const std::size_t used = builder::UninstallStringsSize(strings);
-    for (std::size_t i = used; i < kStringAreaSize; ++i) ASSERT_EQ(area[i], 0) << i;
+    for (std::size_t i = used; i < STRING_AREA_SIZE; ++i) ASSERT_EQ(area[i], 0) << i;
 
     // A filled copy carries no marker: it can't be filled again.
     auto again = image;
@@ -68,12 +68,12 @@ TEST(FillUninstaller, WritesTheStringsAndZeroesTheMarker) {
 TEST(FillUninstaller, TheAreaCanBeFilledToItsLastByte) {
     auto image = EmptyImage();
     UninstallStrings strings;
-    strings[11] = std::string(kStringAreaSize - 12, 'e');
+    strings[11] = std::string(STRING_AREA_SIZE - 12, 'e');
     std::string error;
     ASSERT_TRUE(FillUninstaller(image, strings, error)) << error;
-    EXPECT_EQ(image[kBlockAt + kBlockSize - 1], 0);
-    EXPECT_EQ(image[kBlockAt + kBlockSize - 2], 'e');
-    EXPECT_EQ(image[kBlockAt + kBlockSize], 0x90);
+    EXPECT_EQ(image[BLOCK_AT + BLOCK_SIZE - 1], 0);
+    EXPECT_EQ(image[BLOCK_AT + BLOCK_SIZE - 2], 'e');
+    EXPECT_EQ(image[BLOCK_AT + BLOCK_SIZE], 0x90);
 }
 
 TEST(FillUninstaller, RefusesWhatItCantDoAndLeavesTheImage) {
@@ -84,20 +84,20 @@ TEST(FillUninstaller, RefusesWhatItCantDoAndLeavesTheImage) {
         const char* reason;
     };
     UninstallStrings tooLong;
-    tooLong[0] = std::string(kStringAreaSize - 11, 'f');  // one byte too many with 12 zeros
+    tooLong[0] = std::string(STRING_AREA_SIZE - 11, 'f');  // one byte too many with 12 zeros
     UninstallStrings withZero;
     withZero[7] = std::string("a\0b", 3);
 
     auto twoMarkers = EmptyImage();
-    std::fill_n(twoMarkers.begin() + 10, kMarkerSize, static_cast<uint8_t>(kMarkerByte));
+    std::fill_n(twoMarkers.begin() + 10, MARKER_SIZE, static_cast<uint8_t>(MARKER_BYTE));
     auto overlapping = EmptyImage();
-    overlapping[kBlockAt + kMarkerSize] = static_cast<uint8_t>(kMarkerByte);  // "@@@@@"
+    overlapping[BLOCK_AT + MARKER_SIZE] = static_cast<uint8_t>(MARKER_BYTE);  // "@@@@@"
     auto noMarker = EmptyImage();
-    noMarker[kBlockAt] = 0;
+    noMarker[BLOCK_AT] = 0;
     auto dirtyBlock = EmptyImage();
-    dirtyBlock[kBlockAt + 5000] = 1;
+    dirtyBlock[BLOCK_AT + 5000] = 1;
     auto cutShort = EmptyImage();
-    cutShort.resize(kBlockAt + kBlockSize - 1);
+    cutShort.resize(BLOCK_AT + BLOCK_SIZE - 1);
 
     const Case cases[] = {
         {"too long", EmptyImage(), tooLong, "takes 10001 bytes"},

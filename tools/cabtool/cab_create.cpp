@@ -161,7 +161,7 @@ bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& er
                 error = "the name '" + Escaped(file.name) + "' is not UTF-8";
                 return false;
             }
-            file.attributes |= kNameIsUtf8;
+            file.attributes |= NAME_IS_UTF8;
         }
         std::string key = file.name;
         for (char& c : key) {
@@ -204,7 +204,9 @@ int CreateCommand(const std::vector<std::string>& args) {
         std::string v;
         uint64_t n = 0;
         if (a == "-c" || a == "--compression") {
-            if (!value(v) || !builder::ParseCompressionChoice(v, options.compression)) return Fail("bad compression (see cabtool --help)");
+            if (!value(v)) return Fail("bad compression (see cabtool --help)");
+            std::string reason;
+            if (!builder::ParseCompressionChoice(v, options.compression, reason)) return Fail("bad compression: " + reason);
         } else if (a == "-m" || a == "--max-size") {
             if (!value(v) || !ParseNumber(v, n) || n > 0x7FFFFFFF) return Fail("bad maximum cabinet size");
             options.maxCabinetSize = static_cast<uint32_t>(n);

@@ -34,15 +34,15 @@ namespace cabx {
 namespace {
 
 #ifdef _WIN32
-constexpr char kSeparator = '\\';
+constexpr char SEPARATOR = '\\';
 #else
-constexpr char kSeparator = '/';
+constexpr char SEPARATOR = '/';
 #endif
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool IsContinuedFromPrevious(uint16_t iFolder) {
-    return iFolder == CAB_FOLDER_CONTINUED_FROM_PREV || iFolder == CAB_FOLDER_CONTINUED_BOTH;
+    return iFolder == format::cab::FOLDER_CONTINUED_FROM_PREV || iFolder == format::cab::FOLDER_CONTINUED_BOTH;
 }
 
 // Splits "dir/name" into the folder (ending in a separator, or empty) and the name.
@@ -286,7 +286,7 @@ private:
 
 // The set has no more than 65536 cabinets; a list of names that comes back to a cabinet
 // already walked is a loop, not a set.
-constexpr size_t kMaxWalks = 65536;
+constexpr size_t MAX_WALKS = 65536;
 
 }  // namespace
 
@@ -310,14 +310,14 @@ bool IsNextCabinetName(const std::string& name, std::string& reason) {
 }
 
 std::string Escaped(const std::string& text) {
-    static const char kHex[] = "0123456789abcdef";
+    static const char HEX[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     for (const unsigned char c : text) {
         if (c < 0x20 || c == 0x7F) {
             out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
+            out += HEX[c >> 4];
+            out += HEX[c & 0x0F];
         } else {
             out += static_cast<char>(c);
         }
@@ -332,7 +332,7 @@ std::string DiskName(const std::string& name, uint16_t attributes) {
 #else
     // Without the attribute the name is in a single-byte code page: its upper half is taken
     // as Latin-1 and written as UTF-8, as this system's names are.
-    if (attributes & kNameIsUtf8) return name;
+    if (attributes & NAME_IS_UTF8) return name;
     std::string out;
     out.reserve(name.size());
     for (const unsigned char c : name) {
@@ -350,7 +350,7 @@ std::string DiskName(const std::string& name, uint16_t attributes) {
 std::string LocalName(const std::string& name) {
     std::string local = name;
     for (char& c : local) {
-        if (IsSeparator(c)) c = kSeparator;
+        if (IsSeparator(c)) c = SEPARATOR;
     }
     return local;
 }
@@ -505,7 +505,7 @@ Report ExtractSet(const std::string& cabinetPath, const Options& options) {
     walk.report = &report;
     walk.tree = &tree;
     std::set<std::string> walked;
-    while (report.cabinets.size() < kMaxWalks) {
+    while (report.cabinets.size() < MAX_WALKS) {
         walked.insert(name);
         report.cabinets.push_back(name);
         walk.lastOpened = name;
@@ -583,7 +583,7 @@ bool ListSet(const std::string& cabinetPath, std::vector<ListedEntry>& entries, 
     std::set<std::string> walked;
     ListWalk walk;
     walk.entries = &entries;
-    while (walked.size() < kMaxWalks) {
+    while (walked.size() < MAX_WALKS) {
         walked.insert(name);
         walk.cabinet = name;
         walk.next.clear();

@@ -84,7 +84,7 @@ bool IsSafeName(const std::string& name, std::string& reason);
 bool IsNextCabinetName(const std::string& name, std::string& reason);
 
 // The file attribute bit that says a name is UTF-8; without it the name is in a code page.
-inline constexpr uint16_t kNameIsUtf8 = 0x80;
+inline constexpr uint16_t NAME_IS_UTF8 = 0x80;
 
 // The name for the local file system: as stored when it is UTF-8 (or on Windows), otherwise
 // its bytes above 0x7F taken as Latin-1 and given in UTF-8.

@@ -46,9 +46,9 @@ struct Slot {
     uint64_t position = 0;
 };
 
-// Handles are table index + kHandleBase, so that they are never 0 (the reader's "skip"
+// Handles are table index + HANDLE_BASE, so that they are never 0 (the reader's "skip"
 // answer) or -1.
-constexpr int kHandleBase = 16;
+constexpr int HANDLE_BASE = 16;
 
 // The table grows at its end only (a deque keeps every slot where it is), so a slot found
 // under the lock stays valid for its one user while other threads open and close theirs.
@@ -70,18 +70,18 @@ int AddSlot(Slot slot) {
     for (size_t i = 0; i < slots.size(); ++i) {
         if (slots[i].kind == SlotKind::Free) {
             slots[i] = std::move(slot);
-            return static_cast<int>(i) + kHandleBase;
+            return static_cast<int>(i) + HANDLE_BASE;
         }
     }
     slots.push_back(std::move(slot));
-    return static_cast<int>(slots.size() - 1) + kHandleBase;
+    return static_cast<int>(slots.size() - 1) + HANDLE_BASE;
 }
 
 Slot* Find(int handle) {
     std::lock_guard<std::mutex> guard(SlotsLock());
     auto& slots = Slots();
-    if (handle < kHandleBase || static_cast<size_t>(handle - kHandleBase) >= slots.size()) return nullptr;
-    Slot* slot = &slots[handle - kHandleBase];
+    if (handle < HANDLE_BASE || static_cast<size_t>(handle - HANDLE_BASE) >= slots.size()) return nullptr;
+    Slot* slot = &slots[handle - HANDLE_BASE];
     return slot->kind == SlotKind::Free ? nullptr : slot;
 }
 

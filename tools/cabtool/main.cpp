@@ -9,7 +9,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: cabtool list CAB\n"
     "       cabtool extract CAB [-d DIR]\n"
     "       cabtool test CAB\n"
@@ -26,7 +26,7 @@ const char kUsage[] =
     "                  Names marked UTF-8 are kept; others are taken as Latin-1.\n"
     "                  A cabinet of several folders (not a set) is shared out among\n"
     "                  threads, one per processor, folder by folder.\n"
-    "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21[:1-2]]|quantum[:10-21]  (default none;\n"
+    "create:  -c, --compression none|mszip[:1-9]|lzx[:15-21[:1-2]]|quantum[:10-21[:1-9]]  (default none;\n"
     "                               lzx level 1 fast, 2 best and the default)\n"
     "         -m, --max-size BYTES   maximum size of one cabinet: writes a set\n"
     "                               OUT.cab, OUT2.cab, ... when the files don't fit\n"
@@ -109,18 +109,18 @@ int Extract(const std::vector<std::string>& args, bool testOnly) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(USAGE, stderr);
         return 2;
     }
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
+        std::fputs(USAGE, stdout);
         return 0;
     }
     for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             return 0;
         }
     }

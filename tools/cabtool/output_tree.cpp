@@ -16,8 +16,8 @@
 namespace cabx {
 namespace {
 
-constexpr int kFileMode = 0644;
-constexpr int kFolderMode = 0777;
+constexpr int FILE_MODE = 0644;
+constexpr int FOLDER_MODE = 0777;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -56,7 +56,7 @@ int OutputTree::Descend(const std::string& parent, std::string& error) {
         const std::string part = parent.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
-        if (mkdirat(fd, part.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+        if (mkdirat(fd, part.c_str(), FOLDER_MODE) != 0 && errno != EEXIST) {
             error = "can't create the folder '" + folder_ + "/" + parent.substr(0, end) + "': " + SystemErrorText();
             if (fd != rootFd_) close(fd);
             return -1;
@@ -110,7 +110,7 @@ int OutputTree::Create(const std::string& name, std::string& error) {
             return -1;
         }
     }
-    const int fd = openat(parentFd_, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    const int fd = openat(parentFd_, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_MODE);
     if (fd == -1) {
         error = "can't create '" + lastPath_ + "': " + SystemErrorText();
         return -1;

@@ -23,10 +23,11 @@ int Usage() {
 }
 
 // none, mszip or lzx:BITS (and anything else cabtool takes), with LEVEL (0: the default).
-bool ParseCompression(const std::string& text, const char* levelText, builder::CompressionSpec& spec) {
+bool ParseChoiceAndLevel(const std::string& text, const char* levelText, builder::CompressionSpec& spec) {
     char* end = nullptr;
     const long level = std::strtol(levelText, &end, 10);
-    if (!end || *end != 0 || level < 0 || level > 9 || !builder::ParseCompressionChoice(text, spec)) return false;
+    std::string error;
+    if (!end || *end != 0 || level < 0 || level > 9 || !builder::ParseCompressionChoice(text, spec, error)) return false;
     if (level != 0) spec.level = static_cast<int>(level);
     return true;
 }
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     if (argc != 6 || std::string(argv[1]) != "create") return Usage();
     builder::CabWriterOptions options;
     options.maxFolderSize = builder::TOOL_FOLDER_SIZE;  // as cabtool create writes them
-    if (!ParseCompression(argv[3], argv[4], options.compression)) return Usage();
+    if (!ParseChoiceAndLevel(argv[3], argv[4], options.compression)) return Usage();
     const fs::path root = argv[5];
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root))

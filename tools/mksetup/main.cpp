@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* USAGE =
     "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [--quiet]\n"
     "Builds one self-extracting setup program from a project file (see the README's\n"
     "\"Make your first setup\"). Progress goes to stderr; exit status 0 on success, 1 on\n"
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(USAGE, stdout);
             std::printf("\nDefault runtime: x64 %s\n                 x86 %s\n", DefaultRuntime(true).c_str(),
                         DefaultRuntime(false).empty() ? "(give --runtime)" : DefaultRuntime(false).c_str());
             return 0;
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         }
     }
     if (project.empty()) {
-        std::fputs(kUsage, stderr);
+        std::fputs(USAGE, stderr);
         return 1;
     }
     options.runtimeX64 = DefaultRuntime(true);

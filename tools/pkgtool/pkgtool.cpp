@@ -25,7 +25,7 @@
 
 namespace {
 
-const char kUsage[] =
+const char USAGE[] =
     "usage: pkgtool build PROJECT -o PACKAGE [--keep-bytes]\n"
     "                                          build a setup package from a project file\n"
     "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n"
@@ -43,7 +43,7 @@ bool gConvertTexts = true;
 std::string gReadProblem;
 
 // The largest file a value may name: a package block's length is a 32-bit field.
-constexpr uint64_t kMaxValueFile = 0xFFFFFFFFu;
+constexpr uint64_t MAX_VALUE_FILE = 0xFFFFFFFFu;
 
 // Reads a regular file whole. A folder, a device or a FIFO is refused without reading (and
 // without blocking), and so is a file larger than a package block holds.
@@ -64,7 +64,7 @@ bool ReadFile(const std::string& path, std::string& contents) {
         gReadProblem = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         gReadProblem = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-    } else if (static_cast<uint64_t>(st.st_size) > kMaxValueFile) {
+    } else if (static_cast<uint64_t>(st.st_size) > MAX_VALUE_FILE) {
         gReadProblem = "larger than a package block can hold (4 GiB)";
     } else {
 #ifdef _WIN32
@@ -205,20 +205,20 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
 }
 
 int Dump(const std::string& path) {
-    SetupPackage package;
-    if (!LoadSetupPackage(path.c_str(), package)) {
+    format::PackageFile package;
+    if (!format::LoadPackageFile(path.c_str(), package)) {
         std::fprintf(stderr, "pkgtool: %s is not a readable setup package (truncated, or its strings don't fit its counts)\n",
                      path.c_str());
         return 1;
     }
     const builder::PackageDescription d = builder::DescribeSetupPackage(package);
-    static const char* const kBlockNames[] = {"BackgroundBitmaps", "PageTexts", "RegistryText", "UninstallerImage"};
+    static const char* const BLOCK_NAMES[] = {"BackgroundBitmaps", "PageTexts", "RegistryText", "UninstallerImage"};
     std::printf("%s\n[blocks]\n", path.c_str());
-    for (int i = 0; i < PACKAGE_BLOCK_COUNT; ++i)
-        std::printf("  %-22s %s\n", kBlockNames[i],
+    for (int i = 0; i < format::PACKAGE_BLOCK_COUNT; ++i)
+        std::printf("  %-22s %s\n", BLOCK_NAMES[i],
                     package.blocks[i].present() ? (std::to_string(package.blocks[i].length) + " bytes").c_str() : "absent");
-    if (package.blocks[RegistryText].present())
-        std::printf("  RegistryText: %s\n", Printable(std::string(d.blocks[RegistryText].begin(), d.blocks[RegistryText].end())).c_str());
+    if (package.blocks[format::RegistryText].present())
+        std::printf("  RegistryText: %s\n", Printable(std::string(d.blocks[format::RegistryText].begin(), d.blocks[format::RegistryText].end())).c_str());
     std::printf("[settings]\n");
     for (const auto& field : builder::SettingsFields())
         std::printf("  %-30s %s\n", field.name, Printable(builder::FormatSettingsField(package.settings, field)).c_str());
@@ -227,13 +227,13 @@ int Dump(const std::string& path) {
         std::printf("  %-24s %s\n", name.c_str(), Printable(value).c_str());
     };
     line("InstallFileList", d.InstallFileList);
-    for (int i = 0; i < PAGE_SLOT_COUNT; ++i) {
+    for (int i = 0; i < format::PAGE_SLOT_COUNT; ++i) {
         line("PageTitle" + std::to_string(i), d.PageTitle[i]);
         line("PageHeading" + std::to_string(i), d.PageHeading[i]);
         line("PageBody" + std::to_string(i), d.PageBody[i]);
     }
     line("ApplicationName", d.ApplicationName);
-    for (int i = 0; i < 5; ++i) line("WelcomeLine" + std::to_string(i + 2), d.WelcomeLines[i]);
+    for (int i = 0; i < format::WELCOME_LINE_COUNT; ++i) line("WelcomeLine" + std::to_string(i + 2), d.WelcomeLines[i]);
     line("OkCaption", d.OkCaption);
     line("CancelCaption", d.CancelCaption);
     line("IgnoreCaption", d.IgnoreCaption);
@@ -249,10 +249,11 @@ int Dump(const std::string& path) {
     line("ProgramGroupName", d.ProgramGroupName);
     line("SelfRegisterList", d.SelfRegisterList);
     std::printf("[messages]\n");
-    for (int code = 0; code < MESSAGE_CODE_COUNT; ++code) {
-        const MessageRow& row = package.messages[code];
-        std::printf("  %2d %-10s %s | %s\n", code, row.suppressed == MESSAGE_SUPPRESSED ? "suppressed" : "shown",
-                    Printable(row.caption).c_str(), Printable(row.text).c_str());
+    for (int code = 0; code < format::MESSAGE_CODE_COUNT; ++code) {
+        const builder::MessageText& message = d.Messages[code];
+        const bool off = format::MessageCanBeSwitchedOff(code) && message.caption.empty();
+        std::printf("  %2d %-10s %s | %s\n", code, off ? "suppressed" : "shown", Printable(message.caption).c_str(),
+                    Printable(message.text).c_str());
     }
     std::printf("[lists]\n");
     PrintList("GroupItems", d.GroupItems);
@@ -269,7 +270,7 @@ int Dump(const std::string& path) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
+        std::fputs(USAGE, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
     if (args[0] == "build" && args.size() == 5 && args[2] == "-o" && args[4] == "--keep-bytes") {
@@ -278,6 +279,6 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "build" && args.size() == 4 && args[2] == "-o") return Build(args[1], args[3]);
     if (args[0] == "dump" && args.size() == 2) return Dump(args[1]);
-    std::fputs(kUsage, stderr);
+    std::fputs(USAGE, stderr);
     return 2;
 }

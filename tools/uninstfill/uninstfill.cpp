@@ -13,23 +13,23 @@ namespace {
 
 struct Option {
     std::string_view name;
-    uninstall::Field field;
+    format::uninstall_data::Field field;
     std::string_view help;
 };
 
-constexpr Option kOptions[] = {
-    {"--files", uninstall::Field::FileList, "files and folders to remove, each ended by \"|\""},
-    {"--registry", uninstall::Field::RegistryList, "keys (ROOT\\path;|) and values (ROOT\\path;name|)"},
-    {"--group", uninstall::Field::GroupName, "program group folder under the Programs menu"},
-    {"--desktop", uninstall::Field::DesktopLinks, "desktop shortcut names, each ended by \";\""},
-    {"--sendto", uninstall::Field::SendToLinks, "Send To shortcut names, each ended by \";\""},
-    {"--startmenu", uninstall::Field::StartMenuLinks, "Start Menu shortcut names, each ended by \";\""},
-    {"--startup", uninstall::Field::StartupLinks, "Startup shortcut names, each ended by \";\""},
-    {"--title", uninstall::Field::Title, "caption of every message box"},
-    {"--confirm", uninstall::Field::ConfirmMessage, "question before anything is removed"},
-    {"--in-use", uninstall::Field::InUseMessage, "message while a listed program is running"},
-    {"--success", uninstall::Field::SuccessMessage, "message after the removal"},
-    {"--error", uninstall::Field::ErrorMessage, "error text"},
+constexpr Option OPTIONS[] = {
+    {"--files", format::uninstall_data::Field::FileList, "files and folders to remove, each ended by \"|\""},
+    {"--registry", format::uninstall_data::Field::RegistryList, "keys (ROOT\\path;|) and values (ROOT\\path;name|)"},
+    {"--group", format::uninstall_data::Field::GroupName, "program group folder under the Programs menu"},
+    {"--desktop", format::uninstall_data::Field::DesktopLinks, "desktop shortcut names, each ended by \";\""},
+    {"--sendto", format::uninstall_data::Field::SendToLinks, "Send To shortcut names, each ended by \";\""},
+    {"--startmenu", format::uninstall_data::Field::StartMenuLinks, "Start Menu shortcut names, each ended by \";\""},
+    {"--startup", format::uninstall_data::Field::StartupLinks, "Startup shortcut names, each ended by \";\""},
+    {"--title", format::uninstall_data::Field::Title, "caption of every message box"},
+    {"--confirm", format::uninstall_data::Field::ConfirmMessage, "question before anything is removed"},
+    {"--in-use", format::uninstall_data::Field::InUseMessage, "message while a listed program is running"},
+    {"--success", format::uninstall_data::Field::SuccessMessage, "message after the removal"},
+    {"--error", format::uninstall_data::Field::ErrorMessage, "error text"},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -38,7 +38,7 @@ void PrintUsage(std::FILE* out) {
                  "Writes OUTPUT.exe, a copy of the empty uninstaller INPUT.exe with its data block\n"
                  "filled. Every string is optional (empty when not given); together they take at\n"
                  "most 10000 bytes with one terminating zero each.\n\n");
-    for (const auto& option : kOptions)
+    for (const auto& option : OPTIONS)
         std::fprintf(out, "  %-12s %.*s\n", std::string(option.name).c_str(), static_cast<int>(option.help.size()),
                      option.help.data());
 }
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         }
         if (arg.starts_with("--")) {
             const Option* found = nullptr;
-            for (const auto& option : kOptions)
+            for (const auto& option : OPTIONS)
                 if (option.name == arg) found = &option;
             if (!found) {
                 std::fprintf(stderr, "uninstfill: unknown option %s (see --help)\n", argv[i]);
@@ -106,6 +106,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s: %zu of %zu bytes used\n", paths[1].c_str(), builder::UninstallStringsSize(strings),
-                uninstall::kStringAreaSize);
+                format::uninstall_data::STRING_AREA_SIZE);
     return 0;
 }

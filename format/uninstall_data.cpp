@@ -1,8 +1,8 @@
-#include "uninstall/uninstall_data.h"
+#include "format/uninstall_data.h"
 
 #include <cstring>
 
-namespace uninstall {
+namespace format::uninstall_data {
 
 UninstallData ReadUninstallData(const char* area, std::size_t size) {
     UninstallData data;
@@ -17,4 +17,4 @@ UninstallData ReadUninstallData(const char* area, std::size_t size) {
     return data;
 }
 
-}  // namespace uninstall
+}  // namespace format::uninstall_data

@@ -1,5 +1,6 @@
 #pragma once
-// The resume file: what a run that ends in a restart leaves for the run after it.
+// The resume file: what a run of the setup program that ends in a restart leaves for the run
+// after it.
 //
 //   pendingBytes (uint32) | pending list bytes |
 //   registerBytes (uint32) | self-registration list bytes |
@@ -7,16 +8,20 @@
 //   SetupSettings (2604 bytes, DefaultInstallFolder = the install folder in effect)
 //   [logBytes (uint32) | the log file's path]  only when the run kept a log
 //
-// Integers are little-endian; a block whose count is 0 is absent. A list's count is its text
-// length plus one byte per entry: the text is NUL-terminated inside its bytes and what follows
-// the terminator means nothing.
+// Integers are little-endian; a block whose count is 0 is absent. A list is entries each ended
+// by '|'; its count is its text length plus one byte per entry: the text is NUL-terminated
+// inside its bytes and what follows the terminator means nothing.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "install/core/setup_settings.h"
+#include "format/setup_package_layout.h"
+
+namespace format::resume {
+
+inline constexpr char LIST_ENTRY_END = '|';
 
 struct ResumeData {
     std::string pendingReplacements;  // "source;destination|" entries
@@ -38,3 +43,5 @@ std::vector<uint8_t> EncodeResumeFile(const ResumeData& data);
 // first NUL; text fields of the settings that the resume run uses are made to end inside
 // their fields.
 bool DecodeResumeFile(std::span<const uint8_t> bytes, ResumeData& data);
+
+}  // namespace format::resume

@@ -1,18 +1,26 @@
-#include "install/actions/resume_file.h"
+#include "format/resume_file.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "install/actions/text_lists.h"
+#include "format/little_endian.h"
+
+namespace format::resume {
 
 uint32_t ListByteCount(std::string_view list) {
     if (list.empty()) return 0;
-    return static_cast<uint32_t>(list.size() + CountListEntries(list) + (list.back() == '|' ? 0 : 1));
+    const auto entries = static_cast<size_t>(std::count(list.begin(), list.end(), LIST_ENTRY_END));
+    return static_cast<uint32_t>(list.size() + entries + (list.back() == LIST_ENTRY_END ? 0 : 1));
 }
 
 namespace {
 
+constexpr size_t COUNT_SIZE = 4;  // every count is a uint32
+
 void PutCount(std::vector<uint8_t>& out, uint32_t count) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(count >> shift));
+    const size_t at = out.size();
+    out.resize(at + COUNT_SIZE);
+    Store32(out.data() + at, count);
 }
 
 void PutList(std::vector<uint8_t>& out, std::string_view list) {
@@ -29,10 +37,9 @@ public:
     explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
     bool Count(uint32_t& count) {
-        if (bytes_.size() - at_ < 4) return false;
-        count = 0;
-        for (int i = 0; i < 4; ++i) count |= static_cast<uint32_t>(bytes_[at_ + i]) << (8 * i);
-        at_ += 4;
+        if (bytes_.size() - at_ < COUNT_SIZE) return false;
+        count = Load32(bytes_.data() + at_);
+        at_ += COUNT_SIZE;
         return true;
     }
     bool Block(uint32_t count, std::span<const uint8_t>& block) {
@@ -98,3 +105,5 @@ bool DecodeResumeFile(std::span<const uint8_t> bytes, ResumeData& data) {
     }
     return true;
 }
+
+}  // namespace format::resume
