@@ -149,7 +149,7 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
         std::snprintf(line, sizeof line, "compressing: %3.0f%% (%s of %s, %.1f MB/s)",
                       total ? 100.0 * static_cast<double>(done) / static_cast<double>(total) : 100.0,
                       Megabytes(done).c_str(), Megabytes(total).c_str(),
-                      seconds > 0 ? static_cast<double>(done) / kMegabyte / seconds : 0.0);
+                      seconds > 0 ? static_cast<double>(done) / MEGABYTE / seconds : 0.0);
         Report(line);
     };
     uint64_t written = 0;

@@ -11,6 +11,7 @@
 #include "builder/lzx/lzx_e8_encode.h"
 #include "builder/lzx/lzx_parser.h"
 #include "cabinet/lzx/lzx_format.h"
+#include "format/cabinet_format.h"
 
 namespace builder {
 
@@ -22,7 +23,7 @@ class LzxCompressor final : public FolderCompressor {
 public:
     LzxCompressor(int windowBits, int level) : windowBits_(windowBits), level_(level) {}
 
-    uint16_t TypeCompress() const override { return static_cast<uint16_t>(3 | windowBits_ << 8); }
+    uint16_t TypeCompress() const override { return format::cab::MakeTypeCompress(format::cab::TYPE_LZX, windowBits_); }
 
     bool CompressFolder(std::span<const uint8_t> data, std::vector<CompressedBlock>& blocks,
                         std::string& error) override {

@@ -59,8 +59,12 @@ TEST(Gradients, PaletteDither) {
             ASSERT_TRUE(row(y)[x] == 192 || row(y)[x] == 0) << y;
             blue += row(y)[x] == 192;
         }
-        if (y < 8) EXPECT_EQ(blue, 8) << y;
-        if (y >= 760) EXPECT_EQ(blue, 0) << y;
+        if (y < 8) {
+            EXPECT_EQ(blue, 8) << y;
+        }
+        if (y >= 760) {
+            EXPECT_EQ(blue, 0) << y;
+        }
     }
     // Over each band of eight rows the share of entry 192 never grows downwards.
     for (int top = 0; top < 768; top += 8) {
