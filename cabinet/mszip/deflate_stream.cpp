@@ -214,29 +214,31 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
             drop(entry.bits);
             entry = lt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
         }
-        drop(entry.bits);
         if (entry.op == OP_LITERAL) {
+            drop(entry.bits);
             *out++ = static_cast<uint8_t>(entry.value);
             continue;
         }
         if (entry.op == OP_END_OF_BLOCK || entry.op == OP_INVALID) {
+            drop(entry.bits);
             result = entry.op == OP_END_OF_BLOCK ? BlockEnd::EndOfBlock : BlockEnd::Error;
             break;
         }
-        const unsigned length = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
-        drop(entry.op);
+        // A length or distance code and its extra bits are taken in one step.
+        const unsigned length = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
+        drop(entry.bits + entry.op);
         entry = dt[bits & distanceMask];
         while (IsLink(entry.op)) {
             drop(entry.bits);
             entry = dt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
         }
-        drop(entry.bits);
         if (entry.op == OP_INVALID) {
+            drop(entry.bits);
             result = BlockEnd::Error;
             break;
         }
-        const unsigned distance = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
-        drop(entry.op);
+        const unsigned distance = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
+        drop(entry.bits + entry.op);
         if (distance <= static_cast<size_t>(out - start)) {
             out = CopyNear(out, distance, length);
         } else {

@@ -3,7 +3,6 @@
 namespace mszip {
 namespace {
 
-constexpr unsigned MAX_CODE_BITS = 15;
 constexpr unsigned MAX_SYMBOLS = 288;
 
 constexpr TableEntry INVALID_ENTRY = {OP_INVALID, 0, 0};
