@@ -42,3 +42,30 @@ vt_configure_build() { # preset
   fi
   cmake --build "$VT_ROOT/build/$preset" -j "$(nproc)"
 }
+
+# The benchmark corpus (about 197 MB, ../shared/bench-corpus.sh), built when missing; prints
+# its folder.
+vt_bench_corpus() {
+  local corpus=/tmp/bench-corpus
+  if [ ! -e "$corpus/random.bin" ]; then
+    vt_log "building the benchmark corpus in $corpus"
+    sh "$VT_SHARED/bench-corpus.sh" "$corpus" >&2 || return 1
+  fi
+  echo "$corpus"
+}
+
+# Extracts a cabinet with one of the extractors the benchmarks compare: cabtool (the one
+# named by $cabtool, or by a 4th argument), 7z or cabextract.
+vt_extract_with() { # tool cab dir [cabtool]
+  case "$1" in
+    cabtool) "${4:-$cabtool}" extract "$2" -d "$3" >/dev/null ;;
+    7z) 7z x -y -o"$3" "$2" >/dev/null ;;
+    cabextract) cabextract -q -d "$3" "$2" >/dev/null ;;
+    *) echo "vt_extract_with: unknown extractor $1" >&2; return 2 ;;
+  esac
+}
+
+# The median of the numbers given.
+vt_median() {
+  printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}

@@ -3,12 +3,26 @@
 // significant end. It never reads a byte outside [data, data + size): words past the end
 // read as zero, and the caller finds out by comparing Consumed() with the data's size in
 // bits (a stream that uses bits beyond its data is damaged).
+//
+// Away from the data's end a refill is one 8-byte load and no loop: the four words are put
+// in stream order and ORed in below the bits held, whole words counted as taken. A word
+// only partly ORed in holds its true bits there, so the next refill ORs the same bits again.
+// Within 8 bytes of the end, words are taken one by one.
 #include <cstdint>
+
+#include "format/little_endian.h"
 
 namespace lzx {
 
 class BitReader {
 public:
+    // Bits a refill leaves at the least: a main code (16), a length code (16) and the
+    // verbatim footer bits of a position slot (17) fit without another refill.
+    static constexpr int REFILL_BITS = 49;
+    static constexpr uint32_t LOAD_BYTES = 8;
+    static constexpr int WORD_BITS = 16;
+    static constexpr int BUFFER_BITS = 64;
+
     // Starts reading at byte offset `at` of the data.
     void Start(const uint8_t* data, uint32_t size, uint32_t at) {
         data_ = data;
@@ -20,33 +34,40 @@ public:
         Refill();
     }
 
-    // Makes at least 48 bits available.
+    // True when a refill may load from the data without a check: `slack` bytes beyond the
+    // 8 it loads are inside the data too (for further refills before the next check).
+    bool CanLoad(uint32_t slack) const { return pos_ <= size_ && size_ - pos_ >= LOAD_BYTES + slack; }
+
+    // Makes at least REFILL_BITS bits available.
     void Refill() {
-        if (pos_ + 8 <= size_) {
-            // Fast path: the next four words are all inside the data.
-            uint64_t raw = 0;
-            for (int k = 7; k >= 0; --k) raw = raw << 8 | data_[pos_ + k];
-            while (bits_ <= 48) {
-                buffer_ |= (raw & 0xFFFF) << (48 - bits_);
-                raw >>= 16;
-                bits_ += 16;
-                pos_ += 2;
-            }
+        if (CanLoad(0)) {
+            RefillFromData();
             return;
         }
-        while (bits_ <= 48) {
+        while (bits_ < REFILL_BITS) {
             uint64_t word;
             if (pos_ + 1 < size_) {
-                word = static_cast<uint64_t>(data_[pos_]) | static_cast<uint64_t>(data_[pos_ + 1]) << 8;
+                word = format::Load16(data_ + pos_);
             } else if (pos_ < size_) {
                 word = data_[pos_];
             } else {
                 word = 0;
             }
-            buffer_ |= word << (48 - bits_);
-            bits_ += 16;
+            buffer_ |= word << (BUFFER_BITS - WORD_BITS - bits_);
+            bits_ += WORD_BITS;
             pos_ += 2;
         }
+    }
+
+    // The branch-free refill; CanLoad(0) must hold.
+    void RefillFromData() {
+        uint64_t raw = format::Load64(data_ + pos_);  // words w0 (lowest) .. w3
+        raw = raw << 32 | raw >> 32;
+        raw = (raw & WORD_PAIR_MASK) << 16 | ((raw >> 16) & WORD_PAIR_MASK);  // w0 w1 w2 w3
+        buffer_ |= bits_ < BUFFER_BITS ? raw >> bits_ : 0;  // a full buffer takes nothing
+        const auto words = static_cast<uint32_t>(BUFFER_BITS - bits_) / WORD_BITS;
+        pos_ += 2 * words;
+        bits_ += static_cast<int>(WORD_BITS * words);
     }
 
     void Ensure(int n) {
@@ -54,8 +75,9 @@ public:
     }
 
     // The next n bits (1..32) without taking them; Ensure(n) first.
-    uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer_ >> (64 - n)); }
+    uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer_ >> (BUFFER_BITS - n)); }
     uint64_t Buffer() const { return buffer_; }
+    int Available() const { return bits_; }
 
     void Drop(int n) {
         buffer_ <<= n;
@@ -71,6 +93,14 @@ public:
         return v;
     }
 
+    // Takes n bits, 0 to 32, that are known to be in the buffer.
+    uint32_t Take(int n) {
+        const uint32_t v = n == 0 ? 0 : Peek(n);
+        buffer_ = n == 0 ? buffer_ : buffer_ << n;
+        bits_ -= n;
+        return v;
+    }
+
     // Bits taken so far, counted from the data's first byte.
     uint64_t Consumed() const { return uint64_t{pos_} * 8 - static_cast<uint64_t>(bits_); }
     // True when bits beyond the data have been taken.
@@ -81,11 +111,13 @@ public:
     uint32_t StartOffset() const { return start_; }
 
 private:
+    static constexpr uint64_t WORD_PAIR_MASK = 0x0000FFFF0000FFFFull;
+
     const uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
     uint32_t pos_ = 0;    // offset of the next word to load
     uint32_t start_ = 0;  // offset where reading started
-    uint64_t buffer_ = 0;  // next bits at the most significant end
+    uint64_t buffer_ = 0;  // next bits at the most significant end; below them zeros or true bits
     int bits_ = 0;         // valid bits in buffer_
 };
 

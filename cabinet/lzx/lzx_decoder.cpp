@@ -20,6 +20,7 @@
 #include "cabinet/lzx/lzx_decode_table.h"
 #include "cabinet/lzx/lzx_e8.h"
 #include "cabinet/lzx/lzx_format.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using namespace lzx;
 
 constexpr uint32_t MIRROR = 257;             // longest match: window bytes copied past the end
 constexpr uint32_t WINDOW_SLACK = MIRROR + 4;
+constexpr uint32_t COPY_WORD = 8;            // bytes a match copy moves at once
 
 enum BlockState : int { HEADER_NEXT = 1, INSIDE_BLOCK = 2 };
 
@@ -37,9 +39,9 @@ struct LzxState {
     uint32_t r0 = 1, r1 = 1, r2 = 1;
 
     DecodeTable<12, MAIN_SYMBOLS_MAX> mainTree;
-    DecodeTable<8, LENGTH_SYMBOLS> lengthTree;
+    DecodeTable<10, LENGTH_SYMBOLS> lengthTree;
     DecodeTable<7, ALIGNED_SYMBOLS> alignedTree;
-    DecodeTable<8, PRETREE_SYMBOLS> preTree;
+    DecodeTable<10, PRETREE_SYMBOLS> preTree;
     uint8_t previousMain[MAIN_SYMBOLS_MAX];
     uint8_t previousLength[LENGTH_SYMBOLS];
 
@@ -123,11 +125,6 @@ bool ReadTrees(LzxState& s) {
     return s.lengthTree.Build(LENGTH_SYMBOLS);
 }
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 // The raw part of an uncompressed block starts at the 16-bit word after the one that holds
 // the header's last bit (a whole word of padding when the header ends on a word boundary),
 // and begins with R0, R1, R2.
@@ -135,9 +132,9 @@ bool ReadUncompressedHeader(LzxState& s) {
     const uint64_t start = s.in.StartOffset() + 2 * (s.in.ConsumedSinceStart() / 16 + 1);
     if (start + 12 > s.inputSize) return false;
     const uint8_t* p = s.input + start;
-    s.r0 = ReadLe32(p);
-    s.r1 = ReadLe32(p + 4);
-    s.r2 = ReadLe32(p + 8);
+    s.r0 = format::Load32(p);
+    s.r1 = format::Load32(p + 4);
+    s.r2 = format::Load32(p + 8);
     s.rawPos = static_cast<uint32_t>(start + 12);
     return true;
 }
@@ -184,41 +181,48 @@ bool ReadBlockHeader(LzxState& s) {
     return !s.in.Overrun();
 }
 
+inline uint64_t LoadWord(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
 // Copies a match inside the window, at a position past the mirrored start, from a source
-// that may run on into the mirror. Only bytes of [pos, pos + length) are written.
+// that may run on into the mirror. Only bytes of [pos, pos + length) are written: the bytes
+// beyond are the oldest of the window, which a later match may still reach.
 inline void CopyMatch(uint8_t* window, uint32_t pos, uint32_t src, uint32_t length, uint32_t distance) {
     uint8_t* d = window + pos;
     const uint8_t* p = window + src;
     const uint32_t gap = src < pos ? pos - src : src - pos;
-    if (gap >= 8) {
-        // Every 8-byte piece reads bytes that are already final (a source behind the target)
-        // or not yet overwritten (a source ahead of it); a last piece that overlaps the one
-        // before it rewrites those bytes with the same values.
-        if (length >= 8) {
-            uint32_t i = 0;
-            for (; i + 8 <= length; i += 8) {
-                uint64_t chunk;
-                std::memcpy(&chunk, p + i, 8);
-                std::memcpy(d + i, &chunk, 8);
+    if (gap >= COPY_WORD) {
+        // Source and target are at least a word apart: a word read after the words before
+        // it are written holds final bytes (a source behind the target) or bytes not yet
+        // overwritten (a source ahead of it). A last word that overlaps the one before it
+        // rewrites those bytes with the same values. A match shorter than a word is read
+        // whole, as a head and a tail that may overlap, before it is written.
+        if (length <= 2 * COPY_WORD) {
+            if (length >= COPY_WORD) {
+                StoreWord(d, LoadWord(p));
+                StoreWord(d + length - COPY_WORD, LoadWord(p + length - COPY_WORD));
+            } else if (length >= 4) {
+                uint32_t head, tail;
+                std::memcpy(&head, p, 4);
+                std::memcpy(&tail, p + length - 4, 4);
+                std::memcpy(d, &head, 4);
+                std::memcpy(d + length - 4, &tail, 4);
+            } else {
+                uint16_t head, tail;
+                std::memcpy(&head, p, 2);
+                std::memcpy(&tail, p + length - 2, 2);
+                std::memcpy(d, &head, 2);
+                std::memcpy(d + length - 2, &tail, 2);
             }
-            if (i < length) {
-                uint64_t chunk;
-                std::memcpy(&chunk, p + length - 8, 8);
-                std::memcpy(d + length - 8, &chunk, 8);
-            }
-        } else if (length >= 4) {  // source and target are apart: read both halves first
-            uint32_t head, tail;
-            std::memcpy(&head, p, 4);
-            std::memcpy(&tail, p + length - 4, 4);
-            std::memcpy(d, &head, 4);
-            std::memcpy(d + length - 4, &tail, 4);
-        } else {
-            uint16_t head, tail;
-            std::memcpy(&head, p, 2);
-            std::memcpy(&tail, p + length - 2, 2);
-            std::memcpy(d, &head, 2);
-            std::memcpy(d + length - 2, &tail, 2);
+            return;
         }
+        uint32_t i = 0;
+        for (; i + COPY_WORD <= length; i += COPY_WORD) StoreWord(d + i, LoadWord(p + i));
+        if (i < length) StoreWord(d + length - COPY_WORD, LoadWord(p + length - COPY_WORD));
     } else if (distance == 1) {
         std::memset(d, p[0], length);
     } else {
@@ -226,7 +230,52 @@ inline void CopyMatch(uint8_t* window, uint32_t pos, uint32_t src, uint32_t leng
     }
 }
 
+// The match distance of a position slot; updates the repeated offsets. The footer bits must
+// be in the buffer already (at most 17, or 14 and an aligned code).
+template <bool Aligned>
+inline uint32_t MatchDistance(int slot, BitReader& in, const DecodeTable<7, ALIGNED_SYMBOLS>& alignedTree,
+                              uint32_t& r0, uint32_t& r1, uint32_t& r2) {
+    uint32_t distance;
+    if (slot == 0) {
+        distance = r0;
+    } else if (slot == 1) {
+        distance = r1;
+        r1 = r0;
+        r0 = distance;
+    } else if (slot == 2) {
+        distance = r2;
+        r2 = r0;
+        r0 = distance;
+    } else {
+        const int extra = EXTRA_BITS[slot];
+        distance = POSITION_BASE[slot] - 2;
+        if (Aligned && extra >= 3) {
+            distance += in.Take(extra - 3) << 3;
+            distance += static_cast<uint32_t>(alignedTree.DecodeHeld(in));
+        } else {
+            distance += in.Take(extra);
+        }
+        r2 = r1;
+        r1 = r0;
+        r0 = distance;
+    }
+    return distance;
+}
+
+// The bytes of the bit stream that the fast loop keeps ahead of its reader: two refills of
+// 8 bytes per item.
+constexpr uint32_t FAST_INPUT_SLACK = BitReader::LOAD_BYTES;
+// Window room the fast loop keeps ahead of its target: three literals, or two and a match.
+constexpr uint32_t FAST_OUTPUT_ROOM = 2 + MAX_MATCH;
+// Bits an aligned position footer may take: 14 verbatim bits and an aligned code of 7.
+constexpr int ALIGNED_FOOTER_BITS = 21;
+
 // Decodes the coded items of a verbatim or aligned-offset block into window[pos, end).
+//
+// The fast path runs while the target lies past the mirrored start of the window and the
+// bit stream has 16 bytes left: one branch-free refill per item (49 bits: a main code, a
+// length code and a verbatim footer), up to three literals per refill, no bounds checks on
+// the input. Near the window's start and the data's end each item takes the checked road.
 template <bool Aligned>
 bool DecodeItems(LzxState& s, uint32_t end) {
     uint8_t* const window = s.window;
@@ -243,11 +292,44 @@ bool DecodeItems(LzxState& s, uint32_t end) {
     const auto& alignedTree = s.alignedTree;
     bool ok = true;
     while (pos < end) {
+        if (pos >= MIRROR && end - pos >= FAST_OUTPUT_ROOM && in.CanLoad(FAST_INPUT_SLACK)) {
+            // --- fast path ---
+            in.RefillFromData();
+            int m = mainTree.DecodeHeld(in);
+            if (m < NUM_CHARS) {
+                window[pos++] = static_cast<uint8_t>(m);
+                m = mainTree.DecodeHeld(in);  // 33 bits left at least
+                if (m < NUM_CHARS) {
+                    window[pos++] = static_cast<uint8_t>(m);
+                    m = mainTree.DecodeHeld(in);  // 17 left at least
+                    if (m < NUM_CHARS) {
+                        window[pos++] = static_cast<uint8_t>(m);
+                        continue;
+                    }
+                }
+                in.RefillFromData();  // the match's codes and footer; 8 bytes of slack remain
+            }
+            const int slot = (m - NUM_CHARS) >> 3;
+            uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
+            if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(lengthTree.DecodeHeld(in));
+            length += MIN_MATCH;
+            if (Aligned && in.Available() < ALIGNED_FOOTER_BITS) {
+                if (in.CanLoad(0)) in.RefillFromData();
+                else in.Refill();
+            }
+            const uint32_t distance = MatchDistance<Aligned>(slot, in, alignedTree, r0, r1, r2);
+            CopyMatch(window, pos, (pos - distance) & mask, length, distance);
+            pos += length;
+            continue;
+        }
+
+        // --- checked path: one item ---
         if (in.Consumed() > inputBits) [[unlikely]] {
             ok = false;
             break;
         }
-        const int m = mainTree.Decode(in);
+        in.Ensure(MAX_CODE_LENGTH);
+        const int m = mainTree.DecodeHeld(in);
         if (m < NUM_CHARS) {
             window[pos] = static_cast<uint8_t>(m);
             if (pos < MIRROR) [[unlikely]] window[windowSize + pos] = static_cast<uint8_t>(m);
@@ -258,31 +340,8 @@ bool DecodeItems(LzxState& s, uint32_t end) {
         uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
         if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(lengthTree.Decode(in));
         length += MIN_MATCH;
-
-        uint32_t distance;
-        if (slot == 0) {
-            distance = r0;
-        } else if (slot == 1) {
-            distance = r1;
-            r1 = r0;
-            r0 = distance;
-        } else if (slot == 2) {
-            distance = r2;
-            r2 = r0;
-            r0 = distance;
-        } else {
-            const int extra = EXTRA_BITS[slot];
-            distance = POSITION_BASE[slot] - 2;
-            if (Aligned && extra >= 3) {
-                distance += in.Read(extra - 3) << 3;
-                distance += static_cast<uint32_t>(alignedTree.Decode(in));
-            } else {
-                distance += in.Read(extra);
-            }
-            r2 = r1;
-            r1 = r0;
-            r0 = distance;
-        }
+        in.Ensure(ALIGNED_FOOTER_BITS);
+        const uint32_t distance = MatchDistance<Aligned>(slot, in, alignedTree, r0, r1, r2);
 
         if (length > end - pos) {
             ok = false;
@@ -303,6 +362,8 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             pos += length;
         }
     }
+    // The fast path never reads past the data; the checked one may have taken zero bits.
+    if (in.Consumed() > inputBits) ok = false;
     s.in = in;
     s.windowPos = pos;
     s.r0 = r0;

@@ -1,12 +1,12 @@
 #include "cabinet/mszip/deflate_stream.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace mszip {
 namespace {
 
-constexpr uint32_t HISTORY_SIZE = 0x8000;
 constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // How decoding a block's symbols stopped; Unfinished: the fast loop hands over to the
@@ -33,7 +33,7 @@ struct Stream {
     uint8_t* start;
     uint8_t* out;
     uint8_t* end;
-    bool holdsHistory;
+    const uint8_t* history;  // the previous block's output (HISTORY_SIZE bytes), or null
 
     // Tops the buffer up to at least 56 bits.
     inline void Refill() {
@@ -95,18 +95,18 @@ inline void CopyWithin(uint8_t* out, unsigned distance, unsigned length) {
 }
 
 // A match whose source lies before the buffer's start reads the end of the previous data
-// block, which is still in the buffer beyond the bytes written so far; it wraps to the
-// buffer's start after byte 32767.
+// block, at the same place of the buffer as it was when the block began (its copy in
+// history); it wraps to the buffer's start after byte 32767.
 inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
     const auto room = static_cast<size_t>(s.end - s.out);
     if (length > room) length = static_cast<unsigned>(room);
     const auto produced = static_cast<size_t>(s.out - s.start);
     if (distance > produced) {
-        if (!s.holdsHistory) return false;
-        const uint8_t* from = s.out + (HISTORY_SIZE - distance);
+        if (s.history == nullptr) return false;
+        const uint8_t* from = s.history + produced + (HISTORY_SIZE - distance);
         const auto beforeWrap = static_cast<unsigned>(distance - produced);
         const unsigned n = length < beforeWrap ? length : beforeWrap;
-        std::memmove(s.out, from, n);  // the source lies at or after the destination
+        std::memcpy(s.out, from, n);
         s.out += n;
         length -= n;
         if (length == 0) return true;
@@ -116,41 +116,43 @@ inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
     return true;
 }
 
-// Copies a whole match (3 to 258 bytes) that lies within the output written so far and fits
-// the room left, without writing past its end: the bytes beyond still hold the previous
-// block's history.
+inline uint64_t LoadWord(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void StoreWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+constexpr unsigned WORD = 8;
+constexpr uint64_t BYTE_ONES = 0x0101010101010101ull;
+
+// Copies a whole match (3 to 258 bytes) that lies within the output written so far, in
+// whole words: it may write up to WORD - 1 bytes past the match, which the caller leaves
+// room for (those bytes are rewritten by what follows; the previous block's output they
+// held lives on in the history copy).
 inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
     const uint8_t* from = out - distance;
-    if (distance >= 8) {
-        if (length >= 8) {
-            uint8_t* const last = out + length - 8;
-            while (out < last) {
-                std::memcpy(out, from, 8);
-                out += 8;
-                from += 8;
-            }
-            std::memcpy(last, last - distance, 8);  // may repeat bytes already written
-            return last + 8;
+    uint8_t* const end = out + length;
+    if (distance >= WORD) {
+        // Every word read lies wholly before the word being written, so it is final.
+        StoreWord(out, LoadWord(from));
+        out += WORD;
+        from += WORD;
+        while (out < end) {
+            StoreWord(out, LoadWord(from));
+            out += WORD;
+            from += WORD;
         }
-        if (length >= 4) {
-            uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + length - 4, 4);
-            std::memcpy(out, &head, 4);
-            std::memcpy(out + length - 4, &tail, 4);
-            return out + length;
-        }
-        out[0] = from[0];
-        out[1] = from[1];
-        out[2] = from[2];
-        return out + 3;
+        return end;
     }
     if (distance == 1) {
-        std::memset(out, *from, length);
-        return out + length;
+        const uint64_t run = *from * BYTE_ONES;
+        do {
+            StoreWord(out, run);
+            out += WORD;
+        } while (out < end);
+        return end;
     }
     // A short period: each copy doubles the stretch of the repeating pattern behind `out`.
-    uint8_t* const end = out + length;
     while (out < end) {
         const auto available = static_cast<size_t>(out - from);
         const auto n = static_cast<size_t>(end - out) < available ? static_cast<size_t>(end - out) : available;
@@ -160,17 +162,21 @@ inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
     return end;
 }
 
-// Decodes symbols while at least 8 input bytes and 261 bytes of room are left, so that a
-// symbol needs no bounds checks; stops before a symbol when either runs short.
+// Room the fast loop keeps ahead of its output: two literals, the longest match and the
+// word a match copy may run over.
+constexpr std::ptrdiff_t FAST_OUTPUT_ROOM = 2 + 258 + WORD;
+
+// Decodes symbols while at least 8 input bytes and FAST_OUTPUT_ROOM bytes of room are left,
+// so that a symbol needs no bounds checks; stops before a symbol when either runs short.
 BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
-    if (s.length < 8 || s.end - s.out < 261) return BlockEnd::Unfinished;
+    if (s.length < 8 || s.end - s.out < FAST_OUTPUT_ROOM) return BlockEnd::Unfinished;
     const TableEntry* const lt = literals.entries;
     const TableEntry* const dt = distances.entries;
     const uint64_t literalMask = (uint64_t{1} << literals.rootBits) - 1;
     const uint64_t distanceMask = (uint64_t{1} << distances.rootBits) - 1;
     const uint8_t* const input = s.input;
     const size_t lastLoad = s.length - 8;
-    uint8_t* const outLimit = s.end - 260;
+    uint8_t* const outLimit = s.end - (FAST_OUTPUT_ROOM - 1);
     uint8_t* const start = s.start;
     uint64_t bits = s.bits;
     unsigned count = s.count;
@@ -210,33 +216,35 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
                 refill();
             }
         }
-        while (IsLink(entry.op)) {
+        if (IsLink(entry.op)) [[unlikely]] {  // sub-tables never nest (see huffman_table.h)
             drop(entry.bits);
             entry = lt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
         }
-        drop(entry.bits);
         if (entry.op == OP_LITERAL) {
+            drop(entry.bits);
             *out++ = static_cast<uint8_t>(entry.value);
             continue;
         }
         if (entry.op == OP_END_OF_BLOCK || entry.op == OP_INVALID) {
+            drop(entry.bits);
             result = entry.op == OP_END_OF_BLOCK ? BlockEnd::EndOfBlock : BlockEnd::Error;
             break;
         }
-        const unsigned length = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
-        drop(entry.op);
+        // A length or distance code and its extra bits are taken in one step.
+        const unsigned length = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
+        drop(entry.bits + entry.op);
         entry = dt[bits & distanceMask];
-        while (IsLink(entry.op)) {
+        if (IsLink(entry.op)) [[unlikely]] {
             drop(entry.bits);
             entry = dt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
         }
-        drop(entry.bits);
         if (entry.op == OP_INVALID) {
+            drop(entry.bits);
             result = BlockEnd::Error;
             break;
         }
-        const unsigned distance = entry.value + static_cast<unsigned>(bits & ((1u << entry.op) - 1));
-        drop(entry.op);
+        const unsigned distance = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
+        drop(entry.bits + entry.op);
         if (distance <= static_cast<size_t>(out - start)) {
             out = CopyNear(out, distance, length);
         } else {
@@ -372,8 +380,9 @@ bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTa
 
 bool InflateStream(DecodingState& state, const FixedTables& fixed, const uint8_t* input,
                    uint32_t inputLength, const OutputWindow& output, uint32_t* produced) {
+    if (output.holdsHistory) std::memcpy(state.history, output.start, HISTORY_SIZE);
     Stream s{input, inputLength, 0, 0, 0, output.start, output.start, output.start + output.limit,
-             output.holdsHistory};
+             output.holdsHistory ? state.history : nullptr};
     while (s.out != s.end) {
         s.Refill();
         const bool last = s.Take(1) != 0;
@@ -386,6 +395,12 @@ bool InflateStream(DecodingState& state, const FixedTables& fixed, const uint8_t
         }
         if (end == BlockEnd::Error) return false;
         if (end == BlockEnd::OutputFull || last) break;
+    }
+    // Past the bytes produced the buffer holds what it held before, as the next block's
+    // history: a match copy of the fast loop may have run over up to a word of it.
+    if (s.history != nullptr) {
+        const auto left = static_cast<size_t>(s.end - s.out);
+        std::memcpy(s.out, s.history + (s.out - s.start), left < WORD ? left : WORD);
     }
     *produced = static_cast<uint32_t>(s.out - s.start);
     return true;

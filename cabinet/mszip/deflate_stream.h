@@ -6,11 +6,17 @@
 
 namespace mszip {
 
+// The longest distance a match may reach back.
+inline constexpr uint32_t HISTORY_SIZE = 0x8000;
+
 // The per-decoder table space; allocated once by create, so that no block allocates.
 struct DecodingState {
     TableEntry literalPool[LITERAL_POOL_SIZE];
     TableEntry distancePool[DISTANCE_POOL_SIZE];
     uint8_t lengths[286 + 30];
+    // The output buffer's bytes as they were when the block began: the previous block's
+    // output, which matches may reach. With this copy the fast loop may write past a match.
+    uint8_t history[HISTORY_SIZE];
 };
 
 // The tables of the fixed code, built once per process.

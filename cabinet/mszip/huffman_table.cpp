@@ -3,7 +3,6 @@
 namespace mszip {
 namespace {
 
-constexpr unsigned MAX_CODE_BITS = 15;
 constexpr unsigned MAX_SYMBOLS = 288;
 
 constexpr TableEntry INVALID_ENTRY = {OP_INVALID, 0, 0};
@@ -35,13 +34,14 @@ TableEntry SymbolEntry(Alphabet alphabet, unsigned symbol, unsigned bits) {
     return INVALID_ENTRY;
 }
 
+// The `length` low bits of `code` in reverse order: the order in which they arrive.
 unsigned Reverse(unsigned code, unsigned length) {
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | (code & 1);
-        code >>= 1;
-    }
-    return reversed;
+    uint32_t v = code;
+    v = ((v >> 1) & 0x5555) | ((v & 0x5555) << 1);
+    v = ((v >> 2) & 0x3333) | ((v & 0x3333) << 2);
+    v = ((v >> 4) & 0x0F0F) | ((v & 0x0F0F) << 4);
+    v = ((v >> 8) & 0x00FF) | ((v & 0x00FF) << 8);
+    return v >> (16 - length);
 }
 
 class TableBuilder {

@@ -28,17 +28,29 @@ inline constexpr bool IsLink(uint8_t op) { return op > OP_LITERAL && op != OP_IN
 // What the symbols of a code stand for.
 enum class Alphabet { CodeLength, LiteralLength, Distance };
 
+// Primary lookup bits of the three kinds of table: wide enough that nearly every code is
+// found in one lookup.
+inline constexpr unsigned CODE_LENGTH_LOOKUP_BITS = 7;
+inline constexpr unsigned LITERAL_LOOKUP_BITS = 11;
+inline constexpr unsigned DISTANCE_LOOKUP_BITS = 8;
+
+// The longest code, and the most entries a table of `symbols` codes with a primary of
+// `rootBits` can take: the primary and, below it, one sub-table of at most
+// 2^(MAX_CODE_BITS - rootBits) entries per primary entry that holds longer codes. A complete
+// code puts at least two codes below such an entry, and every primary here is wider than
+// half the longest code, so sub-tables never nest.
+inline constexpr unsigned MAX_CODE_BITS = 15;
+constexpr unsigned TableCapacity(unsigned symbols, unsigned rootBits) {
+    return (1u << rootBits) + symbols / 2 * (1u << (MAX_CODE_BITS - rootBits));
+}
+static_assert(2 * LITERAL_LOOKUP_BITS >= MAX_CODE_BITS && 2 * DISTANCE_LOOKUP_BITS >= MAX_CODE_BITS);
+
 // Pool sizes: the literal/length table (the code-length table is built there first), the
 // distance table, and the two fixed-code tables.
-inline constexpr unsigned LITERAL_POOL_SIZE = 800;
-inline constexpr unsigned DISTANCE_POOL_SIZE = 150;
+inline constexpr unsigned LITERAL_POOL_SIZE = TableCapacity(286, LITERAL_LOOKUP_BITS);
+inline constexpr unsigned DISTANCE_POOL_SIZE = TableCapacity(30, DISTANCE_LOOKUP_BITS);
 inline constexpr unsigned FIXED_LITERAL_POOL_SIZE = 520;
 inline constexpr unsigned FIXED_DISTANCE_POOL_SIZE = 32;
-
-// Primary lookup bits of the three kinds of table.
-inline constexpr unsigned CODE_LENGTH_LOOKUP_BITS = 7;
-inline constexpr unsigned LITERAL_LOOKUP_BITS = 9;
-inline constexpr unsigned DISTANCE_LOOKUP_BITS = 6;
 
 struct HuffmanTable {
     const TableEntry* entries = nullptr;

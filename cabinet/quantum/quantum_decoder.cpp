@@ -56,9 +56,8 @@ struct BitInput {
     }
     // k raw bits (k <= 32), first bit most significant.
     uint32_t Bits(int k) {
-        if (k == 0) return 0;
         if (bits < k) Refill();
-        const auto v = static_cast<uint32_t>(buffer >> (64 - k));
+        const auto v = static_cast<uint32_t>((buffer >> 32) >> (32 - k));  // 0 for k == 0
         buffer <<= k;
         bits -= k;
         return v;
@@ -66,6 +65,24 @@ struct BitInput {
     // True once a bit from beyond the block has been consumed.
     bool Exhausted() const { return paddingBits > static_cast<uint32_t>(bits); }
 };
+
+// The arithmetic decoder's state: the interval [low, high] and the code, 16-bit values.
+struct Coder {
+    uint32_t low;
+    uint32_t high;
+    uint32_t code;
+    BitInput in;
+};
+constexpr uint32_t CODE_MASK = 0xFFFF;
+constexpr uint32_t CODE_TOP_BIT = 0x8000;
+constexpr int CODE_BITS = 16;
+
+// Selectors 0 to 3 choose a literal model of 64 bytes each; 4 and 5 code matches of 3 and 4
+// bytes, 6 a longer one.
+constexpr uint32_t LITERAL_SELECTORS = 4;
+constexpr uint32_t LITERALS_PER_MODEL = 64;
+constexpr uint32_t SELECTOR_LENGTH_3 = 4;
+constexpr uint32_t SELECTOR_LENGTH_4 = 5;
 
 struct QuantumHandle {
     uint32_t signature;
@@ -85,40 +102,34 @@ struct QuantumHandle {
     uint8_t* output;
     uint32_t produced;
     uint32_t remaining;
-    uint16_t low, high, code;
-    BitInput in;
+    Coder coder;
     bool matchOverrun;
     bool windowFileFailed;
 
     Model models[quantum::kModelCount];
 };
 
-// --- the arithmetic coder --------------------------------------------------------------
+// --- the arithmetic coder ---------------------------------------------------------------
 
 // Shifts while the top bits of low and high agree, then while the interval straddles the
 // middle (low 01..., high 10...), which flips the code's second bit before each shift. Both
 // runs are taken in one step each: k agreeing top bits are the leading zeros of low ^ high;
 // k straddling steps are the ones of low & ~high from bit 14 down, and together they clear
-// low's top bit, set high's, and flip the code's top bit once.
+// low's top bit, set high's, and flip the code's top bit once. The code takes the bits of
+// both runs in one read.
 inline int LeadingZeros16(uint32_t v) { return std::countl_zero(static_cast<uint16_t>(v)); }
 
-inline void Renormalise(QuantumHandle& q) {
-    uint32_t low = q.low, high = q.high, code = q.code;
-    int k = LeadingZeros16((low ^ high) & 0xFFFF);
-    if (k > 0) {
-        low = (low << k) & 0xFFFF;
-        high = ((high << k) | ((1u << k) - 1)) & 0xFFFF;
-        code = ((code << k) | q.in.Bits(k)) & 0xFFFF;
-    }
-    k = LeadingZeros16(~((low & ~high) << 1));
-    if (k > 0) {
-        low = (low << k) & 0x7FFF;
-        high = (((high << k) | ((1u << k) - 1)) & 0xFFFF) | 0x8000;
-        code = (((code << k) | q.in.Bits(k)) & 0xFFFF) ^ 0x8000;
-    }
-    q.low = static_cast<uint16_t>(low);
-    q.high = static_cast<uint16_t>(high);
-    q.code = static_cast<uint16_t>(code);
+inline void Renormalise(Coder& c) {
+    const uint32_t low = c.low, high = c.high;
+    // After the agreeing bits are shifted out, low & ~high is (low & ~high) shifted alike:
+    // the bits shifted in are 0 in low.
+    const int agree = LeadingZeros16(low ^ high);
+    const int straddle = LeadingZeros16(~((low & ~high) << (agree + 1)));
+    const int k = agree + straddle;
+    const uint32_t top = straddle > 0 ? CODE_TOP_BIT : 0;
+    c.low = (low << k) & CODE_MASK & ~top;
+    c.high = (((high << k) | ((1u << k) - 1)) & CODE_MASK) | top;
+    c.code = (((c.code << k) | c.in.Bits(k)) & CODE_MASK) ^ top;
 }
 
 // Division by a model's total as a multiplication: for d < 4096 and a <= d * 65536,
@@ -138,11 +149,17 @@ inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
     return static_cast<uint32_t>((a * kReciprocals.of[total]) >> 40);
 }
 
+// range * ceil(2^40 / total), so that (f * scale) >> 40 is (f * range) / total for every
+// f <= total with one multiplication once f is known: f * ceil(2^40 / total) stays within
+// 2^40 + total, and times range < 2^17 within 64 bits.
+inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * kReciprocals.of[total]; }
+inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
+
 // Finds the entry whose range holds the code: the first i with cumFreq[i + 1] <= target,
 // where target = ((code - low + 1) * total - 1) / range taken as a signed 16-bit value.
 // Every entry passed over gets its increment on the way, as the model update wants.
 inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t range) {
-    uint32_t* cf = m.cumFreq;
+    uint16_t* cf = m.cumFreq;
     const int last = m.count - 1;
     const uint32_t total = cf[0];
     int i = 0;
@@ -163,18 +180,24 @@ inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t ran
     return i;
 }
 
-inline uint32_t DecodeSymbol(QuantumHandle& q, Model& m) {
+inline uint32_t DecodeSymbol(Coder& c, Model& m) {
     const uint32_t total = m.cumFreq[0];
-    const uint32_t low = q.low;
-    const uint32_t range = static_cast<uint32_t>(q.high) - low + 1;
-    const int i = FindEntryAndCount(m, q.code, low, range);
+    const uint32_t low = c.low;
+    const uint32_t range = c.high - low + 1;
+    const uint64_t scale = ScaleOf(range, total);  // while the entry is searched
+    const int i = FindEntryAndCount(m, c.code, low, range);
     const uint32_t symbol = m.symbol[i];
     const uint32_t upper = m.cumFreq[i];
-    m.cumFreq[i] = upper + quantum::kIncrement;
-    q.high = static_cast<uint16_t>(low + DivideByTotal(upper * range, total) - 1);
-    q.low = static_cast<uint16_t>(low + DivideByTotal(m.cumFreq[i + 1] * range, total));
-    Renormalise(q);
-    if (m.cumFreq[0] > quantum::kRescaleAbove) quantum::RescaleModel(m);
+    m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::kIncrement);
+    if (range <= CODE_MASK + 1) [[likely]] {
+        c.high = (low + Scaled(upper, scale) - 1) & CODE_MASK;
+        c.low = (low + Scaled(m.cumFreq[i + 1], scale)) & CODE_MASK;
+    } else {  // a damaged interval (high below low): the products wrap in 32 bits
+        c.high = (low + DivideByTotal(upper * range, total) - 1) & CODE_MASK;
+        c.low = (low + DivideByTotal(m.cumFreq[i + 1] * range, total)) & CODE_MASK;
+    }
+    Renormalise(c);
+    if (m.cumFreq[0] > quantum::kRescaleAbove) [[unlikely]] quantum::RescaleModel(m);
     return symbol;
 }
 
@@ -182,24 +205,25 @@ inline uint32_t DecodeSymbol(QuantumHandle& q, Model& m) {
 // The frame is decoded straight into the output; window bytes from before the frame are
 // read from the window, and the frame's bytes go into the window when it ends.
 
-inline void MemoryLiteral(QuantumHandle& q, uint8_t byte) {
-    q.output[q.produced++] = byte;
-    --q.remaining;
-    ++q.outputPosition;
-}
+static_assert(kTables.lengthBase[quantum::kLengthSlots - 1] + quantum::kLongMatchMin < (1u << quantum::kMinWindowBits));
 
-void MemoryMatch(QuantumHandle& q, uint32_t offset, uint32_t length) {
-    uint8_t* out = q.output + q.produced;
+// Copies a match of `length` bytes from `offset` back to output[produced]; `position` is the
+// output's position in the stream.
+void MemoryMatch(const QuantumHandle& q, uint8_t* output, uint32_t produced, uint32_t position,
+                 uint32_t offset, uint32_t length) {
+    uint8_t* out = output + produced;
     uint32_t n = length;
-    if (offset > q.produced) {
+    if (offset > produced) {
         // The first bytes come from the window, before the frame began.
-        uint32_t fromWindow = offset - q.produced;
+        uint32_t fromWindow = offset - produced;
         if (fromWindow > n) fromWindow = n;
-        uint32_t source = (q.outputPosition - offset) & q.windowMask;
-        for (uint32_t k = 0; k < fromWindow; ++k) {
-            *out++ = q.window[source];
-            source = (source + 1) & q.windowMask;
-        }
+        // A match is shorter than the smallest window, so the bytes lie in at most two
+        // runs: up to the window's end, then from its start.
+        const uint32_t source = (position - offset) & q.windowMask;
+        const uint32_t first = fromWindow < q.windowSize - source ? fromWindow : q.windowSize - source;
+        std::memcpy(out, q.window + source, first);
+        std::memcpy(out + first, q.window, fromWindow - first);
+        out += fromWindow;
         n -= fromWindow;
     }
     const uint8_t* from = out - offset;
@@ -208,9 +232,6 @@ void MemoryMatch(QuantumHandle& q, uint32_t offset, uint32_t length) {
     } else {
         for (uint32_t k = 0; k < n; ++k) out[k] = from[k];
     }
-    q.produced += length;
-    q.remaining -= length;
-    q.outputPosition += length;
 }
 
 // Puts the bytes produced in this frame into the window.
@@ -298,40 +319,75 @@ void FileMatch(QuantumHandle& q, uint32_t offset, uint32_t length) {
 
 // --- frames ------------------------------------------------------------------------------
 
+// The coder and the frame's counters are local while items are decoded, so that they stay
+// in registers while output bytes are written; file mode hands the counters to its page
+// functions and back.
 template <bool kFileMode>
 void DecodeItems(QuantumHandle& q) {
     Model* models = q.models;
-    while (q.remaining != 0 && !q.in.Exhausted()) {
-        const uint32_t selector = DecodeSymbol(q, models[quantum::kSelector]);
-        if (selector < 4) {
-            const uint32_t t = DecodeSymbol(q, models[quantum::kLiteral0 + selector]);
-            const auto byte = static_cast<uint8_t>(t + 64 * selector);
-            if constexpr (kFileMode) FileLiteral(q, byte); else MemoryLiteral(q, byte);
+    Coder c = q.coder;
+    uint8_t* const output = q.output;
+    uint32_t produced = q.produced, remaining = q.remaining, position = q.outputPosition;
+    const auto handOver = [&] {
+        q.produced = produced;
+        q.remaining = remaining;
+        q.outputPosition = position;
+    };
+    const auto takeBack = [&] {
+        produced = q.produced;
+        remaining = q.remaining;
+        position = q.outputPosition;
+    };
+    while (remaining != 0 && !c.in.Exhausted()) {
+        const uint32_t selector = DecodeSymbol(c, models[quantum::kSelector]);
+        if (selector < LITERAL_SELECTORS) {
+            const uint32_t t = DecodeSymbol(c, models[quantum::kLiteral0 + selector]);
+            const auto byte = static_cast<uint8_t>(t + LITERALS_PER_MODEL * selector);
+            if constexpr (kFileMode) {
+                handOver();
+                FileLiteral(q, byte);
+                takeBack();
+            } else {
+                output[produced++] = byte;
+                --remaining;
+                ++position;
+            }
             continue;
         }
         uint32_t length;
         int positionModel;
-        if (selector == 4) {
+        if (selector == SELECTOR_LENGTH_3) {
             length = 3;
             positionModel = quantum::kPosition3;
-        } else if (selector == 5) {
+        } else if (selector == SELECTOR_LENGTH_4) {
             length = 4;
             positionModel = quantum::kPosition4;
         } else {
-            const uint32_t slot = DecodeSymbol(q, models[quantum::kLength]);
-            length = kTables.lengthBase[slot] + q.in.Bits(kTables.lengthExtra[slot]) +
+            const uint32_t slot = DecodeSymbol(c, models[quantum::kLength]);
+            length = kTables.lengthBase[slot] + c.in.Bits(kTables.lengthExtra[slot]) +
                      quantum::kLongMatchMin;
             positionModel = quantum::kPositionLong;
         }
-        const uint32_t slot = DecodeSymbol(q, models[positionModel]);
-        const uint32_t offset = kTables.positionBase[slot] + q.in.Bits(kTables.positionExtra[slot]) + 1;
-        if (length > q.remaining) {  // a match never crosses the end of a frame
+        const uint32_t slot = DecodeSymbol(c, models[positionModel]);
+        const uint32_t offset = kTables.positionBase[slot] + c.in.Bits(kTables.positionExtra[slot]) + 1;
+        if (length > remaining) {  // a match never crosses the end of a frame
             q.matchOverrun = true;
-            q.remaining = 0;
+            remaining = 0;
             break;
         }
-        if constexpr (kFileMode) FileMatch(q, offset, length); else MemoryMatch(q, offset, length);
+        if constexpr (kFileMode) {
+            handOver();
+            FileMatch(q, offset, length);
+            takeBack();
+        } else {
+            MemoryMatch(q, output, produced, position, offset, length);
+            produced += length;
+            remaining -= length;
+            position += length;
+        }
     }
+    handOver();
+    q.coder = c;
 }
 
 bool DecodeFrame(QuantumHandle& q, const uint8_t* input, uint32_t inputSize, uint8_t* output,
@@ -340,10 +396,11 @@ bool DecodeFrame(QuantumHandle& q, const uint8_t* input, uint32_t inputSize, uin
     q.produced = 0;
     q.remaining = size;
     q.matchOverrun = false;
-    q.in.Start(input, inputSize);
-    q.low = 0;
-    q.high = 0xFFFF;
-    q.code = static_cast<uint16_t>(q.in.Bits(16));
+    Coder& c = q.coder;
+    c.in.Start(input, inputSize);
+    c.low = 0;
+    c.high = CODE_MASK;
+    c.code = c.in.Bits(CODE_BITS);
     const uint32_t frameStart = q.outputPosition;
     if (q.window != nullptr) {
         DecodeItems<false>(q);
@@ -352,7 +409,7 @@ bool DecodeFrame(QuantumHandle& q, const uint8_t* input, uint32_t inputSize, uin
         // After a window-file failure nothing is decoded until the next reset.
         DecodeItems<true>(q);
     }
-    return !q.in.Exhausted() && !q.matchOverrun && !q.windowFileFailed;
+    return !c.in.Exhausted() && !q.matchOverrun && !q.windowFileFailed;
 }
 
 // --- the interface -----------------------------------------------------------------------

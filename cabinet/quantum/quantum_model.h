@@ -9,6 +9,7 @@ namespace quantum {
 inline constexpr int kMaxSymbols = 64;
 inline constexpr uint32_t kRescaleAbove = 3800;  // a model's total above this is rescaled
 inline constexpr uint32_t kIncrement = 8;        // added per coded symbol
+static_assert(kRescaleAbove + kIncrement < 0x8000);
 inline constexpr int kFirstRebuild = 4;          // the 4th rescale after a reset rebuilds
 inline constexpr int kRebuildEvery = 50;         // then every 50th
 
@@ -19,20 +20,23 @@ inline constexpr int kMaxWindowBits = 21;
 inline constexpr uint32_t kFrameSize = 0x8000;
 
 // One model: entries sorted so that the cumulative frequencies strictly decrease; entry
-// `count` is a sentinel with cumulative frequency 0, entry 0 holds the total.
+// `count` is a sentinel with cumulative frequency 0, entry 0 holds the total. The entries
+// past the sentinel stay 0, so that the decoder may scan whole groups of entries. A total
+// never exceeds kRescaleAbove + kIncrement, so every cumulative frequency fits 15 bits.
 struct Model {
     int count = 0;
     int countdown = 0;
-    uint32_t cumFreq[kMaxSymbols + 1] = {};
-    uint32_t symbol[kMaxSymbols + 1] = {};
+    uint16_t cumFreq[kMaxSymbols + 1] = {};
+    uint8_t symbol[kMaxSymbols + 1] = {};
 };
 
 inline void InitModel(Model& m, int count) {
+    m = Model{};
     m.count = count;
     m.countdown = kFirstRebuild;
     for (int i = 0; i <= count; ++i) {
-        m.cumFreq[i] = static_cast<uint32_t>(count - i);
-        m.symbol[i] = static_cast<uint32_t>(i);
+        m.cumFreq[i] = static_cast<uint16_t>(count - i);
+        m.symbol[i] = static_cast<uint8_t>(i);
     }
 }
 
@@ -49,20 +53,20 @@ inline void RebuildModel(Model& m) {
                 const uint32_t f = freq[i];
                 freq[i] = freq[j];
                 freq[j] = f;
-                const uint32_t s = m.symbol[i];
+                const uint8_t s = m.symbol[i];
                 m.symbol[i] = m.symbol[j];
                 m.symbol[j] = s;
             }
         }
     }
-    for (int i = n - 1; i >= 0; --i) m.cumFreq[i] = freq[i] + m.cumFreq[i + 1];
+    for (int i = n - 1; i >= 0; --i) m.cumFreq[i] = static_cast<uint16_t>(freq[i] + m.cumFreq[i + 1]);
 }
 
 inline void RescaleModel(Model& m) {
     if (--m.countdown != 0) {
         for (int i = m.count - 1; i >= 0; --i) {
             m.cumFreq[i] >>= 1;
-            if (m.cumFreq[i] <= m.cumFreq[i + 1]) m.cumFreq[i] = m.cumFreq[i + 1] + 1;
+            if (m.cumFreq[i] <= m.cumFreq[i + 1]) m.cumFreq[i] = static_cast<uint16_t>(m.cumFreq[i + 1] + 1);
         }
         return;
     }
@@ -72,7 +76,7 @@ inline void RescaleModel(Model& m) {
 
 // After the symbol at entry `index` has been coded.
 inline void UpdateModel(Model& m, int index) {
-    for (int i = 0; i <= index; ++i) m.cumFreq[i] += kIncrement;
+    for (int i = 0; i <= index; ++i) m.cumFreq[i] = static_cast<uint16_t>(m.cumFreq[i] + kIncrement);
     if (m.cumFreq[0] > kRescaleAbove) RescaleModel(m);
 }
 

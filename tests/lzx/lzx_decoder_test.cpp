@@ -2,10 +2,13 @@
 // format's corner cases, and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "builder/lzx/lzx_bit_writer.h"
 #include "builder/lzx/lzx_huffman.h"
+#include "cabinet/lzx/lzx_decode_table.h"
 #include "cabinet/lzx/lzx_format.h"
 #include "lzx_test_support.h"
 
@@ -161,6 +164,53 @@ TEST(LzxDecoder, E8TranslationRules) {
 // A verbatim block whose matches use the repeated offset R0 = window size (from an
 // uncompressed block's header) reproduces the bytes written one window earlier; its length
 // tree is all zeros and costs no bits.
+// Complete codes with as many codes of the greatest length below primary entries of their
+// own as the alphabet allows (groups of TableBits + 1, ..., deepest, deepest bits filling
+// one prefix each), the rest of the code space filled by short codes. Every symbol written
+// must decode, whatever comes before and after it.
+template <int TableBits, int Symbols>
+void CheckDeepCode(int deepest) {
+    auto table = std::make_unique<lzx::DecodeTable<TableBits, Symbols>>();
+    std::vector<uint8_t> lengths;
+    const int groupSize = deepest - TableBits + 1;
+    int groups = 0;
+    while ((groups + 1) * groupSize + TableBits <= Symbols) {
+        for (int l = TableBits + 1; l <= deepest; ++l) lengths.push_back(static_cast<uint8_t>(l));
+        lengths.push_back(static_cast<uint8_t>(deepest));
+        ++groups;
+    }
+    const uint32_t rest = (1u << TableBits) - static_cast<uint32_t>(groups);
+    for (int bit = 0; bit < TableBits; ++bit)
+        if (rest & (1u << bit)) lengths.push_back(static_cast<uint8_t>(TableBits - bit));
+    ASSERT_LE(lengths.size(), static_cast<size_t>(Symbols));
+    lengths.resize(Symbols, 0);
+    std::copy(lengths.begin(), lengths.end(), table->lengths);
+    ASSERT_TRUE(table->Build(Symbols));
+
+    std::vector<uint16_t> codes(Symbols);
+    builder::lzx::BuildCodes(lengths, codes);
+    std::vector<int> sent;
+    for (int s = 0; s < Symbols; ++s)
+        if (lengths[s] != 0) sent.push_back(s);
+    for (int s = Symbols - 1; s >= 0; --s)
+        if (lengths[s] != 0) sent.push_back(s);
+    Bytes stream;
+    BitWriter w(stream);
+    for (int s : sent) w.Write(codes[s], lengths[s]);
+    w.Flush();
+    lzx::BitReader in;
+    in.Start(stream.data(), static_cast<uint32_t>(stream.size()), 0);
+    for (int s : sent) ASSERT_EQ(table->Decode(in), s) << groups << " deep groups";
+    EXPECT_FALSE(in.Overrun());
+}
+
+TEST(LzxDecodeTable, DeepestCodesDecode) {
+    CheckDeepCode<12, lzx::MAIN_SYMBOLS_MAX>(lzx::MAX_CODE_LENGTH);
+    CheckDeepCode<10, lzx::LENGTH_SYMBOLS>(lzx::MAX_CODE_LENGTH);
+    CheckDeepCode<10, lzx::PRETREE_SYMBOLS>(15);  // pretree lengths have 4 bits
+    CheckDeepCode<7, lzx::ALIGNED_SYMBOLS>(7);    // aligned lengths have 3 bits
+}
+
 TEST(LzxDecoder, MatchAtWindowDistanceAndEmptyLengthTree) {
     constexpr uint32_t window = 1u << 15;
     const Bytes history = Random(window, 3);

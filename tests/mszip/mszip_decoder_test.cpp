@@ -338,4 +338,66 @@ TEST(HuffmanTable, FailsWhenThePoolIsTooSmall) {
                                           mszip::Alphabet::Distance, 6, pool.data(), 135, &table));
 }
 
+TEST(HuffmanTable, TheDeepestCodesFitThePools) {
+    // Complete codes that put as many 15-bit codes as the alphabets allow below primary
+    // entries of their own: the pools must hold them (the decoder's tables are never built
+    // anywhere else), and every code must decode to its symbol.
+    struct Case {
+        const char* name;
+        mszip::Alphabet alphabet;
+        unsigned lookupBits, capacity;
+        std::vector<uint8_t> lengths;
+    };
+    std::vector<Case> cases;
+    {
+        // 55 groups of 12, 13, 14, 15, 15 bits, each filling one 11-bit prefix; the rest of
+        // the code space by one code per set bit of 2048 - 55.
+        std::vector<uint8_t> lengths;
+        for (int g = 0; g < 55; ++g)
+            for (uint8_t l : {12, 13, 14, 15, 15}) lengths.push_back(l);
+        for (unsigned bit = 0; bit < 11; ++bit)
+            if ((2048 - 55) & (1u << bit)) lengths.push_back(static_cast<uint8_t>(11 - bit));
+        lengths.resize(286, 0);
+        cases.push_back({"literal", mszip::Alphabet::LiteralLength, mszip::LITERAL_LOOKUP_BITS,
+                         mszip::LITERAL_POOL_SIZE, lengths});
+    }
+    {
+        std::vector<uint8_t> lengths;
+        for (uint8_t l = 1; l <= 15; ++l) lengths.push_back(l);
+        lengths.push_back(15);
+        lengths.resize(30, 0);
+        cases.push_back({"distance", mszip::Alphabet::Distance, mszip::DISTANCE_LOOKUP_BITS,
+                         mszip::DISTANCE_POOL_SIZE, lengths});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<mszip::TableEntry> pool(c.capacity);
+        mszip::HuffmanTable table;
+        ASSERT_TRUE(mszip::BuildHuffmanTable(c.lengths.data(), static_cast<unsigned>(c.lengths.size()), c.alphabet,
+                                             c.lookupBits, pool.data(), c.capacity, &table));
+        // Canonical codes, fed least significant bit first as a deflate stream carries them;
+        // every code ends in one primary entry or one sub-table entry below it.
+        unsigned code = 0;
+        int decoded = 0;
+        for (unsigned length = 1; length <= 15; ++length, code <<= 1) {
+            for (size_t symbol = 0; symbol < c.lengths.size(); ++symbol) {
+                if (c.lengths[symbol] != length) continue;
+                unsigned reversed = 0;
+                for (unsigned i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+                ++code;
+                mszip::TableEntry entry = table.entries[reversed & ((1u << table.rootBits) - 1)];
+                unsigned used = 0;
+                if (mszip::IsLink(entry.op)) {
+                    used = entry.bits;
+                    entry = table.entries[entry.value + ((reversed >> used) & ((1u << (entry.op - mszip::OP_LITERAL)) - 1))];
+                    ASSERT_FALSE(mszip::IsLink(entry.op)) << "symbol " << symbol;
+                }
+                EXPECT_EQ(used + entry.bits, length) << "symbol " << symbol;
+                ++decoded;
+            }
+        }
+        EXPECT_GT(decoded, 15);
+    }
+}
+
 }  // namespace
