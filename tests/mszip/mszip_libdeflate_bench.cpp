@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         z.next_out = b.mszip.data() + 2;
         z.avail_out = static_cast<uInt>(b.mszip.size() - 2);
         if (deflate(&z, Z_FINISH) != Z_STREAM_END) return 1;
-        b.mszip.resize(b.mszip.size() - z.avail_out);
+        b.mszip.resize(2 + z.total_out);
         compressed += b.mszip.size() - 2;
         blocks.push_back(std::move(b));
     }
