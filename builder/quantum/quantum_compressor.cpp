@@ -33,14 +33,14 @@ uint32_t PositionSlot(uint32_t offset) {
 }
 
 struct LengthSlots {
-    uint8_t slot[MAX_MATCH - quantum::kLongMatchMin + 1];
+    uint8_t slot[MAX_MATCH - quantum::LONG_MATCH_MIN + 1];
 };
 
 constexpr LengthSlots MakeLengthSlots() {
     LengthSlots t{};
     int s = 0;
-    for (uint32_t v = 0; v <= MAX_MATCH - quantum::kLongMatchMin; ++v) {
-        while (s + 1 < quantum::kLengthSlots && quantum::kTables.lengthBase[s + 1] <= v) ++s;
+    for (uint32_t v = 0; v <= MAX_MATCH - quantum::LONG_MATCH_MIN; ++v) {
+        while (s + 1 < quantum::LENGTH_SLOTS && quantum::TABLES.lengthBase[s + 1] <= v) ++s;
         t.slot[v] = static_cast<uint8_t>(s);
     }
     return t;
@@ -62,9 +62,9 @@ private:
     // Rough cost in bits of a match, against 8 bits a literal; enough to choose.
     static int MatchCost(uint32_t length, uint32_t offset) {
         const uint32_t slot = PositionSlot(offset);
-        int cost = 3 + 4 + quantum::kTables.positionExtra[slot];
-        if (length >= quantum::kLongMatchMin)
-            cost += 3 + quantum::kTables.lengthExtra[LENGTH_SLOT_OF.slot[length - quantum::kLongMatchMin]];
+        int cost = 3 + 4 + quantum::TABLES.positionExtra[slot];
+        if (length >= quantum::LONG_MATCH_MIN)
+            cost += 3 + quantum::TABLES.lengthExtra[LENGTH_SLOT_OF.slot[length - quantum::LONG_MATCH_MIN]];
         return cost;
     }
     static int Gain(const Match& m) {
@@ -77,7 +77,7 @@ private:
     int windowBits_;
     int depth_;
     uint32_t reach3_ = 0, reach4_ = 0;
-    quantum::Model models_[quantum::kModelCount];
+    quantum::Model models_[quantum::MODEL_COUNT];
 };
 
 Match QuantumCompressor::BestMatch(const MatchFinder& finder, uint32_t pos, uint32_t maxLength) const {
@@ -100,26 +100,26 @@ Match QuantumCompressor::BestMatch(const MatchFinder& finder, uint32_t pos, uint
 
 void QuantumCompressor::EncodeLiteral(FrameEncoder& enc, uint8_t byte) {
     const uint32_t model = byte >> 6;
-    enc.EncodeSymbol(models_[quantum::kSelector], model);
-    enc.EncodeSymbol(models_[quantum::kLiteral0 + model], byte & 63);
+    enc.EncodeSymbol(models_[quantum::SELECTOR], model);
+    enc.EncodeSymbol(models_[quantum::LITERAL_0 + model], byte & 63);
 }
 
 void QuantumCompressor::EncodeMatch(FrameEncoder& enc, const Match& m) {
-    const auto& t = quantum::kTables;
+    const auto& t = quantum::TABLES;
     int positionModel;
     if (m.length == 3) {
-        enc.EncodeSymbol(models_[quantum::kSelector], 4);
-        positionModel = quantum::kPosition3;
+        enc.EncodeSymbol(models_[quantum::SELECTOR], 4);
+        positionModel = quantum::POSITION_3;
     } else if (m.length == 4) {
-        enc.EncodeSymbol(models_[quantum::kSelector], 5);
-        positionModel = quantum::kPosition4;
+        enc.EncodeSymbol(models_[quantum::SELECTOR], 5);
+        positionModel = quantum::POSITION_4;
     } else {
-        enc.EncodeSymbol(models_[quantum::kSelector], 6);
-        const uint32_t v = m.length - quantum::kLongMatchMin;
+        enc.EncodeSymbol(models_[quantum::SELECTOR], 6);
+        const uint32_t v = m.length - quantum::LONG_MATCH_MIN;
         const uint32_t slot = LENGTH_SLOT_OF.slot[v];
-        enc.EncodeSymbol(models_[quantum::kLength], slot);
+        enc.EncodeSymbol(models_[quantum::LENGTH], slot);
         enc.RawBits(v - t.lengthBase[slot], t.lengthExtra[slot]);
-        positionModel = quantum::kPositionLong;
+        positionModel = quantum::POSITION_LONG;
     }
     const uint32_t slot = PositionSlot(m.offset);
     enc.EncodeSymbol(models_[positionModel], slot);
@@ -129,7 +129,7 @@ void QuantumCompressor::EncodeMatch(FrameEncoder& enc, const Match& m) {
 bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
                                        std::vector<CompressedBlock>& blocks, std::string& error) {
     blocks.clear();
-    if (data.size() > UINT32_MAX - quantum::kFrameSize) {
+    if (data.size() > UINT32_MAX - quantum::FRAME_SIZE) {
         error = "folder too large for Quantum";
         return false;
     }
@@ -142,8 +142,8 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
     MatchFinder finder(data, maxOffset, depth_);
     const auto size = static_cast<uint32_t>(data.size());
 
-    for (uint32_t frameStart = 0; frameStart < size; frameStart += quantum::kFrameSize) {
-        const uint32_t frameEnd = std::min(size, frameStart + quantum::kFrameSize);
+    for (uint32_t frameStart = 0; frameStart < size; frameStart += quantum::FRAME_SIZE) {
+        const uint32_t frameEnd = std::min(size, frameStart + quantum::FRAME_SIZE);
         CompressedBlock block;
         block.uncompressedSize = static_cast<uint16_t>(frameEnd - frameStart);
         block.data.reserve(block.uncompressedSize + block.uncompressedSize / 8 + 16);

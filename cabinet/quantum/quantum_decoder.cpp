@@ -16,9 +16,9 @@
 namespace {
 
 using quantum::Model;
-using quantum::kTables;
+using quantum::TABLES;
 
-constexpr uint32_t kInputAllowance = 10240;
+constexpr uint32_t INPUT_ALLOWANCE = 10240;
 
 // Bits of one block, most significant bit of each byte first. Past the block's last byte
 // it supplies 0 bits and remembers that it did.
@@ -106,7 +106,7 @@ struct QuantumHandle {
     bool matchOverrun;
     bool windowFileFailed;
 
-    Model models[quantum::kModelCount];
+    Model models[quantum::MODEL_COUNT];
 };
 
 // --- the arithmetic coder ---------------------------------------------------------------
@@ -142,17 +142,17 @@ constexpr Reciprocals MakeReciprocals() {
     for (uint64_t d = 1; d < 4096; ++d) r.of[d] = ((uint64_t{1} << 40) + d - 1) / d;
     return r;
 }
-constexpr Reciprocals kReciprocals = MakeReciprocals();
-static_assert(quantum::kRescaleAbove + quantum::kIncrement < 4096);
+constexpr Reciprocals RECIPROCALS = MakeReciprocals();
+static_assert(quantum::RESCALE_ABOVE + quantum::INCREMENT < 4096);
 
 inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
-    return static_cast<uint32_t>((a * kReciprocals.of[total]) >> 40);
+    return static_cast<uint32_t>((a * RECIPROCALS.of[total]) >> 40);
 }
 
 // range * ceil(2^40 / total), so that (f * scale) >> 40 is (f * range) / total for every
 // f <= total with one multiplication once f is known: f * ceil(2^40 / total) stays within
 // 2^40 + total, and times range < 2^17 within 64 bits.
-inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * kReciprocals.of[total]; }
+inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * RECIPROCALS.of[total]; }
 inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
 
 // Finds the entry whose range holds the code: the first i with cumFreq[i + 1] <= target,
@@ -169,14 +169,14 @@ inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t ran
         // cumFreq * range <= (code - low + 1) * total - 1, so no division is needed.
         // The sentinel's 0 ends the search at the last entry at the latest.
         const uint32_t scaled = (code - low + 1) * total - 1;
-        while (cf[i + 1] * range > scaled) cf[i++] += quantum::kIncrement;
+        while (cf[i + 1] * range > scaled) cf[i++] += quantum::INCREMENT;
         return i;
     }
     // Damaged data: the code lies below the interval. The target wraps as it would in 32
     // and then 16 bits; one below every entry stops at the last real one.
     const int target =
         static_cast<int16_t>(static_cast<uint16_t>(((code - low + 1) * total - 1) / range));
-    while (i < last && static_cast<int>(cf[i + 1]) > target) cf[i++] += quantum::kIncrement;
+    while (i < last && static_cast<int>(cf[i + 1]) > target) cf[i++] += quantum::INCREMENT;
     return i;
 }
 
@@ -188,7 +188,7 @@ inline uint32_t DecodeSymbol(Coder& c, Model& m) {
     const int i = FindEntryAndCount(m, c.code, low, range);
     const uint32_t symbol = m.symbol[i];
     const uint32_t upper = m.cumFreq[i];
-    m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::kIncrement);
+    m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::INCREMENT);
     if (range <= CODE_MASK + 1) [[likely]] {
         c.high = (low + Scaled(upper, scale) - 1) & CODE_MASK;
         c.low = (low + Scaled(m.cumFreq[i + 1], scale)) & CODE_MASK;
@@ -197,7 +197,7 @@ inline uint32_t DecodeSymbol(Coder& c, Model& m) {
         c.low = (low + DivideByTotal(m.cumFreq[i + 1] * range, total)) & CODE_MASK;
     }
     Renormalise(c);
-    if (m.cumFreq[0] > quantum::kRescaleAbove) [[unlikely]] quantum::RescaleModel(m);
+    if (m.cumFreq[0] > quantum::RESCALE_ABOVE) [[unlikely]] quantum::RescaleModel(m);
     return symbol;
 }
 
@@ -205,7 +205,7 @@ inline uint32_t DecodeSymbol(Coder& c, Model& m) {
 // The frame is decoded straight into the output; window bytes from before the frame are
 // read from the window, and the frame's bytes go into the window when it ends.
 
-static_assert(kTables.lengthBase[quantum::kLengthSlots - 1] + quantum::kLongMatchMin < (1u << quantum::kMinWindowBits));
+static_assert(TABLES.lengthBase[quantum::LENGTH_SLOTS - 1] + quantum::LONG_MATCH_MIN < (1u << quantum::MIN_WINDOW_BITS));
 
 // Copies a match of `length` bytes from `offset` back to output[produced]; `position` is the
 // output's position in the stream.
@@ -322,7 +322,7 @@ void FileMatch(QuantumHandle& q, uint32_t offset, uint32_t length) {
 // The coder and the frame's counters are local while items are decoded, so that they stay
 // in registers while output bytes are written; file mode hands the counters to its page
 // functions and back.
-template <bool kFileMode>
+template <bool FILE_MODE>
 void DecodeItems(QuantumHandle& q) {
     Model* models = q.models;
     Coder c = q.coder;
@@ -339,11 +339,11 @@ void DecodeItems(QuantumHandle& q) {
         position = q.outputPosition;
     };
     while (remaining != 0 && !c.in.Exhausted()) {
-        const uint32_t selector = DecodeSymbol(c, models[quantum::kSelector]);
+        const uint32_t selector = DecodeSymbol(c, models[quantum::SELECTOR]);
         if (selector < LITERAL_SELECTORS) {
-            const uint32_t t = DecodeSymbol(c, models[quantum::kLiteral0 + selector]);
+            const uint32_t t = DecodeSymbol(c, models[quantum::LITERAL_0 + selector]);
             const auto byte = static_cast<uint8_t>(t + LITERALS_PER_MODEL * selector);
-            if constexpr (kFileMode) {
+            if constexpr (FILE_MODE) {
                 handOver();
                 FileLiteral(q, byte);
                 takeBack();
@@ -358,24 +358,24 @@ void DecodeItems(QuantumHandle& q) {
         int positionModel;
         if (selector == SELECTOR_LENGTH_3) {
             length = 3;
-            positionModel = quantum::kPosition3;
+            positionModel = quantum::POSITION_3;
         } else if (selector == SELECTOR_LENGTH_4) {
             length = 4;
-            positionModel = quantum::kPosition4;
+            positionModel = quantum::POSITION_4;
         } else {
-            const uint32_t slot = DecodeSymbol(c, models[quantum::kLength]);
-            length = kTables.lengthBase[slot] + c.in.Bits(kTables.lengthExtra[slot]) +
-                     quantum::kLongMatchMin;
-            positionModel = quantum::kPositionLong;
+            const uint32_t slot = DecodeSymbol(c, models[quantum::LENGTH]);
+            length = TABLES.lengthBase[slot] + c.in.Bits(TABLES.lengthExtra[slot]) +
+                     quantum::LONG_MATCH_MIN;
+            positionModel = quantum::POSITION_LONG;
         }
         const uint32_t slot = DecodeSymbol(c, models[positionModel]);
-        const uint32_t offset = kTables.positionBase[slot] + c.in.Bits(kTables.positionExtra[slot]) + 1;
+        const uint32_t offset = TABLES.positionBase[slot] + c.in.Bits(TABLES.positionExtra[slot]) + 1;
         if (length > remaining) {  // a match never crosses the end of a frame
             q.matchOverrun = true;
             remaining = 0;
             break;
         }
-        if constexpr (kFileMode) {
+        if constexpr (FILE_MODE) {
             handOver();
             FileMatch(q, offset, length);
             takeBack();
@@ -445,9 +445,9 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     if (maxUncompressed == nullptr || config == nullptr || compressedSize == nullptr)
         return DEC_BAD_PARAMETER;
     const uint32_t bits = config->window;
-    if (bits < quantum::kMinWindowBits || bits > quantum::kMaxWindowBits) return DEC_BAD_PARAMETER;
+    if (bits < quantum::MIN_WINDOW_BITS || bits > quantum::MAX_WINDOW_BITS) return DEC_BAD_PARAMETER;
     if (*maxUncompressed == 0 || *maxUncompressed > CAB_BLOCK_SIZE) *maxUncompressed = CAB_BLOCK_SIZE;
-    *compressedSize = *maxUncompressed + kInputAllowance;
+    *compressedSize = *maxUncompressed + INPUT_ALLOWANCE;
     if (handle == nullptr) return DEC_OK;
     if (callbacks == nullptr || callbacks->alloc == nullptr || callbacks->free == nullptr)
         return DEC_BAD_PARAMETER;

@@ -6,34 +6,34 @@
 
 namespace quantum {
 
-inline constexpr int kMaxSymbols = 64;
-inline constexpr uint32_t kRescaleAbove = 3800;  // a model's total above this is rescaled
-inline constexpr uint32_t kIncrement = 8;        // added per coded symbol
-static_assert(kRescaleAbove + kIncrement < 0x8000);
-inline constexpr int kFirstRebuild = 4;          // the 4th rescale after a reset rebuilds
-inline constexpr int kRebuildEvery = 50;         // then every 50th
+inline constexpr int MAX_SYMBOLS = 64;
+inline constexpr uint32_t RESCALE_ABOVE = 3800;  // a model's total above this is rescaled
+inline constexpr uint32_t INCREMENT = 8;        // added per coded symbol
+static_assert(RESCALE_ABOVE + INCREMENT < 0x8000);
+inline constexpr int FIRST_REBUILD = 4;          // the 4th rescale after a reset rebuilds
+inline constexpr int REBUILD_EVERY = 50;         // then every 50th
 
-inline constexpr int kLengthSlots = 27;
-inline constexpr int kPositionSlots = 42;
-inline constexpr int kMinWindowBits = 10;
-inline constexpr int kMaxWindowBits = 21;
-inline constexpr uint32_t kFrameSize = 0x8000;
+inline constexpr int LENGTH_SLOTS = 27;
+inline constexpr int POSITION_SLOTS = 42;
+inline constexpr int MIN_WINDOW_BITS = 10;
+inline constexpr int MAX_WINDOW_BITS = 21;
+inline constexpr uint32_t FRAME_SIZE = 0x8000;
 
 // One model: entries sorted so that the cumulative frequencies strictly decrease; entry
 // `count` is a sentinel with cumulative frequency 0, entry 0 holds the total. The entries
 // past the sentinel stay 0, so that the decoder may scan whole groups of entries. A total
-// never exceeds kRescaleAbove + kIncrement, so every cumulative frequency fits 15 bits.
+// never exceeds RESCALE_ABOVE + INCREMENT, so every cumulative frequency fits 15 bits.
 struct Model {
     int count = 0;
     int countdown = 0;
-    uint16_t cumFreq[kMaxSymbols + 1] = {};
-    uint8_t symbol[kMaxSymbols + 1] = {};
+    uint16_t cumFreq[MAX_SYMBOLS + 1] = {};
+    uint8_t symbol[MAX_SYMBOLS + 1] = {};
 };
 
 inline void InitModel(Model& m, int count) {
     m = Model{};
     m.count = count;
-    m.countdown = kFirstRebuild;
+    m.countdown = FIRST_REBUILD;
     for (int i = 0; i <= count; ++i) {
         m.cumFreq[i] = static_cast<uint16_t>(count - i);
         m.symbol[i] = static_cast<uint8_t>(i);
@@ -45,7 +45,7 @@ inline void InitModel(Model& m, int count) {
 // the cumulative frequencies again.
 inline void RebuildModel(Model& m) {
     const int n = m.count;
-    uint32_t freq[kMaxSymbols];
+    uint32_t freq[MAX_SYMBOLS];
     for (int i = 0; i < n; ++i) freq[i] = (m.cumFreq[i] - m.cumFreq[i + 1] + 1) >> 1;
     for (int i = 0; i + 1 < n; ++i) {
         for (int j = i + 1; j < n; ++j) {
@@ -70,37 +70,37 @@ inline void RescaleModel(Model& m) {
         }
         return;
     }
-    m.countdown = kRebuildEvery;
+    m.countdown = REBUILD_EVERY;
     RebuildModel(m);
 }
 
 // After the symbol at entry `index` has been coded.
 inline void UpdateModel(Model& m, int index) {
-    for (int i = 0; i <= index; ++i) m.cumFreq[i] = static_cast<uint16_t>(m.cumFreq[i] + kIncrement);
-    if (m.cumFreq[0] > kRescaleAbove) RescaleModel(m);
+    for (int i = 0; i <= index; ++i) m.cumFreq[i] = static_cast<uint16_t>(m.cumFreq[i] + INCREMENT);
+    if (m.cumFreq[0] > RESCALE_ABOVE) RescaleModel(m);
 }
 
 // Extra bits per slot and the slot bases (each base is the sum of 2^extra over the slots
 // before it).
 struct Tables {
-    uint8_t lengthExtra[kLengthSlots];
-    uint8_t positionExtra[kPositionSlots];
-    uint32_t lengthBase[kLengthSlots];
-    uint32_t positionBase[kPositionSlots];
+    uint8_t lengthExtra[LENGTH_SLOTS];
+    uint8_t positionExtra[POSITION_SLOTS];
+    uint32_t lengthBase[LENGTH_SLOTS];
+    uint32_t positionBase[POSITION_SLOTS];
 };
 
 inline constexpr Tables MakeTables() {
     Tables t{};
-    constexpr uint8_t lengthExtra[kLengthSlots] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+    constexpr uint8_t lengthExtra[LENGTH_SLOTS] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
                                                    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     uint32_t base = 0;
-    for (int i = 0; i < kLengthSlots; ++i) {
+    for (int i = 0; i < LENGTH_SLOTS; ++i) {
         t.lengthExtra[i] = lengthExtra[i];
         t.lengthBase[i] = base;
         base += 1u << lengthExtra[i];
     }
     base = 0;
-    for (int i = 0; i < kPositionSlots; ++i) {
+    for (int i = 0; i < POSITION_SLOTS; ++i) {
         t.positionExtra[i] = static_cast<uint8_t>(i < 4 ? 0 : i / 2 - 1);
         t.positionBase[i] = base;
         base += 1u << t.positionExtra[i];
@@ -108,15 +108,15 @@ inline constexpr Tables MakeTables() {
     return t;
 }
 
-inline constexpr Tables kTables = MakeTables();
+inline constexpr Tables TABLES = MakeTables();
 
 // Match lengths: selector 4 codes 3, selector 5 codes 4, selector 6 a length slot for 5..259.
-inline constexpr uint32_t kLongMatchMin = 5;
+inline constexpr uint32_t LONG_MATCH_MIN = 5;
 
 // The number of position slots whose base lies below `limit`.
 inline constexpr int SlotsBelow(uint32_t limit) {
     int n = 0;
-    while (n < kPositionSlots && kTables.positionBase[n] < limit) ++n;
+    while (n < POSITION_SLOTS && TABLES.positionBase[n] < limit) ++n;
     return n;
 }
 
@@ -130,16 +130,16 @@ inline constexpr int Position4Slots(int bits) {
 inline constexpr int PositionLongSlots(int bits) { return SlotsBelow(1u << bits); }
 
 // The eight models in coding order of use.
-enum ModelId { kSelector, kLiteral0, kLiteral1, kLiteral2, kLiteral3, kLength, kPosition3,
-               kPosition4, kPositionLong, kModelCount };
+enum ModelId { SELECTOR, LITERAL_0, LITERAL_1, LITERAL_2, LITERAL_3, LENGTH, POSITION_3,
+               POSITION_4, POSITION_LONG, MODEL_COUNT };
 
-inline void InitModels(Model (&models)[kModelCount], int windowBits) {
-    InitModel(models[kSelector], 7);
-    for (int i = 0; i < 4; ++i) InitModel(models[kLiteral0 + i], 64);
-    InitModel(models[kLength], kLengthSlots);
-    InitModel(models[kPosition3], Position3Slots(windowBits));
-    InitModel(models[kPosition4], Position4Slots(windowBits));
-    InitModel(models[kPositionLong], PositionLongSlots(windowBits));
+inline void InitModels(Model (&models)[MODEL_COUNT], int windowBits) {
+    InitModel(models[SELECTOR], 7);
+    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], 64);
+    InitModel(models[LENGTH], LENGTH_SLOTS);
+    InitModel(models[POSITION_3], Position3Slots(windowBits));
+    InitModel(models[POSITION_4], Position4Slots(windowBits));
+    InitModel(models[POSITION_LONG], PositionLongSlots(windowBits));
 }
 
 }  // namespace quantum

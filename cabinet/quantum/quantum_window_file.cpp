@@ -6,8 +6,8 @@ namespace quantum {
 namespace {
 
 // Binary, create, read-write; read and write permission.
-constexpr int kWindowFileFlags = 0x8102;
-constexpr int kWindowFilePermission = 0x0180;
+constexpr int WINDOW_FILE_FLAGS = 0x8102;
+constexpr int WINDOW_FILE_PERMISSION = 0x0180;
 
 void Unlink(WindowFile& wf, WindowPage* p) {
     if (p->prev != nullptr) p->prev->next = p->next; else wf.head = p->next;
@@ -41,7 +41,7 @@ void FreeBuffers(WindowFile& wf) {
 }
 
 bool SeekToPage(const WindowFile& wf, uint32_t page) {
-    const int32_t offset = static_cast<int32_t>(page * kPageSize);
+    const int32_t offset = static_cast<int32_t>(page * WINDOW_PAGE_SIZE);
     return wf.callbacks->seek(wf.file, offset, 0) == offset;
 }
 
@@ -55,12 +55,12 @@ bool OpenWindowFile(WindowFile& wf, const CabCallbacks* callbacks, int bits) {
     // The name is "*", its NUL, then the window size as a little-endian 32-bit number.
     char name[8] = {'*', 0, static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
                     static_cast<char>((size >> 16) & 0xFF), static_cast<char>(size >> 24), 0, 0};
-    wf.file = callbacks->open(name, kWindowFileFlags, kWindowFilePermission);
+    wf.file = callbacks->open(name, WINDOW_FILE_FLAGS, WINDOW_FILE_PERMISSION);
     if (wf.file == -1) return false;
 
-    wf.windowPages = size < kPageSize ? 1 : size / kPageSize;
-    wf.pageBytes = size < kPageSize ? size : kPageSize;
-    wf.pageCount = wf.windowPages < kMinPages ? kMinPages : wf.windowPages;
+    wf.windowPages = size < WINDOW_PAGE_SIZE ? 1 : size / WINDOW_PAGE_SIZE;
+    wf.pageBytes = size < WINDOW_PAGE_SIZE ? size : WINDOW_PAGE_SIZE;
+    wf.pageCount = wf.windowPages < MIN_PAGES ? MIN_PAGES : wf.windowPages;
     wf.table = static_cast<PageEntry*>(callbacks->alloc(wf.pageCount * sizeof(PageEntry)));
     if (wf.table == nullptr) {
         CloseWindowFile(wf);
@@ -74,7 +74,7 @@ bool OpenWindowFile(WindowFile& wf, const CabCallbacks* callbacks, int bits) {
         p->page = -1;
         LinkAtHead(wf, p);
     }
-    if (buffers < kMinPages || !ResetWindowFile(wf)) {
+    if (buffers < MIN_PAGES || !ResetWindowFile(wf)) {
         CloseWindowFile(wf);
         return false;
     }
@@ -119,7 +119,7 @@ WindowPage* FetchPage(WindowFile& wf, uint32_t k, bool write) {
         old.resident = nullptr;
         if (p->dirty) {
             if (!SeekToPage(wf, static_cast<uint32_t>(p->page)) ||
-                wf.callbacks->write(wf.file, p->data, kPageSize) != static_cast<int>(kPageSize)) {
+                wf.callbacks->write(wf.file, p->data, WINDOW_PAGE_SIZE) != static_cast<int>(WINDOW_PAGE_SIZE)) {
                 p->page = -1;
                 p->dirty = 0;
                 return nullptr;
@@ -132,7 +132,7 @@ WindowPage* FetchPage(WindowFile& wf, uint32_t k, bool write) {
     MoveToHead(wf, p);
     if (entry.onFile) {
         if (!SeekToPage(wf, k) ||
-            wf.callbacks->read(wf.file, p->data, kPageSize) != static_cast<int>(kPageSize))
+            wf.callbacks->read(wf.file, p->data, WINDOW_PAGE_SIZE) != static_cast<int>(WINDOW_PAGE_SIZE))
             return nullptr;
     } else if (!write) {
         return nullptr;

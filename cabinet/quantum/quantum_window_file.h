@@ -15,15 +15,15 @@
 
 namespace quantum {
 
-inline constexpr uint32_t kPageSize = 4096;
-inline constexpr uint32_t kMinPages = 3;
+inline constexpr uint32_t WINDOW_PAGE_SIZE = 4096;
+inline constexpr uint32_t MIN_PAGES = 3;
 
 struct WindowPage {
     WindowPage* prev;   // towards the most recently used
     WindowPage* next;   // towards the least recently used
     int32_t page;       // the window page held, -1 for none
     int32_t dirty;
-    uint8_t data[kPageSize];
+    uint8_t data[WINDOW_PAGE_SIZE];
 };
 
 struct PageEntry {

@@ -61,7 +61,7 @@ struct ReaderHarness {
     static inline int windowFiles = 0;
     static inline std::map<std::string, std::vector<uint8_t>> outputs;
     static inline std::string current;
-    static constexpr int kOutput = 100000;
+    static constexpr int OUTPUT = 100000;
 
     static void* Alloc(uint32_t size) { return size == refuseSize ? nullptr : std::malloc(size); }
     static int Open(const char* name, int flags, int) {
@@ -77,12 +77,12 @@ struct ReaderHarness {
     }
     static int Read(int h, void* b, uint32_t n) { return static_cast<int>(::read(h, b, n)); }
     static int Write(int h, const void* b, uint32_t n) {
-        if (h != kOutput) return static_cast<int>(::write(h, b, n));
+        if (h != OUTPUT) return static_cast<int>(::write(h, b, n));
         auto& out = outputs[current];
         out.insert(out.end(), static_cast<const uint8_t*>(b), static_cast<const uint8_t*>(b) + n);
         return static_cast<int>(n);
     }
-    static int Close(int h) { return h == kOutput ? 0 : ::close(h); }
+    static int Close(int h) { return h == OUTPUT ? 0 : ::close(h); }
     static int32_t Seek(int h, int32_t offset, int origin) {
         return static_cast<int32_t>(::lseek(h, offset, origin == 0 ? SEEK_SET : SEEK_CUR));
     }
@@ -90,7 +90,7 @@ struct ReaderHarness {
         if (kind == CAB_NOTE_COPY_FILE) {
             current = note->text1;
             outputs[current].clear();
-            return kOutput;
+            return OUTPUT;
         }
         return kind == CAB_NOTE_CLOSE_FILE ? 1 : 0;
     }

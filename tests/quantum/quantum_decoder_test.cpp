@@ -19,26 +19,26 @@ class Items {
 public:
     explicit Items(int bits) : bits_(bits) { quantum::InitModels(models_, bits); }
     Items& Literal(uint8_t byte) {
-        enc_.EncodeSymbol(models_[quantum::kSelector], byte >> 6);
-        enc_.EncodeSymbol(models_[quantum::kLiteral0 + (byte >> 6)], byte & 63);
+        enc_.EncodeSymbol(models_[quantum::SELECTOR], byte >> 6);
+        enc_.EncodeSymbol(models_[quantum::LITERAL_0 + (byte >> 6)], byte & 63);
         return *this;
     }
     // Length 3 and 4 use their own selectors; longer ones a length slot.
     Items& Match(uint32_t length, uint32_t offset) {
-        const auto& t = quantum::kTables;
-        int model = quantum::kPositionLong;
+        const auto& t = quantum::TABLES;
+        int model = quantum::POSITION_LONG;
         if (length == 3 || length == 4) {
-            enc_.EncodeSymbol(models_[quantum::kSelector], length + 1);
-            model = length == 3 ? quantum::kPosition3 : quantum::kPosition4;
+            enc_.EncodeSymbol(models_[quantum::SELECTOR], length + 1);
+            model = length == 3 ? quantum::POSITION_3 : quantum::POSITION_4;
         } else {
-            enc_.EncodeSymbol(models_[quantum::kSelector], 6);
+            enc_.EncodeSymbol(models_[quantum::SELECTOR], 6);
             uint32_t slot = 0;
-            while (slot + 1 < quantum::kLengthSlots && t.lengthBase[slot + 1] <= length - 5) ++slot;
-            enc_.EncodeSymbol(models_[quantum::kLength], slot);
+            while (slot + 1 < quantum::LENGTH_SLOTS && t.lengthBase[slot + 1] <= length - 5) ++slot;
+            enc_.EncodeSymbol(models_[quantum::LENGTH], slot);
             enc_.RawBits(length - 5 - t.lengthBase[slot], t.lengthExtra[slot]);
         }
         uint32_t slot = 0;
-        while (slot + 1 < quantum::kPositionSlots && t.positionBase[slot + 1] <= offset - 1) ++slot;
+        while (slot + 1 < quantum::POSITION_SLOTS && t.positionBase[slot + 1] <= offset - 1) ++slot;
         enc_.EncodeSymbol(models_[model], slot);
         enc_.RawBits(offset - 1 - t.positionBase[slot], t.positionExtra[slot]);
         return *this;
@@ -55,7 +55,7 @@ public:
 
 private:
     int bits_;
-    quantum::Model models_[quantum::kModelCount];
+    quantum::Model models_[quantum::MODEL_COUNT];
     std::vector<uint8_t> bytes_;
     builder::quantum_codec::FrameEncoder enc_{bytes_};
 };
@@ -239,7 +239,7 @@ TEST(QuantumModel, TheFourthRescaleReSortsThenEveryFiftieth) {
 }
 
 TEST(QuantumModel, TablesAndModelSizes) {
-    const auto& t = quantum::kTables;
+    const auto& t = quantum::TABLES;
     EXPECT_EQ(t.lengthBase[26] + 5, 259u);
     EXPECT_EQ(t.lengthBase[7], 8u);
     EXPECT_EQ(t.positionBase[5], 6u);

@@ -88,12 +88,12 @@ TEST(QuantumWindowFile, WithoutAWindowFileCreateRunsOutOfMemory) {
 TEST(QuantumWindowFile, AMatchIntoBytesNeverWrittenFailsOnlyInFileMode) {
     // The first item copies from one byte back, before anything was written: memory mode
     // reads the window's initial zeros, file mode has no such page and fails the frame.
-    quantum::Model models[quantum::kModelCount];
+    quantum::Model models[quantum::MODEL_COUNT];
     quantum::InitModels(models, 16);
     builder::CompressedBlock block{{}, 3};
     builder::quantum_codec::FrameEncoder enc(block.data);
-    enc.EncodeSymbol(models[quantum::kSelector], 4);
-    enc.EncodeSymbol(models[quantum::kPosition3], 0);
+    enc.EncodeSymbol(models[quantum::SELECTOR], 4);
+    enc.EncodeSymbol(models[quantum::POSITION_3], 0);
     enc.Finish();
 
     Harness::Clear();
