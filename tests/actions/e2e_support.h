@@ -5,24 +5,10 @@
 
 #include <string>
 
+#include "file_times.h"
 #include "setup_harness.h"
 
 namespace e2e {
-
-// Sets a file's last write time to June 1st of a year.
-inline void SetWriteYear(const std::string& path, int year) {
-    SYSTEMTIME when{};
-    when.wYear = static_cast<WORD>(year);
-    when.wMonth = 6;
-    when.wDay = 1;
-    when.wHour = 12;
-    FILETIME time;
-    SystemTimeToFileTime(&when, &time);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-}
 
 inline std::string ModuleBytes(const char* linuxPath) {
     return ReadFileText(WinePath(linuxPath)).value_or("");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "install/actions/actions.h"
+#include "file_times.h"
 #include "test_program.h"
 #include "test_support.h"
 
@@ -104,18 +105,18 @@ TEST_F(FileActions, NewerByVersionThenByDate) {
     const std::string v1 = root + "\\v1.dll", v2 = root + "\\v2.dll";
     ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V1).c_str(), v1.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V2).c_str(), v2.c_str(), FALSE));
-    SetWriteTime(v1, 2001);
-    SetWriteTime(v2, 2001);
+    SetWriteYear(v1, 2001);
+    SetWriteYear(v2, 2001);
     EXPECT_EQ(IsExistingNewer(v1.c_str(), v2.c_str()), 1);  // installed 2.0 over packaged 1.0
     EXPECT_EQ(IsExistingNewer(v2.c_str(), v1.c_str()), 0);
-    SetWriteTime(v1, 2005);  // a lower version with a later date counts as newer
+    SetWriteYear(v1, 2005);  // a lower version with a later date counts as newer
     EXPECT_EQ(IsExistingNewer(v2.c_str(), v1.c_str()), 1);
 
     const std::string a = root + "\\a.txt", b = root + "\\b.txt";
     ASSERT_TRUE(WriteFile(a, "a"));
     ASSERT_TRUE(WriteFile(b, "b"));
-    SetWriteTime(a, 2000);
-    SetWriteTime(b, 2010);
+    SetWriteYear(a, 2000);
+    SetWriteYear(b, 2010);
     EXPECT_EQ(IsExistingNewer(a.c_str(), b.c_str()), 1);
     EXPECT_EQ(IsExistingNewer(b.c_str(), a.c_str()), 0);
     EXPECT_EQ(IsExistingNewer(a.c_str(), (root + "\\none").c_str()), 0);
@@ -149,8 +150,8 @@ TEST_F(FileActions, ExistingFileRulesOnRealFiles) {
         SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
         ASSERT_TRUE(WriteFile(source, "packaged"));
         ASSERT_TRUE(WriteFile(destination, "installed"));
-        SetWriteTime(source, 2005);
-        SetWriteTime(destination, c.installedNewer ? 2010 : 2000);
+        SetWriteYear(source, 2005);
+        SetWriteYear(destination, c.installedNewer ? 2010 : 2000);
         if (c.readOnly) SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY);
         Program().package.settings.ExistingFileRule = c.rule;
         Program().package.settings.ReplaceReadOnly = c.replaceReadOnly;
@@ -174,12 +175,12 @@ TEST_F(FileActions, YesToAllAnswersLaterQuestionsButNotTheKeepRules) {
     ASSERT_TRUE(WriteFile(app + "\\a", "old a") && WriteFile(app + "\\b", "old b"));
     Program().package.settings.ReplaceReadOnly = 1;
     SetFileAttributesA((app + "\\a").c_str(), FILE_ATTRIBUTE_READONLY);
-    SetWriteTime(a, 2005);
-    SetWriteTime(app + "\\a", 2000);
+    SetWriteYear(a, 2005);
+    SetWriteYear(app + "\\a", 2000);
     Answers() = {ANSWER_YES_TO_ALL};
     EXPECT_EQ(Install(a, app + "\\a", &yesToAll), 1);
     EXPECT_EQ(yesToAll, 1);
-    SetWriteTime(app + "\\b", 2030);  // newer: rule 2 would keep it, but yes to all replaces
+    SetWriteYear(app + "\\b", 2030);  // newer: rule 2 would keep it, but yes to all replaces
     EXPECT_EQ(Install(b, app + "\\b", &yesToAll), 1);
     EXPECT_EQ(Codes(), std::vector<int>{2});
     EXPECT_EQ(ReadFile(app + "\\a"), "new a");

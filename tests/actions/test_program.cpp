@@ -147,22 +147,6 @@ std::string ReadFile(const std::string& path) {
     return content;
 }
 
-bool SetWriteTime(const std::string& path, int year) {
-    SYSTEMTIME when{};
-    when.wYear = static_cast<WORD>(year);
-    when.wMonth = 6;
-    when.wDay = 1;
-    when.wHour = 12;
-    FILETIME time;
-    SystemTimeToFileTime(&when, &time);
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool ok = SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
-    return ok;
-}
-
 }  // namespace actions_test
 
 SetupProgram& Program() {

@@ -31,7 +31,6 @@ void RemoveTree(const std::string& folder);
 
 bool WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
-bool SetWriteTime(const std::string& path, int year);
 
 // A package string table that outlives the test: InstallFileList, SelfRegisterList and
 // CabinetNames (NUL-separated) point into it.

@@ -6,13 +6,11 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "builder/compressor.h"
 #include "cabinet/decoder.h"
+#include "tests/mszip/bench_folder.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -21,15 +19,8 @@ int main(int argc, char** argv) {
     }
     const int level = argc > 2 ? std::atoi(argv[2]) : 0;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(argv[1]))
-        if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::vector<uint8_t> folder;
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        folder.insert(folder.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    size_t fileCount = 0;
+    const std::vector<uint8_t> folder = JoinedFolder(argv[1], fileCount);
     std::string error;
     auto compressor = builder::MakeMszipCompressor(level, error);
     std::vector<builder::CompressedBlock> blocks;
@@ -65,7 +56,7 @@ int main(int argc, char** argv) {
     }
     MszipDecoder.destroy(handle);
     std::printf("%zu files, %zu bytes -> %zu compressed (%.1f%%), decode %.3f s of processor time, %.0f MB/s (with compare)\n",
-                files.size(), folder.size(), compressed, 100.0 * compressed / folder.size(), best,
+                fileCount, folder.size(), compressed, 100.0 * compressed / folder.size(), best,
                 folder.size() / best / 1e6);
     return 0;
 }

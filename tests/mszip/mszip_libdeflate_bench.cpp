@@ -13,12 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "cabinet/decoder.h"
+#include "tests/mszip/bench_folder.h"
 
 namespace {
 
@@ -44,15 +42,8 @@ int main(int argc, char** argv) {
     }
     const int level = argc > 2 ? std::atoi(argv[2]) : DEFAULT_LEVEL;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : DEFAULT_ROUNDS;
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(argv[1]))
-        if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::vector<uint8_t> folder;
-    for (const auto& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        folder.insert(folder.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    size_t fileCount = 0;
+    std::vector<uint8_t> folder = JoinedFolder(argv[1], fileCount);  // zlib takes its input unqualified
 
     z_stream z{};
     if (deflateInit2(&z, level, Z_DEFLATED, RAW_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return 1;
@@ -115,7 +106,7 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(folder.size()) / 1e6;
     std::printf("%zu files, %zu bytes in %zu blocks -> %zu deflated (level %d), best of %d rounds, processor time "
                 "with compare:\n",
-                files.size(), folder.size(), blocks.size(), compressed, level, rounds);
+                fileCount, folder.size(), blocks.size(), compressed, level, rounds);
     std::printf("  MSZIP decoder %.3f s %.0f MB/s; libdeflate %.3f s %.0f MB/s; decoder / libdeflate speed %.2f\n",
                 ours, mb / ours, theirs, mb / theirs, theirs / ours);
     return 0;
