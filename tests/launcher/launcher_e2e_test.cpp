@@ -67,7 +67,6 @@ std::string Joined(const std::set<std::string>& names) {
 
 std::string ReadBinary(const std::string& path) { return ReadFileText(path).value_or(""); }
 
-// The processes that parent started (install.exe under setup.exe).
 // When a process was started; nothing when it can't be asked.
 std::optional<ULONGLONG> StartTime(DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
@@ -79,10 +78,10 @@ std::optional<ULONGLONG> StartTime(DWORD processId) {
     return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-// The processes that parent started. Process ids are used again: a program left running by an
+// The install.exe processes that parent started. Process ids are used again: a program left running by an
 // earlier test (an application launched after its setup, say) may name as its parent a process
 // that ended long ago and whose id the parent now has; such a process started before the parent.
-std::vector<DWORD> ChildProcesses(DWORD parent) {
+std::vector<DWORD> InstallerProcesses(DWORD parent) {
     std::vector<DWORD> children;
     const std::optional<ULONGLONG> parentStart = StartTime(parent);
     if (!parentStart) return children;
@@ -92,6 +91,9 @@ std::vector<DWORD> ChildProcesses(DWORD parent) {
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
         if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent) continue;
+        // Wine starts its desktop process (explorer.exe) as a child of the first program that
+        // needs a window after the last one ended: that may be setup.exe.
+        if (lstrcmpiA(entry.szExeFile, "install.exe") != 0) continue;
         const std::optional<ULONGLONG> start = StartTime(entry.th32ProcessID);
         if (start && *start >= *parentStart) children.push_back(entry.th32ProcessID);
     }
@@ -169,7 +171,7 @@ public:
     ~LauncherRun() {
         if (process_) {
             if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-                for (DWORD child : ChildProcesses(processId_)) {
+                for (DWORD child : InstallerProcesses(processId_)) {
                     if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, child)) {
                         TerminateProcess(h, 99);
                         CloseHandle(h);
@@ -203,7 +205,7 @@ public:
     std::optional<DWORD> WaitForExit(DWORD timeoutMs = RUN_LIMIT_MS) {
         const DWORD start = GetTickCount();
         for (;;) {
-            for (DWORD child : ChildProcesses(processId_)) children_.insert(child);
+            for (DWORD child : InstallerProcesses(processId_)) children_.insert(child);
             for (DWORD pid : Watched()) {
                 robot::WindowQuery query;
                 query.processId = pid;
@@ -224,7 +226,7 @@ public:
     std::optional<DWORD> WaitForInstaller(DWORD timeoutMs = WINDOW_LIMIT_MS) {
         const DWORD start = GetTickCount();
         do {
-            const std::vector<DWORD> children = ChildProcesses(processId_);
+            const std::vector<DWORD> children = InstallerProcesses(processId_);
             if (!children.empty()) return children.front();
             if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
         } while (GetTickCount() - start < timeoutMs);
