@@ -96,8 +96,14 @@ void DeleteTree(const std::string& path) {
 struct Process {
     HANDLE handle = nullptr;
     DWORD id = 0;
+    // A program a failed test left running is ended: it would hold the test's output open.
     ~Process() {
-        if (handle) CloseHandle(handle);
+        if (!handle) return;
+        if (WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(handle, 1);
+            WaitForSingleObject(handle, 5000);
+        }
+        CloseHandle(handle);
     }
 };
 
@@ -324,8 +330,8 @@ TEST_F(UninstallEndToEnd, ConfirmedRunRemovesExactlyWhatIsListedThenItself) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
-    Answer(CONFIRM, "OK");
-    Answer(SUCCESS, "OK");
+    const HWND confirm = Answer(CONFIRM, "OK");
+    Answer(SUCCESS, "OK", confirm);
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     ExpectListedGoneRestStays();
     ExpectSelfRemoval(app_);
@@ -381,7 +387,7 @@ TEST_F(UninstallEndToEnd, RunningProgramBringsTheInUseMessageBackUntilItEnds) {
     ASSERT_TRUE(stop);
     Process program;
     ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
     HWND box = Answer(CONFIRM, "OK");
@@ -410,7 +416,7 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
     Process program;
     ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
     HWND box = Answer(CONFIRM, "OK");
@@ -434,7 +440,7 @@ TEST_F(UninstallEndToEnd, WithoutQuestionOrInUseMessageARunningProgramJustStays)
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
     Process program;
     ASSERT_TRUE(Start("\"" + app_ + "\\app.exe\" " + event, app_, program));
-    Sleep(300);
+    ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
     Answer(SUCCESS, "OK");
