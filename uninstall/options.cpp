@@ -4,6 +4,8 @@
 
 namespace uninstall {
 
+using common::StartsWithIgnoringCase;
+
 namespace {
 
 // The next word: a run of characters up to a blank outside double quotes, quotes removed.
@@ -24,10 +26,6 @@ std::string_view::size_type NextWord(std::string_view line, std::string_view::si
 }
 
 constexpr size_t MAX_WAIT_DIGITS = 7;  // under three hours
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
 
 }  // namespace
 

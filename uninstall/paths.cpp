@@ -6,8 +6,6 @@ namespace uninstall {
 
 namespace {
 
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 enum class Macro { Exe, Win, Sys, Sys32, Autosys, WinTemp, InstallFolder, ProgramFiles, CommonFiles };
 
 struct MacroName {
@@ -44,13 +42,6 @@ std::optional<std::string> InFolder(const std::string& folder, std::string_view 
 }
 
 }  // namespace
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);

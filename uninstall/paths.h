@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_case.h"
 #include "uninstall/ansi_text.h"
 
 namespace uninstall {
@@ -46,7 +47,6 @@ bool IsProgramPath(std::string_view path);
 // The path cut at its last backslash (the folder part, no trailing backslash), or empty.
 std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage);
 
-// Compares ASCII text without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+using common::EqualsIgnoringCase;
 
 }  // namespace uninstall

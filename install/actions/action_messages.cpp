@@ -10,7 +10,7 @@ public:
     int Message(MessageCode, const char*) override { return ANSWER_OK; }
     void BeginProgress(size_t) override {}
     void ShowProgress(size_t, const char*) override {}
-    void KeepResponsive() override {}
+    void ServeWindows() override {}
     HWND Owner() const override { return nullptr; }
 };
 

@@ -1,10 +1,15 @@
 // Installing the files of the file list: the existing-file rules, files in use, folders,
 // and a copy that never leaves a destination half-written.
 #include <windows.h>
+// windows.h first
+#include <aclapi.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "common/text_case.h"
 #include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
@@ -103,6 +108,92 @@ int CopyFileOver(const char* source, const char* destination, bool destinationEx
     return destinationExists ? ReplaceExistingFile(source, destination) : CopyToNewFile(source, destination);
 }
 
+// Gives a file or folder the permissions its folder hands down, as if it had been made there:
+// an empty list of its own, open to inheritance. For a folder, what it holds gets them too.
+void TakeFolderPermissions(const char* path) {
+    ACL empty;
+    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return;
+    const DWORD error = SetNamedSecurityInfoA(const_cast<char*>(path), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                                              nullptr, nullptr, &empty, nullptr);
+    if (error != ERROR_SUCCESS) LogEvent(std::string("permissions of ") + path + " not set: " + WindowsErrorText(error));
+}
+
+// A file moved in from the work folder keeps the permissions it was made with there (the
+// user's temporary folder), not those of where it goes. The top folders that this run made
+// are given their permissions once, after the files: that reaches everything in them. A file
+// moved into a folder that was there before gets its own at once.
+// Outside the file list's loop (the resume run), every file gets its own.
+class MovedFilePermissions {
+public:
+    void Begin() {
+        madeFolders_.clear();
+        collecting_ = true;
+    }
+    void FolderMade(std::string_view folder) {
+        if (collecting_ && !IsInMadeFolder(folder)) madeFolders_.emplace_back(folder);
+    }
+    void FileMoved(const char* path) {
+        if (!IsInMadeFolder(FolderOfPath(path))) TakeFolderPermissions(path);
+    }
+    void Finish() {
+        for (const std::string& folder : madeFolders_) TakeFolderPermissions(folder.c_str());
+        madeFolders_.clear();
+        collecting_ = false;
+    }
+
+private:
+    bool IsInMadeFolder(std::string_view path) const {
+        for (const std::string& folder : madeFolders_) {
+            if (common::StartsWithIgnoringCase(path, folder) &&
+                (path.size() == folder.size() || path[folder.size()] == '\\'))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> madeFolders_;
+    bool collecting_ = false;
+};
+MovedFilePermissions g_movedFiles;
+
+// Puts the work copy in place; it is not needed afterwards. On the same volume it is renamed
+// there (its bytes are not written a second time, and a replaced destination changes in one
+// step); otherwise, or when the rename fails, it is copied and deleted.
+int PlaceWorkCopy(const char* source, const char* destination, bool destinationExists) {
+    if (destinationExists) SetFileAttributesA(destination, FILE_ATTRIBUTE_NORMAL);
+    if (MoveFileExA(source, destination, destinationExists ? MOVEFILE_REPLACE_EXISTING : 0)) {
+        g_movedFiles.FileMoved(destination);
+        return 1;
+    }
+    if (!CopyFileOver(source, destination, destinationExists)) return 0;
+    DeleteWorkCopy(source);
+    return 1;
+}
+
+// Makes a folder and the missing ones above it; madeFirst gets the topmost one made (empty
+// when all were there).
+int MakeFolderPath(const char* path, std::string& madeFirst) {
+    madeFirst.clear();
+    if (path == nullptr || path[0] == '\0' || std::strlen(path) >= PATH_BUFFER_SIZE) return 0;
+    // Most files go to a folder that exists already: one look instead of one try per level.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
+    char folder[PATH_BUFFER_SIZE];
+    for (size_t length : FolderCreationPoints(path)) {
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+        if (CreateDirectoryA(folder, nullptr)) {
+            Rollback().FolderCreated(folder);
+            LogEvent(std::string("folder created: ") + folder);
+            if (madeFirst.empty()) madeFirst = folder;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 // Paces the progress bar and the status text: a control repaints on every change, and with
 // thousands of small files the repainting took longer than the copying. Changes closer
 // together than a screen could show are skipped; the last one is always shown.
@@ -184,22 +275,8 @@ int GetPathKind(const char* path) {
 }
 
 int CreateFolderPath(const char* path) {
-    if (path == nullptr || path[0] == '\0' || std::strlen(path) >= PATH_BUFFER_SIZE) return 0;
-    // Most files go to a folder that exists already: one look instead of one try per level.
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
-    char folder[PATH_BUFFER_SIZE];
-    for (size_t length : FolderCreationPoints(path)) {
-        std::memcpy(folder, path, length);
-        folder[length] = '\0';
-        if (CreateDirectoryA(folder, nullptr)) {
-            Rollback().FolderCreated(folder);
-            LogEvent(std::string("folder created: ") + folder);
-        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return 0;
-        }
-    }
-    return 1;
+    std::string made;
+    return MakeFolderPath(path, made);
 }
 
 int IsFileInUse(const char* path) {
@@ -270,19 +347,24 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     }
     char folder[PATH_BUFFER_SIZE];
     CopyToPath(folder, FolderOfPath(destination));
-    if (!CreateFolderPath(folder)) {
+    std::string madeFolder;
+    if (!MakeFolderPath(folder, madeFolder)) {
         Report(MessageCode::FolderNotCreated, folder);
         return 0;
     }
+    if (!madeFolder.empty()) g_movedFiles.FolderMade(madeFolder);
     // The file it replaces is kept aside first, so that a Cancel can put it back.
     if (kind == 1 && !Rollback().KeepBeforeReplacing(destination)) {
         Report(MessageCode::FileNotWritten, destination);
         return 0;
     }
-    if (CopyFileOver(source, destination, GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES)) {
+    // A replaced file is usually renamed away by now; one kept by a copy (another volume) is
+    // still there. A new one was looked for above: a file that appears meanwhile is not
+    // overwritten.
+    const bool stillThere = kind == 1 && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
+    if (PlaceWorkCopy(source, destination, stillThere)) {
         if (kind != 1) Rollback().FileCreated(destination);
         LogFile(source, destination, (kind == 1 ? "replaced (" : "copied (") + why + ")");
-        DeleteWorkCopy(source);
         return 1;
     }
     const DWORD error = GetLastError();
@@ -316,6 +398,7 @@ int InstallFiles() {
     }
     // From here on the machine changes: every change is recorded.
     Rollback().Begin(launcherFolder);
+    g_movedFiles.Begin();
 
     size_t done = 0;
     ProgressDisplay display;
@@ -344,5 +427,6 @@ int InstallFiles() {
         Face().KeepResponsive();
         if (state.CancelRequested) return 0;
     }
+    g_movedFiles.Finish();
     return 1;
 }

@@ -23,9 +23,26 @@ public:
     virtual void ShowProgress(size_t done, const char* status) = 0;
 
     // Lets the face's windows react during long work; a Cancel arrives through here, as
-    // CancelRequested of the run state.
-    virtual void KeepResponsive() = 0;
+    // CancelRequested of the run state. Called for every file and block: the windows are
+    // served at most every RESPONSE_INTERVAL_MS, sooner than anyone can tell, where serving
+    // them each time cost more than the work for small files.
+    void KeepResponsive() {
+        const DWORD now = GetTickCount();  // unsigned difference: the wrap is harmless
+        if (served_ && now - lastServed_ < RESPONSE_INTERVAL_MS) return;
+        served_ = true;
+        lastServed_ = now;
+        ServeWindows();
+    }
 
     // The window that owns the shell's own dialogs; null when there is none.
     virtual HWND Owner() const = 0;
+
+protected:
+    // Handles the messages that wait for the face's windows.
+    virtual void ServeWindows() = 0;
+
+private:
+    static constexpr DWORD RESPONSE_INTERVAL_MS = 10;
+    bool served_ = false;
+    DWORD lastServed_ = 0;
 };

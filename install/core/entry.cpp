@@ -198,14 +198,15 @@ int UnattendedRun(const char* iniPath, DWORD startTicks) {
     UnattendedFace face(program.request.silent, program.instance, name ? name : "");
     program.face = &face;
     const SequenceEnd end = RunInstallSequence();
-    face.CloseWindow();
     if (end != SequenceEnd::Completed) {
+        face.CloseWindow();
         DeleteWorkFiles();
         ReportResult(iniPath, ResultOfUnfinishedRun(state), startTicks);
         program.face = nullptr;
         Release(ReleaseFrom::PageTexts);
         return 1;
     }
+    face.LeaveWindowToExit();
     state.SetupFinished = true;
     state.RestartNow = !state.PendingReplacements.empty();
     const int status = FinishRun(iniPath, program.request.silent != SilentLevel::Nothing, startTicks);

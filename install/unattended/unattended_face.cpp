@@ -72,7 +72,7 @@ void UnattendedFace::BeginProgress(size_t count) {
         SendMessageA(bar_, PBM_SETRANGE32, 0, static_cast<LPARAM>(count));
         SendMessageA(bar_, PBM_SETPOS, 0, 0);
     }
-    KeepResponsive();
+    ServeWindows();
 }
 
 void UnattendedFace::ShowProgress(size_t done, const char* status) {
@@ -80,13 +80,17 @@ void UnattendedFace::ShowProgress(size_t done, const char* status) {
     if (status_) SetWindowTextA(status_, status);
 }
 
-void UnattendedFace::KeepResponsive() {
+void UnattendedFace::ServeWindows() {
     if (!window_) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+void UnattendedFace::LeaveWindowToExit() {
+    window_ = bar_ = status_ = nullptr;
 }
 
 void UnattendedFace::CloseWindow() {

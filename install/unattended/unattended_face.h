@@ -19,11 +19,15 @@ public:
     int Message(MessageCode code, const char* path) override;
     void BeginProgress(size_t count) override;
     void ShowProgress(size_t done, const char* status) override;
-    void KeepResponsive() override;
+    void ServeWindows() override;
     HWND Owner() const override { return nullptr; }
 
     // Takes the progress window down (the installation of files is over).
     void CloseWindow();
+    // Leaves the progress window as it is until the program ends, which takes it along; for
+    // the last steps of a run that worked. Taking it down first shows nothing new and may wait
+    // for the display (under X servers without a window manager, two seconds).
+    void LeaveWindowToExit();
 
 private:
     SilentLevel level_;

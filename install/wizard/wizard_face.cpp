@@ -39,7 +39,7 @@ void WizardFace::ShowProgress(size_t done, const char* status) {
     if (status_) SetWindowTextA(status_, status);
 }
 
-void WizardFace::KeepResponsive() {
+void WizardFace::ServeWindows() {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         HWND sheet = Program().wizardWindow;

@@ -11,7 +11,7 @@ public:
     int Message(MessageCode code, const char* path) override;
     void BeginProgress(size_t count) override;
     void ShowProgress(size_t done, const char* status) override;
-    void KeepResponsive() override;
+    void ServeWindows() override;
     HWND Owner() const override;
 
 private:

@@ -39,7 +39,7 @@ public:
     }
     void BeginProgress(size_t) override {}
     void ShowProgress(size_t, const char*) override {}
-    void KeepResponsive() override {}
+    void ServeWindows() override {}
     HWND Owner() const override { return nullptr; }
 };
 
