@@ -142,7 +142,6 @@ public:
         collecting_ = false;
     }
 
-private:
     bool IsInMadeFolder(std::string_view path) const {
         for (const std::string& folder : madeFolders_) {
             if (common::StartsWithIgnoringCase(path, folder) &&
@@ -152,6 +151,7 @@ private:
         return false;
     }
 
+private:
     std::vector<std::string> madeFolders_;
     bool collecting_ = false;
 };
@@ -306,6 +306,14 @@ int IsSelfRegisterName(const char* name) {
 }
 
 int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed) {
+    // In a folder that this run made, a name is new unless this run put a file there already:
+    // the rename refuses to overwrite, and a refusal takes the long way below. That saves
+    // looking the name up first, which reads the whole folder on some file systems.
+    if (g_movedFiles.IsInMadeFolder(FolderOfPath(destination)) && MoveFileExA(source, destination, 0)) {
+        Rollback().FileCreated(destination);
+        LogFile(source, destination, "copied (new)");
+        return 1;
+    }
     const int kind = GetPathKind(destination);
     if (kind == 2) {
         LogFile(source, destination, "kept: the destination is a folder");

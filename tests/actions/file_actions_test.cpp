@@ -261,3 +261,25 @@ TEST_F(FileActions, InstallFilesCollectsSelfRegisterPathsAndStopsOnCancel) {
     EXPECT_EQ(Program().state.SelfRegisterPaths, app + "\\a.dll|");  // kept, and still registered
     EXPECT_EQ(GetPathKind((app + "\\b.txt").c_str()), 0);  // stopped after the first entry
 }
+
+// A folder the run makes holds only what the run put there: files go in without a look-up, but
+// a second entry for a name already placed still meets the package's rule.
+TEST_F(FileActions, InAFolderTheRunMadeALaterEntryForTheSameNameMeetsTheRule) {
+    Program().package.settings.FilesNotInCabinets = 1;
+    for (const int rule : {0, 1}) {
+        SCOPED_TRACE(rule);
+        const std::string folder = "made" + std::to_string(rule);
+        ASSERT_TRUE(WriteFile(work + "\\first.txt", "first"));
+        ASSERT_TRUE(WriteFile(work + "\\second.txt", "second"));
+        Program().package.settings.ExistingFileRule = rule;
+        SetPackageStrings("first.txt;<InstallFolder>\\" + folder + "\\deep\\x.txt|second.txt;<InstallFolder>\\" +
+                              folder + "\\DEEP\\X.TXT|",
+                          "");
+        ASSERT_EQ(InstallFiles(), 1);
+        EXPECT_EQ(ReadFile(app + "\\" + folder + "\\deep\\x.txt"), rule == 0 ? "second" : "first");
+        EXPECT_EQ(GetPathKind((work + "\\first.txt").c_str()), 0);  // placed: its work copy is gone
+        EXPECT_EQ(GetPathKind((work + "\\second.txt").c_str()), rule == 0 ? 0 : 1);
+        EXPECT_TRUE(Shown().empty());
+        DeleteFileA((work + "\\second.txt").c_str());
+    }
+}
