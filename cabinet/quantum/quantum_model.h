@@ -19,6 +19,11 @@ inline constexpr int MIN_WINDOW_BITS = 10;
 inline constexpr int MAX_WINDOW_BITS = 21;
 inline constexpr uint32_t FRAME_SIZE = 0x8000;
 
+// A model's cumulative frequencies fill whole groups of CUM_FREQ_GROUP entries (one 16-byte
+// vector each).
+inline constexpr int CUM_FREQ_GROUP = 8;
+inline constexpr int CUM_FREQ_ENTRIES = (MAX_SYMBOLS + 1 + CUM_FREQ_GROUP - 1) / CUM_FREQ_GROUP * CUM_FREQ_GROUP;
+
 // One model: entries sorted so that the cumulative frequencies strictly decrease; entry
 // `count` is a sentinel with cumulative frequency 0, entry 0 holds the total. The entries
 // past the sentinel stay 0, so that the decoder may scan whole groups of entries. A total
@@ -26,7 +31,7 @@ inline constexpr uint32_t FRAME_SIZE = 0x8000;
 struct Model {
     int count = 0;
     int countdown = 0;
-    uint16_t cumFreq[MAX_SYMBOLS + 1] = {};
+    alignas(16) uint16_t cumFreq[CUM_FREQ_ENTRIES] = {};
     uint8_t symbol[MAX_SYMBOLS + 1] = {};
 };
 
