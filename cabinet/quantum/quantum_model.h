@@ -13,6 +13,8 @@ static_assert(RESCALE_ABOVE + INCREMENT < 0x8000);
 inline constexpr int FIRST_REBUILD = 4;          // the 4th rescale after a reset rebuilds
 inline constexpr int REBUILD_EVERY = 50;         // then every 50th
 
+inline constexpr int SELECTOR_SYMBOLS = 7;
+inline constexpr int LITERAL_SYMBOLS = 64;  // per literal model
 inline constexpr int LENGTH_SLOTS = 27;
 inline constexpr int POSITION_SLOTS = 42;
 inline constexpr int MIN_WINDOW_BITS = 10;
@@ -139,8 +141,8 @@ enum ModelId { SELECTOR, LITERAL_0, LITERAL_1, LITERAL_2, LITERAL_3, LENGTH, POS
                POSITION_4, POSITION_LONG, MODEL_COUNT };
 
 inline void InitModels(Model (&models)[MODEL_COUNT], int windowBits) {
-    InitModel(models[SELECTOR], 7);
-    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], 64);
+    InitModel(models[SELECTOR], SELECTOR_SYMBOLS);
+    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], LITERAL_SYMBOLS);
     InitModel(models[LENGTH], LENGTH_SLOTS);
     InitModel(models[POSITION_3], Position3Slots(windowBits));
     InitModel(models[POSITION_4], Position4Slots(windowBits));
