@@ -284,7 +284,7 @@ void MemoryMatch(const QuantumHandle& q, uint8_t* output, uint32_t produced, uin
         // runs: up to the window's end, then from its start.
         const uint32_t source = (position - offset) & q.windowMask;
         const uint32_t first = fromWindow < q.windowSize - source ? fromWindow : q.windowSize - source;
-        std::memcpy(out, q.window + source, first);
+        CopyApart(out, q.window + source, first);
         std::memcpy(out + first, q.window, fromWindow - first);
         out += fromWindow;
         n -= fromWindow;
