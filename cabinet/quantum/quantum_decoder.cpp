@@ -8,6 +8,9 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cabinet/decoder.h"
 #include "cabinet/quantum/quantum_model.h"
@@ -19,6 +22,7 @@ using quantum::Model;
 using quantum::TABLES;
 
 constexpr uint32_t INPUT_ALLOWANCE = 10240;
+constexpr uint32_t SHORT_COPY = 8;  // bytes one load moves in a short match copy
 
 // Bits of one block, most significant bit of each byte first. Past the block's last byte
 // it supplies 0 bits and remembers that it did.
@@ -155,40 +159,74 @@ inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
 inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * RECIPROCALS.of[total]; }
 inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
 
-// Finds the entry whose range holds the code: the first i with cumFreq[i + 1] <= target,
-// where target = ((code - low + 1) * total - 1) / range taken as a signed 16-bit value.
-// Every entry passed over gets its increment on the way, as the model update wants.
-inline int FindEntryAndCount(Model& m, uint32_t code, uint32_t low, uint32_t range) {
+// Gives every entry whose cumulative frequency is above `target` its increment and returns
+// how many there are. The frequencies strictly decrease, so these are entries 0 to n - 1;
+// the entries past the sentinel are 0, so whole groups may be scanned. target < 2^15.
+inline int CountAboveAndIncrement(Model& m, uint32_t target) {
+    uint16_t* const cf = m.cumFreq;
+#if defined(__SSE2__)
+    const int groups = (m.count + quantum::CUM_FREQ_GROUP) / quantum::CUM_FREQ_GROUP;
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(target));
+    const __m128i increment = _mm_set1_epi16(static_cast<int16_t>(quantum::INCREMENT));
+    __m128i above = _mm_setzero_si128();  // per lane: how many of its entries are above
+    for (int g = 0; g < groups; ++g) {
+        auto* const p = reinterpret_cast<__m128i*>(cf + g * quantum::CUM_FREQ_GROUP);
+        const __m128i v = _mm_load_si128(p);
+        const __m128i greater = _mm_cmpgt_epi16(v, limit);  // all ones where above
+        _mm_store_si128(p, _mm_add_epi16(v, _mm_and_si128(greater, increment)));
+        above = _mm_sub_epi16(above, greater);
+    }
+    // Each lane holds at most 9, so its high byte is 0 and byte sums add the lanes up.
+    const __m128i sums = _mm_sad_epu8(above, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+#else
+    int n = 0;
+    while (cf[n] > target) cf[n++] += quantum::INCREMENT;
+    return n;
+#endif
+}
+
+// Damaged data only: the code lies outside the interval [low, high]. Finds the entry the
+// way the usual road would with the products and the target wrapping in 32 and 16 bits, and
+// gives the entries passed over their increment.
+inline int FindEntryDamaged(Model& m, uint32_t code, uint32_t low, uint32_t range) {
     uint16_t* cf = m.cumFreq;
     const int last = m.count - 1;
     const uint32_t total = cf[0];
     int i = 0;
     if (code >= low) {
-        // The usual case, and the only one in valid data: target is below 2^15 (range is
-        // above 2^14 after renormalisation), and cumFreq <= target exactly when
-        // cumFreq * range <= (code - low + 1) * total - 1, so no division is needed.
-        // The sentinel's 0 ends the search at the last entry at the latest.
         const uint32_t scaled = (code - low + 1) * total - 1;
         while (cf[i + 1] * range > scaled) cf[i++] += quantum::INCREMENT;
         return i;
     }
-    // Damaged data: the code lies below the interval. The target wraps as it would in 32
-    // and then 16 bits; one below every entry stops at the last real one.
     const int target =
         static_cast<int16_t>(static_cast<uint16_t>(((code - low + 1) * total - 1) / range));
     while (i < last && static_cast<int>(cf[i + 1]) > target) cf[i++] += quantum::INCREMENT;
     return i;
 }
 
-inline uint32_t DecodeSymbol(Coder& c, Model& m) {
+// Inlined into the item loop, so that the coder's state stays in registers from symbol to
+// symbol.
+[[gnu::always_inline]] inline uint32_t DecodeSymbol(Coder& c, Model& m) {
     const uint32_t total = m.cumFreq[0];
     const uint32_t low = c.low;
     const uint32_t range = c.high - low + 1;
     const uint64_t scale = ScaleOf(range, total);  // while the entry is searched
-    const int i = FindEntryAndCount(m, c.code, low, range);
+    int i;
+    uint32_t upper;
+    if (c.code >= low && c.code <= c.high) [[likely]] {
+        // The entry i whose range holds the code is the last one with cumFreq[i] > target,
+        // target = ((code - low + 1) * total - 1) / range, which is below total. Entries 0
+        // to i all get their increment.
+        const uint32_t target = ((c.code - low + 1) * total - 1) / range;
+        i = CountAboveAndIncrement(m, target) - 1;
+        upper = m.cumFreq[i] - quantum::INCREMENT;
+    } else {
+        i = FindEntryDamaged(m, c.code, low, range);
+        upper = m.cumFreq[i];
+        m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::INCREMENT);
+    }
     const uint32_t symbol = m.symbol[i];
-    const uint32_t upper = m.cumFreq[i];
-    m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::INCREMENT);
     if (range <= CODE_MASK + 1) [[likely]] {
         c.high = (low + Scaled(upper, scale) - 1) & CODE_MASK;
         c.low = (low + Scaled(m.cumFreq[i + 1], scale)) & CODE_MASK;
@@ -207,6 +245,31 @@ inline uint32_t DecodeSymbol(Coder& c, Model& m) {
 
 static_assert(TABLES.lengthBase[quantum::LENGTH_SLOTS - 1] + quantum::LONG_MATCH_MIN < (1u << quantum::MIN_WINDOW_BITS));
 
+// Copies n bytes from a source that ends at or before the target begins. The short matches
+// that make up most of them take two loads and two stores, a head and a tail that may
+// overlap, both read before either is written.
+inline void CopyApart(uint8_t* out, const uint8_t* from, uint32_t n) {
+    if (n >= SHORT_COPY && n <= 2 * SHORT_COPY) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, SHORT_COPY);
+        std::memcpy(&tail, from + n - SHORT_COPY, SHORT_COPY);
+        std::memcpy(out, &head, SHORT_COPY);
+        std::memcpy(out + n - SHORT_COPY, &tail, SHORT_COPY);
+    } else if (n >= SHORT_COPY / 2 && n < SHORT_COPY) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, SHORT_COPY / 2);
+        std::memcpy(&tail, from + n - SHORT_COPY / 2, SHORT_COPY / 2);
+        std::memcpy(out, &head, SHORT_COPY / 2);
+        std::memcpy(out + n - SHORT_COPY / 2, &tail, SHORT_COPY / 2);
+    } else if (n == 3) {
+        out[0] = from[0];
+        out[1] = from[1];
+        out[2] = from[2];
+    } else {
+        std::memcpy(out, from, n);
+    }
+}
+
 // Copies a match of `length` bytes from `offset` back to output[produced]; `position` is the
 // output's position in the stream.
 void MemoryMatch(const QuantumHandle& q, uint8_t* output, uint32_t produced, uint32_t position,
@@ -221,14 +284,14 @@ void MemoryMatch(const QuantumHandle& q, uint8_t* output, uint32_t produced, uin
         // runs: up to the window's end, then from its start.
         const uint32_t source = (position - offset) & q.windowMask;
         const uint32_t first = fromWindow < q.windowSize - source ? fromWindow : q.windowSize - source;
-        std::memcpy(out, q.window + source, first);
+        CopyApart(out, q.window + source, first);
         std::memcpy(out + first, q.window, fromWindow - first);
         out += fromWindow;
         n -= fromWindow;
     }
     const uint8_t* from = out - offset;
     if (offset >= n) {
-        std::memcpy(out, from, n);
+        CopyApart(out, from, n);
     } else {
         for (uint32_t k = 0; k < n; ++k) out[k] = from[k];
     }

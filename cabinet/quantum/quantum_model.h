@@ -13,11 +13,18 @@ static_assert(RESCALE_ABOVE + INCREMENT < 0x8000);
 inline constexpr int FIRST_REBUILD = 4;          // the 4th rescale after a reset rebuilds
 inline constexpr int REBUILD_EVERY = 50;         // then every 50th
 
+inline constexpr int SELECTOR_SYMBOLS = 7;
+inline constexpr int LITERAL_SYMBOLS = 64;  // per literal model
 inline constexpr int LENGTH_SLOTS = 27;
 inline constexpr int POSITION_SLOTS = 42;
 inline constexpr int MIN_WINDOW_BITS = 10;
 inline constexpr int MAX_WINDOW_BITS = 21;
 inline constexpr uint32_t FRAME_SIZE = 0x8000;
+
+// A model's cumulative frequencies fill whole groups of CUM_FREQ_GROUP entries (one 16-byte
+// vector each).
+inline constexpr int CUM_FREQ_GROUP = 8;
+inline constexpr int CUM_FREQ_ENTRIES = (MAX_SYMBOLS + 1 + CUM_FREQ_GROUP - 1) / CUM_FREQ_GROUP * CUM_FREQ_GROUP;
 
 // One model: entries sorted so that the cumulative frequencies strictly decrease; entry
 // `count` is a sentinel with cumulative frequency 0, entry 0 holds the total. The entries
@@ -26,7 +33,7 @@ inline constexpr uint32_t FRAME_SIZE = 0x8000;
 struct Model {
     int count = 0;
     int countdown = 0;
-    uint16_t cumFreq[MAX_SYMBOLS + 1] = {};
+    alignas(16) uint16_t cumFreq[CUM_FREQ_ENTRIES] = {};
     uint8_t symbol[MAX_SYMBOLS + 1] = {};
 };
 
@@ -134,8 +141,8 @@ enum ModelId { SELECTOR, LITERAL_0, LITERAL_1, LITERAL_2, LITERAL_3, LENGTH, POS
                POSITION_4, POSITION_LONG, MODEL_COUNT };
 
 inline void InitModels(Model (&models)[MODEL_COUNT], int windowBits) {
-    InitModel(models[SELECTOR], 7);
-    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], 64);
+    InitModel(models[SELECTOR], SELECTOR_SYMBOLS);
+    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], LITERAL_SYMBOLS);
     InitModel(models[LENGTH], LENGTH_SLOTS);
     InitModel(models[POSITION_3], Position3Slots(windowBits));
     InitModel(models[POSITION_4], Position4Slots(windowBits));

@@ -2,6 +2,7 @@
 // hand-made item streams, cabinets written by other tools, and the adaptive models.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -136,6 +137,59 @@ TEST(QuantumDecoder, HandMadeItemsDecode) {
     EXPECT_EQ(std::string(o.begin(), o.begin() + 8), "yxxxyyxx");
 }
 
+TEST(QuantumDecoder, EveryEntryOfEveryModelDecodesWhileTheModelsReSort) {
+    // Every byte value, every length slot and every position slot of a 64 KB window, coded
+    // often enough that the models rescale and re-sort many times, so that every entry of
+    // every model (the last one beside the sentinel among them) is the one decoded now and
+    // then, at every rank.
+    Harness::Clear();
+    constexpr int BITS = 16;
+    constexpr uint32_t FRAME = 0x8000;
+    Decoder d(BITS);
+    ASSERT_EQ(d.created, DEC_OK);
+    Items items(BITS);
+    std::vector<uint8_t> expected;
+    uint32_t frameBytes = 0;
+    std::vector<uint8_t> o;
+    uint32_t seed = 12345;
+    const auto random = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+    const auto endFrameIfFull = [&](uint32_t next) {
+        if (frameBytes + next <= FRAME) return;
+        ASSERT_EQ(d.Decode(items.Frame(static_cast<uint16_t>(frameBytes)), o, frameBytes), DEC_OK);
+        ASSERT_TRUE(std::equal(o.begin(), o.begin() + frameBytes, expected.end() - frameBytes));
+        frameBytes = 0;
+    };
+    const auto literal = [&](uint8_t byte) {
+        endFrameIfFull(1);
+        items.Literal(byte);
+        expected.push_back(byte);
+        ++frameBytes;
+    };
+    const auto match = [&](uint32_t length, uint32_t offset) {
+        endFrameIfFull(length);
+        items.Match(length, offset);
+        for (uint32_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - offset]);
+        frameBytes += length;
+    };
+    // Literals first, skewed towards a few values, so that every model re-sorts.
+    for (int i = 0; i < 6 * static_cast<int>(FRAME); ++i)
+        literal(static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 16));
+    const auto& t = quantum::TABLES;
+    for (int round = 0; round < 40; ++round) {
+        for (int slot = 0; slot < quantum::PositionLongSlots(BITS); ++slot) {
+            const uint32_t offset = t.positionBase[slot] + 1 + random() % (1u << t.positionExtra[slot]);
+            match(3, offset < 4096 ? offset : 1 + offset % 4096);
+            match(4, offset);
+            const int lengthSlot = static_cast<int>(random() % quantum::LENGTH_SLOTS);
+            match(quantum::LONG_MATCH_MIN + t.lengthBase[lengthSlot] + random() % (1u << t.lengthExtra[lengthSlot]),
+                  offset);
+            literal(static_cast<uint8_t>(random()));
+        }
+    }
+    endFrameIfFull(FRAME);
+    ASSERT_EQ(frameBytes, 0u);
+}
+
 TEST(QuantumDecoder, FramesThatMustFail) {
     Harness::Clear();
     std::vector<uint8_t> o;
@@ -236,6 +290,25 @@ TEST(QuantumModel, TheFourthRescaleReSortsThenEveryFiftieth) {
     while (rescales < 4) codeFive();
     EXPECT_EQ(m.symbol[0], 5u);
     EXPECT_EQ(m.countdown, 50);
+}
+
+TEST(QuantumModel, FrequenciesStayDecreasingBelow2To15AndZeroPastTheSentinel) {
+    // The decoder compares whole groups of entries as signed 16-bit values, the sentinel and
+    // the entries past it included.
+    for (const int count : {quantum::SELECTOR_SYMBOLS, quantum::LENGTH_SLOTS, quantum::LITERAL_SYMBOLS}) {
+        quantum::Model m;
+        quantum::InitModel(m, count);
+        uint32_t seed = 7;
+        for (int n = 0; n < 200000; ++n) {
+            seed = seed * 1103515245 + 12345;
+            const uint32_t r = seed >> 8;
+            quantum::UpdateModel(m, static_cast<int>(r % 8 == 0 ? r % count : r % 3));
+            if (n % 97 != 0) continue;
+            ASSERT_LT(m.cumFreq[0], 0x8000u) << count;
+            for (int i = 0; i < count; ++i) ASSERT_GT(m.cumFreq[i], m.cumFreq[i + 1]) << count << " " << i;
+            for (int i = count; i < quantum::CUM_FREQ_ENTRIES; ++i) ASSERT_EQ(m.cumFreq[i], 0u) << count << " " << i;
+        }
+    }
 }
 
 TEST(QuantumModel, TablesAndModelSizes) {
