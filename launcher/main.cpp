@@ -385,9 +385,10 @@ int Run(HINSTANCE instance) {
         messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
         return EXIT_NOT_STARTED;
     }
-    window.Close();
 
-    // 5. install.exe "INI PACKAGE", waited for.
+    // 5. install.exe "INI PACKAGE", waited for. The progress window goes once install runs:
+    // closing it may wait for the display (seconds under X servers without a window manager),
+    // and install meanwhile gets on with its work.
     const std::string installer = folder.Child(payload.installerName);
     // The ini path ends at the first space of install's command line: without a short name for
     // a folder with spaces, the path relative to install's current folder (this folder) serves.
@@ -398,10 +399,12 @@ int Run(HINSTANCE instance) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
                         &startup, &process)) {
+        window.Close();
         messages.Error(installer + " can't be started: " + SystemReason(GetLastError()) + ".");
         return EXIT_NOT_STARTED;
     }
     CloseHandle(process.hThread);
+    window.Close();
     WaitWhileAnswering(process.hProcess);
     CloseHandle(process.hProcess);
 
