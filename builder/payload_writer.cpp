@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -15,9 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "builder/compressor.h"
+#include "format/cabinet_format.h"
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
@@ -142,6 +146,67 @@ bool CopyInto(TemporaryOutput& output, const std::string& source, uint64_t& size
     return ok;
 }
 
+bool ReadWhole(const std::string& source, std::vector<uint8_t>& bytes, std::string& error) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (!in) {
+        error = "can't open " + source + ": " + Reason();
+        return false;
+    }
+    bytes.clear();
+    std::vector<uint8_t> chunk(COPY_CHUNK);
+    for (size_t got; (got = std::fread(chunk.data(), 1, chunk.size(), in)) != 0;)
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+    const bool ok = !std::ferror(in);
+    if (!ok) error = "can't read " + source + ": " + Reason();
+    std::fclose(in);
+    return ok;
+}
+
+// How one entry travels, and its bytes as stored when they are not the source file's.
+struct StoredForm {
+    layout::Method method = layout::Method::Stored;
+    uint8_t windowBits = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// The smallest LZX window that holds the whole file (fewer position slots to code), at least
+// the format's smallest.
+int WindowBitsFor(uint64_t size) {
+    int bits = format::cab::LZX_MIN_WINDOW_BITS;
+    while (bits < format::cab::LZX_MAX_WINDOW_BITS && (uint64_t{1} << bits) < size) ++bits;
+    return bits;
+}
+
+// The file as LZX frames (format/setup_payload.h), at the compressor's default (best) level.
+// Stays stored when that is not smaller, or when a frame would not fit the format's limits.
+bool CompressEntry(const std::vector<uint8_t>& raw, StoredForm& form, std::string& error) {
+    form = StoredForm{};
+    if (raw.empty() || raw.size() > layout::LZX_MAX_EXTRACTED_SIZE) return true;
+    const int windowBits = WindowBitsFor(raw.size());
+    std::unique_ptr<FolderCompressor> compressor = MakeLzxCompressor(windowBits, 0, error);
+    if (!compressor) return false;
+    std::vector<CompressedBlock> blocks;
+    if (!compressor->CompressFolder(raw, blocks, error)) return false;
+    const size_t frames = (raw.size() + layout::LZX_FRAME_SIZE - 1) / layout::LZX_FRAME_SIZE;
+    if (blocks.size() != frames) return true;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t expected = std::min<size_t>(layout::LZX_FRAME_SIZE, raw.size() - i * layout::LZX_FRAME_SIZE);
+        if (blocks[i].uncompressedSize != expected || blocks[i].data.empty() ||
+            blocks[i].data.size() > layout::LZX_MAX_FRAME_BYTES)
+            return true;
+        uint8_t header[layout::LZX_FRAME_HEADER];
+        format::Store16(header, static_cast<uint16_t>(blocks[i].data.size()));
+        bytes.insert(bytes.end(), header, header + sizeof header);
+        bytes.insert(bytes.end(), blocks[i].data.begin(), blocks[i].data.end());
+        if (bytes.size() >= raw.size()) return true;
+    }
+    form.method = layout::Method::Lzx;
+    form.windowBits = static_cast<uint8_t>(windowBits);
+    form.bytes = std::move(bytes);
+    return true;
+}
+
 void PutU16(std::vector<uint8_t>& out, uint16_t value) {
     uint8_t bytes[2];
     format::Store16(bytes, value);
@@ -235,12 +300,31 @@ bool WriteSetupFile(const std::string& launcherPath, const LauncherInfo& info,
         PutString(directory, *text);
     uint64_t offset = launcherSize;
     for (const PayloadEntry& entry : entries) {
-        uint64_t size = 0;
-        format::Sha256Digest digest;
-        if (!CopyInto(output, entry.sourcePath, size, &digest, error)) return false;
+        uint64_t size = 0, extractedSize = 0;
+        format::Sha256Digest digest, extractedDigest;
+        StoredForm form;
+        if (SameNameIgnoringCase(entry.name, info.installerName) || SameNameIgnoringCase(entry.name, info.packageName)) {
+            std::vector<uint8_t> raw;
+            if (!ReadWhole(entry.sourcePath, raw, error)) return false;
+            if (!CompressEntry(raw, form, error)) return false;
+            extractedSize = raw.size();
+            extractedDigest = format::Sha256::Of(raw.data(), raw.size());
+            if (form.method == layout::Method::Stored) form.bytes = std::move(raw);
+            size = form.bytes.size();
+            digest = format::Sha256::Of(form.bytes.data(), form.bytes.size());
+            if (!output.Write(form.bytes.data(), form.bytes.size(), error)) return false;
+        } else {
+            if (!CopyInto(output, entry.sourcePath, size, &digest, error)) return false;
+            extractedSize = size;
+            extractedDigest = digest;
+        }
         PutU64(directory, offset);
         PutU64(directory, size);
         directory.insert(directory.end(), digest.begin(), digest.end());
+        directory.push_back(static_cast<uint8_t>(form.method));
+        directory.push_back(form.windowBits);
+        PutU64(directory, extractedSize);
+        directory.insert(directory.end(), extractedDigest.begin(), extractedDigest.end());
         PutString(directory, entry.name);
         offset += size;
     }

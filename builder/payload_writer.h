@@ -18,11 +18,15 @@ struct LauncherInfo {
     std::string installerName = "install.exe";
 };
 
-// Writes launcherPath's bytes followed by the payload (entries stored as they are, a directory
-// with names, offsets, sizes and a SHA-256 of each entry, a fixed trailer) to outputPath, through
+// Writes launcherPath's bytes followed by the payload (the entries, a directory with names,
+// offsets, sizes, storage methods and a SHA-256 of each entry, a fixed trailer) to outputPath, through
 // a new unique temporary file beside it that replaces outputPath only when complete. Byte-identical
 // output for identical inputs (no time stamps). False with a readable error (file name and the
 // system's reason) on failure; nothing is left behind then.
+// The installer and the package entries (info.installerName, info.packageName: a program, and
+// texts with the uninstaller's program) travel LZX-compressed, x86 CALL translation on when the
+// bytes look like code, when that makes them smaller; the cabinets (compressed already) are
+// stored as they are.
 bool WriteSetupFile(const std::string& launcherPath, const LauncherInfo& info,
                     const std::vector<PayloadEntry>& entries, const std::string& outputPath,
                     std::string& error);

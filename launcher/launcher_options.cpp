@@ -1,7 +1,7 @@
 #include "launcher/launcher_options.h"
 
 #include <cctype>
-#include <cstdio>
+#include <string>
 
 namespace launcher {
 namespace {
@@ -133,6 +133,18 @@ const char* HelpText() {
            "1641\tinstalled; Windows is being restarted to finish";
 }
 
+namespace {
+
+// A number with leading zeros up to width digits. Not through the printf family: in the static
+// setup.exe that pulls in its whole formatting engine (about 20 KB, floating point included).
+void AppendPadded(std::string& out, int value, int width) {
+    const std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width) out.append(static_cast<size_t>(width) - digits.size(), '0');
+    out += digits;
+}
+
+}  // namespace
+
 std::string AutomaticLogName(std::string_view applicationName, int year, int month, int day, int hour, int minute,
                              int second) {
     std::string name;
@@ -143,10 +155,15 @@ std::string AutomaticLogName(std::string_view applicationName, int year, int mon
         name.push_back(forbidden ? '_' : c);
     }
     if (name.empty()) name = "Setup";
-    char stamp[48];
-    std::snprintf(stamp, sizeof stamp, " Setup Log %04d-%02d-%02d %02d%02d%02d.txt", year, month, day, hour, minute,
-                  second);
-    return name + stamp;
+    name += " Setup Log ";
+    AppendPadded(name, year, 4);
+    name += '-';
+    AppendPadded(name, month, 2);
+    name += '-';
+    AppendPadded(name, day, 2);
+    name += ' ';
+    for (int part : {hour, minute, second}) AppendPadded(name, part, 2);
+    return name + ".txt";
 }
 
 int ExitCodeFromInstall(int result, int exitCode) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/launcher_options.h"
+#include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
 #include "launcher/progress_window.h"
 
@@ -37,6 +38,11 @@ private:
     bool quiet_;
     std::string title_ = "Setup";
 };
+
+// What the user is told of a damaged setup file, with what was found.
+std::string DamagedText(const std::string& found) {
+    return "The setup file is damaged: " + found + ".\n\nPlease obtain the setup file again.";
+}
 
 std::string SystemReason(DWORD code) {
     char* text = nullptr;
@@ -197,38 +203,57 @@ private:
     bool keep_ = false;
 };
 
-// Writes one entry to its file, checking its SHA-256 again on the way (the setup file might
-// have changed since it was verified).
+// The file an entry is extracted to, and the window's progress while it is written.
+class FileTarget : public ExtractTarget {
+public:
+    FileTarget(HANDLE file, ProgressWindow& window, uint64_t base, uint64_t total)
+        : file_(file), window_(window), base_(base), total_(total) {}
+    bool Write(const uint8_t* data, size_t size) override {
+        DWORD written = 0;
+        if (WriteFile(file_, data, static_cast<DWORD>(size), &written, nullptr) && written == size) return true;
+        error_ = GetLastError();
+        return false;
+    }
+    bool Continue(uint64_t storedDone) override { return window_.Update(base_ + storedDone, total_); }
+    DWORD error() const { return error_; }
+
+private:
+    HANDLE file_;
+    ProgressWindow& window_;
+    uint64_t base_, total_;
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// Writes one entry to its file (decoded when it is compressed), checking its SHA-256 again on
+// the way. On failure the caller removes the folder, and with it whatever was written.
 bool ExtractFile(SelfFile& source, const PayloadFile& file, const std::string& target, ProgressWindow& window,
-                 uint64_t base, uint64_t total, std::vector<uint8_t>& chunk, std::string& problem) {
+                 uint64_t base, uint64_t total, std::string& problem) {
     Handle out(CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!out.valid()) {
         problem = target + " can't be created: " + SystemReason(GetLastError()) + ".";
         return false;
     }
-    format::Sha256 hash;
-    for (uint64_t at = 0; at < file.size;) {
-        const size_t piece = file.size - at < chunk.size() ? static_cast<size_t>(file.size - at) : chunk.size();
-        if (!source.Read(file.offset + at, chunk.data(), piece)) {
-            problem = "The setup file can't be read: " + SystemReason(GetLastError()) + ".";
-            return false;
-        }
-        hash.Update(chunk.data(), piece);
-        DWORD written = 0;
-        if (!WriteFile(out.get(), chunk.data(), static_cast<DWORD>(piece), &written, nullptr) || written != piece) {
-            problem = target + " can't be written: " + SystemReason(GetLastError()) + ".";
-            return false;
-        }
-        at += piece;
-        if (!window.Update(base + at, total)) return false;
+    FileTarget writer(out.get(), window, base, total);
+    std::string damage;
+    switch (ExtractEntry(source, file, writer, damage)) {
+    case ExtractResult::Done: break;
+    case ExtractResult::ReadFailed:
+        problem = "The setup file can't be read: " + SystemReason(GetLastError()) + ".";
+        return false;
+    case ExtractResult::WriteFailed:
+        problem = target + " can't be written: " + SystemReason(writer.error()) + ".";
+        return false;
+    case ExtractResult::Cancelled: return false;
+    case ExtractResult::Damaged:
+        problem = DamagedText(damage);
+        return false;
+    case ExtractResult::Changed:
+        problem = "The setup file changed while it was read (" + file.name + ").";
+        return false;
     }
     if (!out.Close()) {
         problem = target + " can't be written: " + SystemReason(GetLastError()) + ".";
-        return false;
-    }
-    if (hash.Finish() != file.hash) {
-        problem = "The setup file changed while it was read (" + file.name + ").";
         return false;
     }
     return true;
@@ -324,7 +349,7 @@ int Run(HINSTANCE instance) {
     Payload payload;
     std::string problem;
     if (!self.Open(problem) || !OpenPayload(self, payload, problem)) {
-        messages.Error("The setup file is damaged: " + problem + ".\n\nPlease obtain the setup file again.");
+        messages.Error(DamagedText(problem));
         return EXIT_NOT_STARTED;
     }
     messages.SetTitle(payload.applicationName);
@@ -336,18 +361,18 @@ int Run(HINSTANCE instance) {
     if (!VerifyPayload(self, payload, checking, cancelled, problem)) {
         if (cancelled) return EXIT_CANCELLED;
         window.Close();
-        messages.Error("The setup file is damaged: " + problem + ".\n\nPlease obtain the setup file again.");
+        messages.Error(DamagedText(problem));
         return EXIT_NOT_STARTED;
     }
 
-    // 2. Room for it.
+    // 2. Room for it, as extracted.
     const std::string temp = TempFolder();
+    const uint64_t needed = payload.ExtractedSize() + SPACE_MARGIN;
     ULARGE_INTEGER available;
-    if (GetDiskFreeSpaceExA(temp.c_str(), &available, nullptr, nullptr) &&
-        available.QuadPart < total + SPACE_MARGIN) {
+    if (GetDiskFreeSpaceExA(temp.c_str(), &available, nullptr, nullptr) && available.QuadPart < needed) {
         window.Close();
         messages.Error("There is not enough free space for the setup files in the temporary folder " + temp +
-                       ": " + std::to_string((total + SPACE_MARGIN) / BYTES_PER_MB + 1) + " MB are needed, " +
+                       ": " + std::to_string(needed / BYTES_PER_MB + 1) + " MB are needed, " +
                        std::to_string(available.QuadPart / BYTES_PER_MB) + " MB are free.");
         return EXIT_NOT_STARTED;
     }
@@ -360,10 +385,9 @@ int Run(HINSTANCE instance) {
         return EXIT_NOT_STARTED;
     }
     window.SetStatus("Extracting the setup files...");
-    std::vector<uint8_t> chunk(PAYLOAD_CHUNK);
     uint64_t done = total;
     for (const PayloadFile& file : payload.files) {
-        if (!ExtractFile(self, file, folder.Child(file.name), window, done, 2 * total, chunk, problem)) {
+        if (!ExtractFile(self, file, folder.Child(file.name), window, done, 2 * total, problem)) {
             if (window.cancelled()) return EXIT_CANCELLED;
             window.Close();
             messages.Error(problem);

@@ -37,6 +37,11 @@ public:
         pos_ += 2;
         return true;
     }
+    bool U8(uint8_t& value) {
+        if (size_ - pos_ < 1) return false;
+        value = data_[pos_++];
+        return true;
+    }
     bool U64(uint64_t& value) {
         if (size_ - pos_ < 8) return false;
         value = format::Load64(data_ + pos_);
@@ -142,6 +147,40 @@ bool ReadTrailer(ByteSource& source, uint64_t payloadEnd, bool signedFile, Trail
     return true;
 }
 
+// The storage fields of an entry agree with each other and with its stored size: a stored entry
+// is its file (size and checksum); an LZX entry names a window the decoder has, and holds at least a
+// frame header and one byte for every frame of its file, and at most a whole frame each.
+bool CheckStorage(const PayloadFile& file, std::string& problem) {
+    const std::string entryName = "entry \"" + file.name + "\"";
+    switch (file.method) {
+    case layout::Method::Stored:
+        if (file.windowBits == 0 && file.extractedSize == file.size && file.extractedHash == file.hash) return true;
+        problem = entryName + " is stored, but its window (" + Number(file.windowBits) + " bits), extracted size (" +
+                  Number(file.extractedSize) + " bytes) or extracted checksum differ from those of stored bytes";
+        return false;
+    case layout::Method::Lzx: {
+        if (file.windowBits < format::cab::LZX_MIN_WINDOW_BITS || file.windowBits > format::cab::LZX_MAX_WINDOW_BITS) {
+            problem = entryName + " names an LZX window of " + Number(file.windowBits) + " bits";
+            return false;
+        }
+        if (file.extractedSize > layout::LZX_MAX_EXTRACTED_SIZE) {
+            problem = entryName + " would extract to " + Number(file.extractedSize) + " bytes, more than a setup may hold";
+            return false;
+        }
+        const uint64_t frames = (file.extractedSize + layout::LZX_FRAME_SIZE - 1) / layout::LZX_FRAME_SIZE;
+        if (file.size < frames * (layout::LZX_FRAME_HEADER + 1) ||
+            file.size > frames * (layout::LZX_FRAME_HEADER + layout::LZX_MAX_FRAME_BYTES)) {
+            problem = entryName + " (" + Number(file.size) + " bytes) can't hold the " + Number(frames) +
+                      " LZX frames of its " + Number(file.extractedSize) + " bytes";
+            return false;
+        }
+        return true;
+    }
+    }
+    problem = entryName + " is stored by an unknown method (" + Number(static_cast<uint8_t>(file.method)) + ")";
+    return false;
+}
+
 bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, Payload& payload, std::string& problem) {
     if (format::Sha256::Of(bytes.data(), bytes.size()) != trailer.directoryHash) {
         problem = "the payload's directory does not match its checksum";
@@ -161,7 +200,10 @@ bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, P
     bool package = false, installer = false;
     for (uint32_t i = 0; i < trailer.entryCount; ++i) {
         PayloadFile file;
+        uint8_t method = 0, windowBits = 0;
         if (!reader.U64(file.offset) || !reader.U64(file.size) || !reader.Bytes(file.hash.data(), file.hash.size()) ||
+            !reader.U8(method) || !reader.U8(windowBits) || !reader.U64(file.extractedSize) ||
+            !reader.Bytes(file.extractedHash.data(), file.extractedHash.size()) ||
             !reader.String(file.name, layout::MAX_NAME_LENGTH)) {
             problem = "the payload's directory ends inside entry " + Number(i + 1) + " of " + Number(trailer.entryCount);
             return false;
@@ -175,6 +217,9 @@ bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, P
             problem = "entry name \"" + file.name + "\": " + format::DescribeNameProblem(name);
             return false;
         }
+        file.method = static_cast<layout::Method>(method);
+        file.windowBits = windowBits;
+        if (!CheckStorage(file, problem)) return false;
         for (const PayloadFile& earlier : payload.files) {
             if (SameNameIgnoringCase(earlier.name, file.name)) {
                 problem = "entry name \"" + file.name + "\" occurs twice";
@@ -207,6 +252,12 @@ bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, P
 uint64_t Payload::TotalSize() const {
     uint64_t total = 0;
     for (const PayloadFile& file : files) total += file.size;
+    return total;
+}
+
+uint64_t Payload::ExtractedSize() const {
+    uint64_t total = 0;
+    for (const PayloadFile& file : files) total += file.extractedSize;
     return total;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "format/setup_payload.h"
 #include "format/sha256.h"
 
 namespace launcher {
@@ -21,15 +22,20 @@ public:
 struct PayloadFile {
     std::string name;  // a plain file name
     uint64_t offset = 0;
-    uint64_t size = 0;
+    uint64_t size = 0;  // bytes as stored; the hash is theirs
     format::Sha256Digest hash{};
+    format::payload::Method method = format::payload::Method::Stored;
+    int windowBits = 0;          // LZX: the window; stored: 0
+    uint64_t extractedSize = 0;  // bytes of the extracted file
+    format::Sha256Digest extractedHash{};
 };
 
 struct Payload {
     std::string applicationName, applicationId, packageName, installerName;
     std::vector<PayloadFile> files;  // in file order, back to back
     bool signedFile = false;         // a certificate table follows the payload
-    uint64_t TotalSize() const;
+    uint64_t TotalSize() const;      // bytes as stored
+    uint64_t ExtractedSize() const;  // bytes of the extracted files
 };
 
 // Finds and checks the trailer and the directory. False with what was found in problem

@@ -15,6 +15,7 @@
 #include "builder/setup_build.h"
 #include "format/little_endian.h"
 #include "install/core/setup_package.h"
+#include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
 #include "format/uninstall_data.h"
 
@@ -56,7 +57,20 @@ public:
         std::memcpy(out, bytes_.data() + offset, size);
         return true;
     }
-    std::string Entry(const launcher::PayloadFile& f) const { return bytes_.substr(f.offset, f.size); }
+    // An entry as the launcher extracts it (install.exe and the package may travel compressed).
+    std::string Entry(const launcher::PayloadFile& f) {
+        struct Kept : launcher::ExtractTarget {
+            bool Write(const uint8_t* data, size_t size) override {
+                bytes.append(reinterpret_cast<const char*>(data), size);
+                return true;
+            }
+            bool Continue(uint64_t) override { return true; }
+            std::string bytes;
+        } target;
+        std::string problem;
+        EXPECT_EQ(launcher::ExtractEntry(*this, f, target, problem), launcher::ExtractResult::Done) << problem;
+        return target.bytes;
+    }
 
 private:
     std::string bytes_;
@@ -120,7 +134,11 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
     EXPECT_EQ(payload.files[1].name, "setup.pkg");
     EXPECT_EQ(payload.files[2].name, "app1.cab");
     EXPECT_EQ(setup.Entry(payload.files[2]).substr(0, 4), "MSCF");
-    EXPECT_EQ(setup.Entry(payload.files[0]).size() + 0, payload.files[0].size);
+    EXPECT_EQ(setup.Entry(payload.files[0]).size() + 0, payload.files[0].extractedSize);
+    // The installer and the package travel compressed, the cabinet as it is.
+    EXPECT_EQ(payload.files[0].method, format::payload::Method::Lzx);
+    EXPECT_EQ(payload.files[1].method, format::payload::Method::Lzx);
+    EXPECT_EQ(payload.files[2].method, format::payload::Method::Stored);
     EXPECT_EQ(ReadText(result.output).substr(0, FakeProgram("launcher (administrator)").size()),
               FakeProgram("launcher (administrator)"));
 

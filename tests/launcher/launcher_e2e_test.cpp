@@ -18,6 +18,7 @@
 #include "builder/payload_writer.h"
 #include "format/setup_payload.h"
 #include "launcher/payload_reader.h"
+#include "payload_reseal.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -487,6 +488,24 @@ TEST(Launcher, DamagedSetupFilesExtractNothing) {
     cases.push_back({"a truncated file", good.substr(0, good.size() * 2 / 3)});
     cases.push_back({"a file cut before its last byte", good.substr(0, good.size() - 1)});
     cases.push_back({"the launcher without a payload", launcherOnly});
+    // install.exe travels compressed: a stream whose stored checksum is right (a faulty writer's)
+    // but that does not give the file is found while it is extracted, and what was written goes.
+    const payload_test::EntryRecord installRecord = payload_test::EntryRecords(good).at(0);
+    ASSERT_EQ(payload.files[0].method, format::payload::Method::Lzx);
+    auto resealed = [&](const std::function<void(std::string&)>& change) {
+        std::string bad = good;
+        change(bad);
+        payload_test::Reseal(bad);
+        return bad;
+    };
+    const size_t shortCase = cases.size();
+    cases.push_back({"install.exe decoding to one byte less", resealed([&](std::string& b) {
+                         auto* size = reinterpret_cast<uint8_t*>(&b[installRecord.at + format::payload::entry::EXTRACTED_SIZE]);
+                         format::Store64(size, payload.files[0].extractedSize - 1);
+                     })});
+    cases.push_back({"a garbled frame of install.exe", resealed([&](std::string& b) {
+                         for (size_t i = 0; i < 64; ++i) b[static_cast<size_t>(installRecord.offset) + 100 + i] ^= 0x5A;
+                     })});
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -513,6 +532,19 @@ TEST(Launcher, DamagedSetupFilesExtractNothing) {
     ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));
     EXPECT_EQ(shown.WaitForExit(), 1u);
     EXPECT_FALSE(shown.installerStarted());
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+
+    // The same for a compressed entry that does not give its file, found while extracting.
+    LauncherRun decoded;
+    ASSERT_TRUE(decoded.Start(setup.fixture.root + "\\damaged" + std::to_string(shortCase) + ".exe", "", setup.temp));
+    const auto decodedBox = decoded.WaitForWindow();
+    ASSERT_TRUE(decodedBox);
+    const std::string decodedText = robot::StaticText(decodedBox->hwnd);
+    EXPECT_NE(decodedText.find("The setup file is damaged"), std::string::npos) << decodedText;
+    EXPECT_NE(decodedText.find("install.exe"), std::string::npos) << decodedText;
+    ASSERT_TRUE(robot::ClickButton(decodedBox->hwnd, "OK"));
+    EXPECT_EQ(decoded.WaitForExit(), 1u);
+    EXPECT_FALSE(decoded.installerStarted());
     EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 

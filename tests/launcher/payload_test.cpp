@@ -1,5 +1,7 @@
 // The payload writer and the launcher's reader, natively: what WriteSetupFile writes reads back
-// exactly, and damage anywhere in the payload is found before anything would be extracted.
+// and extracts exactly (the installer and the package LZX-compressed when that pays), damage
+// anywhere in the payload is found before anything would be extracted, and a compressed entry
+// that does not decode to its file is found while it is extracted.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include "format/little_endian.h"
 #include "format/setup_payload.h"
 #include "launcher/launcher_options.h"
+#include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
+#include "payload_reseal.h"
 
 namespace {
 
@@ -62,6 +66,25 @@ Bytes Pattern(size_t size, uint32_t seed) {
     return b;
 }
 
+// Something like a program: x86 CALLs (E8 and a relative target) among repeated instruction
+// runs and a table of words, so that it compresses and the CALL translation pays.
+Bytes CodeLike(size_t size, uint32_t seed) {
+    Bytes b;
+    b.reserve(size + 16);
+    const uint8_t runs[][6] = {{0x48, 0x89, 0x5C, 0x24, 0x08, 0x90}, {0x48, 0x83, 0xEC, 0x28, 0x33, 0xC0},
+                               {0x8B, 0x45, 0xF8, 0x89, 0x45, 0xFC}, {0x0F, 0xB6, 0x01, 0x84, 0xC0, 0x74}};
+    while (b.size() < size) {
+        seed = seed * 1103515245 + 12345;
+        b.insert(b.end(), std::begin(runs[(seed >> 16) % 4]), std::end(runs[(seed >> 16) % 4]));
+        const uint32_t target = (seed >> 8) % 4096 * 16;  // a function start
+        const uint32_t relative = target - static_cast<uint32_t>(b.size() + 5);
+        b.insert(b.end(), {0xE8, static_cast<uint8_t>(relative), static_cast<uint8_t>(relative >> 8),
+                           static_cast<uint8_t>(relative >> 16), static_cast<uint8_t>(relative >> 24)});
+    }
+    b.resize(size);
+    return b;
+}
+
 class MemorySource : public launcher::ByteSource {
 public:
     explicit MemorySource(const Bytes& bytes) : bytes_(bytes) {}
@@ -81,6 +104,25 @@ struct KeepGoing : launcher::VerifyProgress {
     bool Continue(uint64_t) override { return true; }
 };
 
+// Keeps what it is given.
+struct MemoryTarget : launcher::ExtractTarget {
+    bool Write(const uint8_t* data, size_t size) override {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool Continue(uint64_t) override { return true; }
+    Bytes bytes;
+};
+
+launcher::ExtractResult Extract(const Bytes& file, const launcher::PayloadFile& entry, Bytes& out,
+                                std::string& problem) {
+    MemorySource source(file);
+    MemoryTarget target;
+    const launcher::ExtractResult result = launcher::ExtractEntry(source, entry, target, problem);
+    out = std::move(target.bytes);
+    return result;
+}
+
 // Open and verify, as the launcher does before it writes anything.
 bool ReadsBack(const Bytes& file, launcher::Payload& payload, std::string& problem) {
     MemorySource source(file);
@@ -99,7 +141,10 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         WriteFile(folder_ / "launcher.exe", FakeLauncher());
-        contents_ = {Pattern(3000, 1), Pattern(100, 2), Pattern(2 * launcher::PAYLOAD_CHUNK + 17, 3), Bytes()};
+        // install.exe: several LZX frames and a short last one. setup.pkg: bytes that do not
+        // compress, so it stays stored. app1.cab: would compress, but cabinets stay stored.
+        contents_ = {CodeLike(3 * format::payload::LZX_FRAME_SIZE + 1234, 1), Pattern(100, 2),
+                     CodeLike(2 * launcher::PAYLOAD_CHUNK + 17, 3), Bytes()};
         names_ = {"install.exe", "setup.pkg", "app1.cab", "empty.cab"};
         for (size_t i = 0; i < names_.size(); ++i) {
             WriteFile(folder_ / ("source" + std::to_string(i)), contents_[i]);
@@ -142,15 +187,29 @@ TEST_F(PayloadTest, ReadsBackWhatWasWritten) {
     EXPECT_EQ(payload.installerName, "install.exe");
     EXPECT_FALSE(payload.signedFile);
     ASSERT_EQ(payload.files.size(), names_.size());
-    uint64_t total = 0;
+    using format::payload::Method;
+    const Method methods[] = {Method::Lzx, Method::Stored, Method::Stored, Method::Stored};
+    uint64_t total = 0, extracted = 0;
     for (size_t i = 0; i < names_.size(); ++i) {
         const launcher::PayloadFile& f = payload.files[i];
         EXPECT_EQ(f.name, names_[i]);
-        ASSERT_EQ(f.size, contents_[i].size());
-        EXPECT_EQ(Bytes(file.begin() + f.offset, file.begin() + f.offset + f.size), contents_[i]) << f.name;
+        EXPECT_EQ(f.method, methods[i]) << f.name;
+        EXPECT_EQ(f.extractedSize, contents_[i].size()) << f.name;
+        if (f.method == Method::Stored) {
+            EXPECT_EQ(f.windowBits, 0) << f.name;
+            EXPECT_EQ(Bytes(file.begin() + f.offset, file.begin() + f.offset + f.size), contents_[i]) << f.name;
+        }
+        Bytes out;
+        EXPECT_EQ(Extract(file, f, out, problem), launcher::ExtractResult::Done) << f.name << ": " << problem;
+        EXPECT_EQ(out, contents_[i]) << f.name;
         total += f.size;
+        extracted += f.extractedSize;
     }
+    // The smallest window that holds install.exe (118 KB: 2^17), and far fewer bytes.
+    EXPECT_EQ(payload.files[0].windowBits, 17);
+    EXPECT_LT(payload.files[0].size, contents_[0].size() / 2);
     EXPECT_EQ(payload.TotalSize(), total);
+    EXPECT_EQ(payload.ExtractedSize(), extracted);
     EXPECT_EQ(FileCount(), names_.size() + 2) << "a temporary file was left beside the output";
 }
 
@@ -223,6 +282,89 @@ TEST_F(PayloadTest, AnyFlippedByteIsFound) {
             EXPECT_FALSE(ReadsBack(bad, read, why)) << "byte " << at << " of " << good.size();
             EXPECT_FALSE(why.empty());
         }
+    }
+}
+
+// The package travels compressed too when that pays (its texts and the uninstaller's program).
+TEST_F(PayloadTest, CompressiblePackageTravelsCompressed) {
+    contents_[1] = CodeLike(70000, 4);
+    WriteFile(folder_ / "source1", contents_[1]);
+    const Bytes file = Build();
+    launcher::Payload payload;
+    std::string problem;
+    ASSERT_TRUE(ReadsBack(file, payload, problem)) << problem;
+    EXPECT_EQ(payload.files[1].method, format::payload::Method::Lzx);
+    Bytes out;
+    EXPECT_EQ(Extract(file, payload.files[1], out, problem), launcher::ExtractResult::Done) << problem;
+    EXPECT_EQ(out, contents_[1]);
+}
+
+// A compressed entry whose stored checksum is right but whose bytes or description are not, as
+// a faulty writer would make it: refused with the directory when that can't be right, else found
+// while it is extracted; never taken for the file.
+TEST_F(PayloadTest, CompressedEntryThatDoesNotDecodeToItsFileIsDamaged) {
+    namespace layout = format::payload;
+    const Bytes good = Build();
+    launcher::Payload payload;
+    std::string problem;
+    ASSERT_TRUE(ReadsBack(good, payload, problem)) << problem;
+    const launcher::PayloadFile install = payload.files[0];
+    ASSERT_EQ(install.method, layout::Method::Lzx);
+    const size_t record = payload_test::EntryRecords(good)[0].at;
+    const size_t firstFrame = static_cast<size_t>(install.offset);
+    const size_t secondFrame = firstFrame + layout::LZX_FRAME_HEADER + format::Load16(&good[firstFrame]);
+    const uint64_t size = install.extractedSize;
+    ASSERT_NE(size % layout::LZX_FRAME_SIZE, 0u);
+
+    enum Stage { AT_OPEN, WHILE_EXTRACTING };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        Stage stage;
+    };
+    auto extractedSize = [&](uint64_t value) {
+        return [=](Bytes& b) { format::Store64(&b[record + layout::entry::EXTRACTED_SIZE], value); };
+    };
+    auto field = [&](size_t at, uint8_t value) { return [=](Bytes& b) { b[record + at] = value; }; };
+    auto frameSize = [&](uint16_t value) { return [=](Bytes& b) { format::Store16(&b[firstFrame], value); }; };
+    const uint64_t tooManyFrames = (install.size / (layout::LZX_FRAME_HEADER + 1) + 1) * layout::LZX_FRAME_SIZE;
+    const std::vector<Case> cases = {
+        {"one byte more to extract", extractedSize(size + 1), WHILE_EXTRACTING},
+        {"one byte less to extract", extractedSize(size - 1), WHILE_EXTRACTING},
+        {"a frame more to extract", extractedSize(size + layout::LZX_FRAME_SIZE), WHILE_EXTRACTING},
+        {"a frame less to extract", extractedSize(size - layout::LZX_FRAME_SIZE), WHILE_EXTRACTING},
+        {"nothing to extract", extractedSize(0), AT_OPEN},
+        {"more frames than the bytes can hold", extractedSize(tooManyFrames), AT_OPEN},
+        {"more than a setup may hold", extractedSize(uint64_t{1} << 40), AT_OPEN},
+        {"garbled bytes in a frame",
+         [&](Bytes& b) {
+             for (size_t i = 0; i < 64; ++i) b[secondFrame + layout::LZX_FRAME_HEADER + 8 + i] ^= 0x5A;
+         },
+         WHILE_EXTRACTING},
+        {"a frame one byte longer than it is", frameSize(format::Load16(&good[firstFrame]) + 1), WHILE_EXTRACTING},
+        {"a frame of no bytes", frameSize(0), WHILE_EXTRACTING},
+        {"a frame longer than a frame can be", frameSize(layout::LZX_MAX_FRAME_BYTES + 1), WHILE_EXTRACTING},
+        {"a window smaller than the stream's", field(layout::entry::WINDOW_BITS, 15), WHILE_EXTRACTING},
+        {"a window below LZX's", field(layout::entry::WINDOW_BITS, 14), AT_OPEN},
+        {"a window above LZX's", field(layout::entry::WINDOW_BITS, 22), AT_OPEN},
+        {"an unknown method", field(layout::entry::METHOD, 2), AT_OPEN},
+        {"stored, yet described as compressed", field(layout::entry::METHOD, 0), AT_OPEN},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        c.change(bad);
+        payload_test::Reseal(bad);
+        launcher::Payload read;
+        std::string why;
+        if (c.stage == AT_OPEN) {
+            EXPECT_FALSE(ReadsBack(bad, read, why)) << c.what;
+            EXPECT_NE(why.find("install.exe"), std::string::npos) << c.what << ": " << why;
+            continue;
+        }
+        ASSERT_TRUE(ReadsBack(bad, read, why)) << c.what << ": " << why;
+        Bytes out;
+        EXPECT_EQ(Extract(bad, read.files[0], out, why), launcher::ExtractResult::Damaged) << c.what;
+        EXPECT_NE(why.find("install.exe"), std::string::npos) << c.what << ": " << why;
     }
 }
 
