@@ -5,11 +5,12 @@
 //   launcher program | entry 0 | entry 1 | ... | directory | trailer | [certificate table]
 //
 // Entries are the files to extract (install.exe, the setup package, its cabinets), one after
-// another from the end of the launcher program, each stored as it is or LZX-compressed (install.exe:
-// the cabinets and the package are compressed already). The directory names them, with offset,
-// size and SHA-256 of the bytes as stored, the storage method and the size once extracted. The trailer, the last bytes of the payload, locates
-// the directory and carries the directory's SHA-256. An Authenticode signature appends its
-// certificate table after the payload (aligned to 8 bytes, so up to 7 zero bytes may come
+// another from the end of the launcher program, each stored as it is or LZX-compressed (the
+// writer compresses install.exe and the package; the cabinets are compressed already). The
+// directory names them, with offset, size and SHA-256 of the bytes as stored, the storage
+// method, and the size and SHA-256 once extracted. The trailer, the last bytes of the payload,
+// locates the directory and carries the directory's SHA-256. An Authenticode signature appends
+// its certificate table after the payload (aligned to 8 bytes, so up to 7 zero bytes may come
 // between); the PE security directory says where it starts, and the payload ends there.
 //
 // Every number is little-endian (format/little_endian.h).

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A signed setup, as a vendor makes it: a self-signed certificate from openssl, mksetup with
 # SignTool = osslsigncode, then `osslsigncode verify` on the three programs delivered
-# (uninstall.exe filled, install.exe, setup.exe whole), each found byte for byte inside the
-# setup, and the signed setup installs under Wine.
+# (uninstall.exe filled, install.exe, setup.exe whole), install.exe carried as signed, and the
+# signed setup installs under Wine, the signed uninstall.exe with it.
 #   signed_setup_test.sh MKSETUP RUNTIME_DIR SOURCE_DIR
 # Exit 77 (skipped) when the win64 runtime has not been built.
 set -euo pipefail
@@ -46,12 +46,29 @@ for program in signed/uninstall.exe signed/install.exe setup.exe; do
   fi
 done
 cmp -s signed/setup.exe setup.exe || { echo "FAILED: the setup changed after it was signed"; status=1; }
+# install.exe travels compressed: the payload's directory holds the SHA-256 of the file it
+# extracts to, which the launcher checks as it writes it.
 python3 - <<'PY' || status=1
+import hashlib, struct
 setup = open("setup.exe", "rb").read()
-for name in ("signed/install.exe", "signed/uninstall.exe"):
-    if setup.find(open(name, "rb").read()) < 0:
-        raise SystemExit("FAILED: the signed " + name + " is not what the setup carries")
-print("the setup carries the signed install.exe and uninstall.exe")
+pe = struct.unpack_from("<I", setup, 0x3C)[0]
+assert struct.unpack_from("<H", setup, pe + 24)[0] == 0x20B, "not a 64-bit program"
+certificates = struct.unpack_from("<I", setup, pe + 24 + 112 + 4 * 8)[0]  # the security directory
+end = certificates if certificates else len(setup)
+trailer = setup.rindex(b"VtSetup\x1a", 0, end)
+directory, size, count = struct.unpack_from("<QII", setup, trailer + 24)
+at = directory
+for _ in range(4):
+    at += 2 + struct.unpack_from("<H", setup, at)[0]
+carried = {}
+for _ in range(count):
+    extracted_hash = setup[at + 58:at + 90]
+    length = struct.unpack_from("<H", setup, at + 90)[0]
+    carried[setup[at + 92:at + 92 + length].decode()] = extracted_hash
+    at += 92 + length
+if carried.get("install.exe") != hashlib.sha256(open("signed/install.exe", "rb").read()).digest():
+    raise SystemExit("FAILED: the signed install.exe is not what the setup carries")
+print("the setup carries the signed install.exe")
 PY
 
 # The signed setup installs (only the progress page: no one needs to press anything).
@@ -59,7 +76,11 @@ PY
   "$VT_WINE" "$(echo "Z:'"$work"'/setup.exe" | sed "s#/#\\\\#g")"; code=$?
   echo "setup.exe ended with status $code"
   cmp "$WINEPREFIX/drive_c/signed-hello/hello.txt" "'"$work"'/hello.txt" && echo "installed: hello.txt"
+  cmp "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" &&
+    echo "installed: the signed uninstall.exe"
 ' > install.log 2>&1 || true
 cat install.log
 grep -q "^installed: hello.txt" install.log || { echo "FAILED: the signed setup did not install"; status=1; }
+grep -q "^installed: the signed uninstall.exe" install.log ||
+  { echo "FAILED: the installed uninstall.exe is not the signed one"; status=1; }
 exit $status
