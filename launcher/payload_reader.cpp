@@ -1,8 +1,8 @@
 #include "launcher/payload_reader.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "common/text_case.h"
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
@@ -68,14 +68,6 @@ private:
     size_t size_;
     size_t pos_ = 0;
 };
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 struct Trailer {
     uint64_t start = 0;  // file offset of the trailer
@@ -221,13 +213,13 @@ bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, P
         file.windowBits = windowBits;
         if (!CheckStorage(file, problem)) return false;
         for (const PayloadFile& earlier : payload.files) {
-            if (SameNameIgnoringCase(earlier.name, file.name)) {
+            if (common::EqualsIgnoringCase(earlier.name, file.name)) {
                 problem = "entry name \"" + file.name + "\" occurs twice";
                 return false;
             }
         }
-        package = package || SameNameIgnoringCase(file.name, payload.packageName);
-        installer = installer || SameNameIgnoringCase(file.name, payload.installerName);
+        package = package || common::EqualsIgnoringCase(file.name, payload.packageName);
+        installer = installer || common::EqualsIgnoringCase(file.name, payload.installerName);
         expectedOffset = file.offset + file.size;
         payload.files.push_back(std::move(file));
     }
