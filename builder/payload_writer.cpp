@@ -9,7 +9,6 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +24,7 @@
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
+#include "format/text_case.h"
 #include "format/sha256.h"
 
 #ifndef O_BINARY
@@ -224,15 +224,6 @@ void PutString(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
-}
-
 bool CheckDescription(const LauncherInfo& info, const std::vector<PayloadEntry>& entries, std::string& error) {
     for (const std::string* text : {&info.applicationName, &info.applicationId, &info.packageName, &info.installerName}) {
         if (text->size() > layout::MAX_STRING_LENGTH) {
@@ -260,13 +251,13 @@ bool CheckDescription(const LauncherInfo& info, const std::vector<PayloadEntry>&
             return false;
         }
         for (size_t j = 0; j < i; ++j) {
-            if (SameNameIgnoringCase(entries[j].name, name)) {
+            if (format::EqualsIgnoringCase(entries[j].name, name)) {
                 error = "payload file name \"" + name + "\" is given twice";
                 return false;
             }
         }
-        package = package || SameNameIgnoringCase(name, info.packageName);
-        installer = installer || SameNameIgnoringCase(name, info.installerName);
+        package = package || format::EqualsIgnoringCase(name, info.packageName);
+        installer = installer || format::EqualsIgnoringCase(name, info.installerName);
     }
     if (!installer) {
         error = "the payload has no file named \"" + info.installerName + "\" (the setup program)";
@@ -303,7 +294,8 @@ bool WriteSetupFile(const std::string& launcherPath, const LauncherInfo& info,
         uint64_t size = 0, extractedSize = 0;
         format::Sha256Digest digest, extractedDigest;
         StoredForm form;
-        if (SameNameIgnoringCase(entry.name, info.installerName) || SameNameIgnoringCase(entry.name, info.packageName)) {
+        if (format::EqualsIgnoringCase(entry.name, info.installerName) ||
+            format::EqualsIgnoringCase(entry.name, info.packageName)) {
             std::vector<uint8_t> raw;
             if (!ReadWhole(entry.sourcePath, raw, error)) return false;
             if (!CompressEntry(raw, form, error)) return false;

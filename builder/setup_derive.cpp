@@ -162,7 +162,7 @@ bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector
 // install folder, or "~" and the macro's name for files that go elsewhere.
 std::string CabinetName(const std::string& destination) {
     const std::string prefix = std::string(INSTALL_FOLDER_MACRO) + "\\";
-    if (destination.size() > prefix.size() && EqualsIgnoreCase(destination.substr(0, prefix.size()), prefix))
+    if (destination.size() > prefix.size() && EqualsIgnoringCase(destination.substr(0, prefix.size()), prefix))
         return destination.substr(prefix.size());
     std::string name = "~";
     for (char c : destination)
@@ -172,7 +172,7 @@ std::string CabinetName(const std::string& destination) {
 
 // Macros the uninstaller resolves as install does; "<Temp>" and "<ADTemp>" it doesn't know.
 bool UninstallerKnowsMacro(const std::string& head) {
-    return !EqualsIgnoreCase(head, "<Temp>") && !EqualsIgnoreCase(head, "<ADTemp>");
+    return !EqualsIgnoringCase(head, "<Temp>") && !EqualsIgnoringCase(head, "<ADTemp>");
 }
 
 // The folders the setup may have created for a destination file, deepest first: below the
@@ -181,7 +181,7 @@ bool UninstallerKnowsMacro(const std::string& head) {
 // destination written as an absolute path.
 void CreatedFolders(const std::string& destination, std::set<std::string>& folders) {
     if (destination.empty() || destination.front() != '<') return;
-    const bool inInstallFolder = EqualsIgnoreCase(Head(destination), INSTALL_FOLDER_MACRO);
+    const bool inInstallFolder = EqualsIgnoringCase(Head(destination), INSTALL_FOLDER_MACRO);
     const std::size_t minimumDepth = inInstallFolder ? 1 : 2;
     std::string folder = destination.substr(0, destination.rfind('\\'));
     while (folder.find('\\') != std::string::npos) {
@@ -209,7 +209,7 @@ std::string OwnKey(const SetupProject& project, const std::string& key) {
     while (at != std::string::npos) {
         const std::size_t next = key.find('\\', at + 1);
         const std::string part = key.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-        if (EqualsIgnoreCase(part, project.name) || EqualsIgnoreCase(part, project.id))
+        if (EqualsIgnoringCase(part, project.name) || EqualsIgnoringCase(part, project.id))
             return key.substr(0, next);
         at = next;
     }
@@ -273,7 +273,7 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
             d.settings.PageTextIsRtf[slot] = 1;  // the built-in texts are composed as RTF
             continue;
         }
-        const bool rtf = EqualsIgnoreCase(fs::path(page.textFile).extension().string(), ".rtf");
+        const bool rtf = EqualsIgnoringCase(fs::path(page.textFile).extension().string(), ".rtf");
         d.settings.PageTextIsRtf[slot] = rtf ? 1 : 0;
         if (!ReadWholeFile(SourcePath(project, page.textFile), texts[slot])) {
             error = ProjectError(project, page.place, "can't read the page text " + SourcePath(project, page.textFile).string());
@@ -343,7 +343,7 @@ std::string DisplayIcon(const SetupProject& project) {
     if (!project.icon.empty()) return project.icon;
     if (!project.launch.empty()) return project.launch;
     for (const auto& s : project.shortcuts)
-        if (s.target.size() > 4 && EqualsIgnoreCase(s.target.substr(s.target.size() - 4), ".exe")) return s.target;
+        if (s.target.size() > 4 && EqualsIgnoringCase(s.target.substr(s.target.size() - 4), ".exe")) return s.target;
     return UNINSTALLER_PATH;
 }
 

@@ -80,8 +80,8 @@ std::string Suggestion(std::string_view name, std::span<const std::string_view> 
 }
 
 bool ParseBool(std::string_view value, bool& out) {
-    if (EqualsIgnoreCase(value, "yes") || EqualsIgnoreCase(value, "true") || value == "1") out = true;
-    else if (EqualsIgnoreCase(value, "no") || EqualsIgnoreCase(value, "false") || value == "0") out = false;
+    if (EqualsIgnoringCase(value, "yes") || EqualsIgnoringCase(value, "true") || value == "1") out = true;
+    else if (EqualsIgnoringCase(value, "no") || EqualsIgnoringCase(value, "false") || value == "0") out = false;
     else return false;
     return true;
 }
@@ -114,9 +114,9 @@ bool ParseSize(std::string_view value, uint64_t& out) {
     unit = TrimBlanks(unit);
     int shift = 0;
     if (unit.empty()) shift = 0;
-    else if (EqualsIgnoreCase(unit, "K") || EqualsIgnoreCase(unit, "KB")) shift = 10;
-    else if (EqualsIgnoreCase(unit, "M") || EqualsIgnoreCase(unit, "MB")) shift = 20;
-    else if (EqualsIgnoreCase(unit, "G") || EqualsIgnoreCase(unit, "GB")) shift = 30;
+    else if (EqualsIgnoringCase(unit, "K") || EqualsIgnoringCase(unit, "KB")) shift = 10;
+    else if (EqualsIgnoringCase(unit, "M") || EqualsIgnoringCase(unit, "MB")) shift = 20;
+    else if (EqualsIgnoringCase(unit, "G") || EqualsIgnoringCase(unit, "GB")) shift = 30;
     else return false;
     if (number > (UINT64_MAX >> shift)) return false;
     out = number << shift;
@@ -171,76 +171,76 @@ struct Reader {
 
 bool Reader::Setup(std::string_view value) {
     auto& p = project;
-    if (EqualsIgnoreCase(key, "Name")) {
+    if (EqualsIgnoringCase(key, "Name")) {
         if (value.empty()) return Fail("the application needs a name");
         if (value.find_first_of("\\/:*?\"<>|;") != std::string_view::npos)
             return Fail("a name can't hold any of \\ / : * ? \" < > | ; (it names folders and keys)");
         return PutText(p.name, value, PATH_FIELD_MAX / 2);
     }
-    if (EqualsIgnoreCase(key, "Version")) return PutText(p.version, value, PATH_FIELD_MAX);
-    if (EqualsIgnoreCase(key, "Publisher")) return PutText(p.publisher, value, PATH_FIELD_MAX);
-    if (EqualsIgnoreCase(key, "Id")) {
+    if (EqualsIgnoringCase(key, "Version")) return PutText(p.version, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Publisher")) return PutText(p.publisher, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Id")) {
         if (value.empty() || value.find_first_of("\\/;|") != std::string_view::npos)
             return Fail("an id is a registry key name: not empty, no \\ / ; |");
         return PutText(p.id, value, PATH_FIELD_MAX / 2);
     }
-    if (EqualsIgnoreCase(key, "Folder")) return CheckDestination(value) && PutText(p.folder, value, PATH_FIELD_MAX);
-    if (EqualsIgnoreCase(key, "Group")) {
+    if (EqualsIgnoringCase(key, "Folder")) return CheckDestination(value) && PutText(p.folder, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Group")) {
         if (value.find_first_of("/:*?\"<>|;") != std::string_view::npos)
             return Fail("a group name can't hold any of / : * ? \" < > | ;");
         return PutText(p.group, value, PATH_FIELD_MAX / 2);
     }
-    if (EqualsIgnoreCase(key, "Compression")) {
+    if (EqualsIgnoringCase(key, "Compression")) {
         std::string reason;
         if (!ParseCompressionChoice(value, p.compression, reason)) return Fail(reason);
         return true;
     }
-    if (EqualsIgnoreCase(key, "MaxCabinetSize")) {
+    if (EqualsIgnoringCase(key, "MaxCabinetSize")) {
         if (!ParseSize(value, p.maxCabinetSize) || p.maxCabinetSize > UINT32_MAX / 2)
             return Fail("expected a size such as 650M, 1440K or 0 (no limit), under 2 GiB");
         return true;
     }
-    if (EqualsIgnoreCase(key, "ExistingFiles")) {
+    if (EqualsIgnoringCase(key, "ExistingFiles")) {
         static constexpr std::string_view RULES[] = {"replace", "keep", "keep-newer", "ask", "ask-newer"};
         for (int i = 0; i < 5; ++i)
-            if (EqualsIgnoreCase(value, RULES[i])) {
+            if (EqualsIgnoringCase(value, RULES[i])) {
                 p.existingFileRule = i;
                 return true;
             }
         return Fail("expected replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, RULES));
     }
-    if (EqualsIgnoreCase(key, "ReplaceReadOnly")) {
+    if (EqualsIgnoringCase(key, "ReplaceReadOnly")) {
         if (!ParseBool(value, p.replaceReadOnly)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Launch")) return CheckDestination(value) && PutText(p.launch, value, PATH_FIELD_MAX);
-    if (EqualsIgnoreCase(key, "LaunchChecked")) {
+    if (EqualsIgnoringCase(key, "Launch")) return CheckDestination(value) && PutText(p.launch, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "LaunchChecked")) {
         if (!ParseBool(value, p.launchChecked)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, PATH_FIELD_MAX);
-    if (EqualsIgnoreCase(key, "Output")) {
+    if (EqualsIgnoringCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Output")) {
         if (value.empty()) return Fail("expected a file name");
         p.output = value;
         return true;
     }
-    if (EqualsIgnoreCase(key, "Privileges")) {
-        if (EqualsIgnoreCase(value, "admin")) p.admin = true;
-        else if (EqualsIgnoreCase(value, "lowest")) p.admin = false;
+    if (EqualsIgnoringCase(key, "Privileges")) {
+        if (EqualsIgnoringCase(value, "admin")) p.admin = true;
+        else if (EqualsIgnoringCase(value, "lowest")) p.admin = false;
         else return Fail("expected admin or lowest");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Architecture")) {
-        if (EqualsIgnoreCase(value, "x64")) p.architecture = Architecture::X64;
-        else if (EqualsIgnoreCase(value, "x86")) p.architecture = Architecture::X86;
+    if (EqualsIgnoringCase(key, "Architecture")) {
+        if (EqualsIgnoringCase(value, "x64")) p.architecture = Architecture::X64;
+        else if (EqualsIgnoringCase(value, "x86")) p.architecture = Architecture::X86;
         else return Fail("expected x64 or x86");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Uninstaller")) {
+    if (EqualsIgnoringCase(key, "Uninstaller")) {
         if (!ParseBool(value, p.uninstaller)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoreCase(key, "SignTool")) {
+    if (EqualsIgnoringCase(key, "SignTool")) {
         if (value.find("{file}") == std::string_view::npos)
             return Fail("the command needs {file} where the file to sign goes");
         p.signTool = value;
@@ -251,7 +251,7 @@ bool Reader::Setup(std::string_view value) {
 
 bool Reader::Pages(std::string_view value) {
     for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
-        if (!EqualsIgnoreCase(key, PAGE_KEYS[slot])) continue;
+        if (!EqualsIgnoringCase(key, PAGE_KEYS[slot])) continue;
         PageRule& page = project.pages[slot];
         page = PageRule{};
         page.place = ProjectPlace{line, std::string(PAGE_KEYS[slot])};
@@ -272,27 +272,27 @@ bool Reader::Pages(std::string_view value) {
 
 bool Reader::Background(std::string_view value) {
     auto& p = project;
-    if (EqualsIgnoreCase(key, "Kind")) {
-        if (EqualsIgnoreCase(value, "color")) p.backgroundKind = 0;
-        else if (EqualsIgnoreCase(value, "gradient")) p.backgroundKind = 1;
-        else if (EqualsIgnoreCase(value, "picture")) p.backgroundKind = 2;
+    if (EqualsIgnoringCase(key, "Kind")) {
+        if (EqualsIgnoringCase(value, "color")) p.backgroundKind = 0;
+        else if (EqualsIgnoringCase(value, "gradient")) p.backgroundKind = 1;
+        else if (EqualsIgnoringCase(value, "picture")) p.backgroundKind = 2;
         else return Fail("expected color, gradient or picture");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Window")) {
-        if (EqualsIgnoreCase(value, "framed")) p.backgroundStyle = 0;
-        else if (EqualsIgnoreCase(value, "borderless")) p.backgroundStyle = 1;
-        else if (EqualsIgnoreCase(value, "none")) p.backgroundStyle = 2;
+    if (EqualsIgnoringCase(key, "Window")) {
+        if (EqualsIgnoringCase(value, "framed")) p.backgroundStyle = 0;
+        else if (EqualsIgnoringCase(value, "borderless")) p.backgroundStyle = 1;
+        else if (EqualsIgnoringCase(value, "none")) p.backgroundStyle = 2;
         else return Fail("expected framed, borderless or none");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Caption")) {
+    if (EqualsIgnoringCase(key, "Caption")) {
         p.caption.emplace();
         return PutText(*p.caption, value, PATH_FIELD_MAX);
     }
-    uint32_t* color = EqualsIgnoreCase(key, "Color")       ? &p.backgroundColor
-                      : EqualsIgnoreCase(key, "TextColor")   ? &p.textColor
-                      : EqualsIgnoreCase(key, "ShadowColor") ? &p.shadowColor
+    uint32_t* color = EqualsIgnoringCase(key, "Color")       ? &p.backgroundColor
+                      : EqualsIgnoringCase(key, "TextColor")   ? &p.textColor
+                      : EqualsIgnoringCase(key, "ShadowColor") ? &p.shadowColor
                                                              : nullptr;
     if (color) {
         if (!ParseColor(value, *color)) return Fail("expected a colour as #RRGGBB");
@@ -300,36 +300,36 @@ bool Reader::Background(std::string_view value) {
     }
     static constexpr std::string_view PICTURE_KEYS[] = {"Picture", "TrueColorPicture", "Logo", "TrueColorLogo"};
     for (int i = 0; i < 4; ++i)
-        if (EqualsIgnoreCase(key, PICTURE_KEYS[i])) {
+        if (EqualsIgnoringCase(key, PICTURE_KEYS[i])) {
             p.pictures[i] = value;
             return true;
         }
-    if (EqualsIgnoreCase(key, "LogoPlacement")) {
+    if (EqualsIgnoringCase(key, "LogoPlacement")) {
         if (!ParseInt(value, 0, PLACEMENT_MAX, p.logoPlacement)) return Fail("expected a placement code 0 to 12");
         return true;
     }
-    if (EqualsIgnoreCase(key, "Stretch")) {
+    if (EqualsIgnoringCase(key, "Stretch")) {
         if (!ParseBool(value, p.stretch)) return Fail("expected yes or no");
         return true;
     }
     for (int t = 0; t < 2; ++t) {
         const std::string prefix = "Title" + std::to_string(t + 1);
-        if (key.size() < prefix.size() || !EqualsIgnoreCase(std::string_view(key).substr(0, prefix.size()), prefix))
+        if (key.size() < prefix.size() || !EqualsIgnoringCase(std::string_view(key).substr(0, prefix.size()), prefix))
             continue;
         const std::string_view rest = std::string_view(key).substr(prefix.size());
         if (!p.titles[t]) p.titles[t].emplace();
         BackgroundTitle& title = *p.titles[t];
         if (rest.empty()) return PutText(title.text, value, PATH_FIELD_MAX);
-        if (EqualsIgnoreCase(rest, "Font")) {
+        if (EqualsIgnoringCase(rest, "Font")) {
             if (SplitTrimmed(value, ',').size() != 7)
                 return Fail("expected height, width, weight, italic, underline, strikeout, face name");
             return PutText(title.font, value, FONT_FIELD_MAX);
         }
-        if (EqualsIgnoreCase(rest, "Placement")) {
+        if (EqualsIgnoringCase(rest, "Placement")) {
             if (!ParseInt(value, 0, PLACEMENT_MAX, title.placement)) return Fail("expected a placement code 0 to 12");
             return true;
         }
-        if (EqualsIgnoreCase(rest, "Shadow")) {
+        if (EqualsIgnoringCase(rest, "Shadow")) {
             if (!ParseBool(value, title.shadow)) return Fail("expected yes or no");
             return true;
         }
@@ -338,7 +338,7 @@ bool Reader::Background(std::string_view value) {
 }
 
 bool Reader::Files(std::string_view value) {
-    if (!EqualsIgnoreCase(key, "File")) return FailUnknownKey(FILES_KEYS, "Files");
+    if (!EqualsIgnoringCase(key, "File")) return FailUnknownKey(FILES_KEYS, "Files");
     const auto parts = SplitTrimmed(value, '|');
     FileRule rule;
     rule.place = ProjectPlace{line, "File"};
@@ -351,9 +351,9 @@ bool Reader::Files(std::string_view value) {
         static constexpr std::string_view FLAGS[] = {"recursive", "register", "keep"};
         for (const auto& flag : SplitTrimmed(parts[2], ' ')) {
             if (flag.empty()) continue;
-            if (EqualsIgnoreCase(flag, "recursive")) rule.recursive = true;
-            else if (EqualsIgnoreCase(flag, "register")) rule.selfRegister = true;
-            else if (EqualsIgnoreCase(flag, "keep")) rule.keep = true;
+            if (EqualsIgnoringCase(flag, "recursive")) rule.recursive = true;
+            else if (EqualsIgnoringCase(flag, "register")) rule.selfRegister = true;
+            else if (EqualsIgnoringCase(flag, "keep")) rule.keep = true;
             else return Fail("unknown flag " + Quoted(flag) + Suggestion(flag, FLAGS));
         }
     }
@@ -362,7 +362,7 @@ bool Reader::Files(std::string_view value) {
 }
 
 bool Reader::Registry(std::string_view value) {
-    if (!EqualsIgnoreCase(key, "Value")) return FailUnknownKey(REGISTRY_KEYS, "Registry");
+    if (!EqualsIgnoringCase(key, "Value")) return FailUnknownKey(REGISTRY_KEYS, "Registry");
     const auto parts = SplitTrimmed(value, '|');
     if (parts.size() < 3 || parts.size() > 5) return Fail("expected KEY | NAME | DATA [| TYPE] [| keep]");
     RegistryRule rule;
@@ -371,7 +371,7 @@ bool Reader::Registry(std::string_view value) {
     const std::string_view root = PathHead(keyPath);
     std::string rootName;
     for (const auto& r : ROOTS)
-        if (EqualsIgnoreCase(root, r.shortName) || EqualsIgnoreCase(root, r.fullName)) rootName = r.fullName;
+        if (EqualsIgnoringCase(root, r.shortName) || EqualsIgnoringCase(root, r.fullName)) rootName = r.fullName;
     if (rootName.empty()) {
         std::vector<std::string_view> known;
         for (const auto& r : ROOTS) known.push_back(r.fullName);
@@ -381,7 +381,7 @@ bool Reader::Registry(std::string_view value) {
         return Fail("a value needs a key below the root (" + rootName + "\\...)");
     rule.key = rootName + std::string(keyPath.substr(root.size()));
     if (rule.key.back() == '\\') rule.key.pop_back();
-    rule.name = EqualsIgnoreCase(parts[1], "(Default)") ? std::string() : parts[1];
+    rule.name = EqualsIgnoringCase(parts[1], "(Default)") ? std::string() : parts[1];
     rule.data = parts[2];
     for (const auto* field : {&rule.key, &rule.name, &rule.data})
         if (field->find(';') != std::string::npos) return Fail("a registry key, name or data can't hold \";\"");
@@ -391,14 +391,14 @@ bool Reader::Registry(std::string_view value) {
         std::vector<std::string_view> known;
         for (const auto& t : REGISTRY_TYPES) {
             known.push_back(t.name);
-            if (EqualsIgnoreCase(parts[3], t.name)) type = t.packageName;
+            if (EqualsIgnoringCase(parts[3], t.name)) type = t.packageName;
         }
         if (type.empty()) return Fail("unknown type " + Quoted(parts[3]) + ": expected string, expand, multi, dword or binary" +
                                       Suggestion(parts[3], known));
         rule.type = type;
     }
     if (parts.size() > 4) {
-        if (!EqualsIgnoreCase(parts[4], "keep") && !parts[4].empty())
+        if (!EqualsIgnoringCase(parts[4], "keep") && !parts[4].empty())
             return Fail("unknown flag " + Quoted(parts[4]) + " (the one flag is keep)");
         rule.keep = !parts[4].empty();
     }
@@ -409,7 +409,7 @@ bool Reader::Registry(std::string_view value) {
 bool Reader::Shortcuts(std::string_view value) {
     int placeIndex = -1;
     for (int i = 0; i < SHORTCUT_PLACE_COUNT; ++i)
-        if (EqualsIgnoreCase(key, SHORTCUT_KEYS[i])) placeIndex = i;
+        if (EqualsIgnoringCase(key, SHORTCUT_KEYS[i])) placeIndex = i;
     if (placeIndex < 0) return FailUnknownKey(SHORTCUT_KEYS, "Shortcuts");
     const auto parts = SplitTrimmed(value, '|');
     if (parts.size() < 2 || parts[0].empty() || parts[1].empty())
@@ -431,22 +431,22 @@ bool Reader::Shortcuts(std::string_view value) {
         if (equals == std::string::npos) return Fail("expected field=value, not " + Quoted(parts[i]));
         if (fieldValue.find(';') != std::string::npos) return Fail("a shortcut field can't hold \";\"");
         int number = 0;
-        if (EqualsIgnoreCase(name, "arguments")) rule.arguments = fieldValue;
-        else if (EqualsIgnoreCase(name, "icon")) rule.icon = fieldValue;
-        else if (EqualsIgnoreCase(name, "iconindex")) {
+        if (EqualsIgnoringCase(name, "arguments")) rule.arguments = fieldValue;
+        else if (EqualsIgnoringCase(name, "icon")) rule.icon = fieldValue;
+        else if (EqualsIgnoringCase(name, "iconindex")) {
             if (!ParseInt(fieldValue, 0, INT32_MAX, number)) return Fail("iconindex: expected a number");
             rule.iconIndex = fieldValue;
-        } else if (EqualsIgnoreCase(name, "folder")) rule.workingFolder = fieldValue;
-        else if (EqualsIgnoreCase(name, "hotkey")) {
+        } else if (EqualsIgnoringCase(name, "folder")) rule.workingFolder = fieldValue;
+        else if (EqualsIgnoringCase(name, "hotkey")) {
             const bool letter = fieldValue.size() == 1;
             const bool function = fieldValue.size() == 2 && (fieldValue[0] == 'F' || fieldValue[0] == 'f') &&
                                   fieldValue[1] >= '1' && fieldValue[1] <= '9';
             if (!letter && !function) return Fail("hotkey: expected one character or F1 to F9 (Ctrl+Alt is added)");
             rule.hotkey = function ? "F" + fieldValue.substr(1) : fieldValue;
-        } else if (EqualsIgnoreCase(name, "show")) {
-            if (EqualsIgnoreCase(fieldValue, "normal")) rule.show = "1";
-            else if (EqualsIgnoreCase(fieldValue, "minimized")) rule.show = "7";
-            else if (EqualsIgnoreCase(fieldValue, "maximized")) rule.show = "3";
+        } else if (EqualsIgnoringCase(name, "show")) {
+            if (EqualsIgnoringCase(fieldValue, "normal")) rule.show = "1";
+            else if (EqualsIgnoringCase(fieldValue, "minimized")) rule.show = "7";
+            else if (EqualsIgnoringCase(fieldValue, "maximized")) rule.show = "3";
             else return Fail("show: expected normal, minimized or maximized");
         } else return Fail("unknown shortcut field " + Quoted(name) + Suggestion(name, SHORTCUT_FIELDS));
     }
@@ -474,7 +474,7 @@ bool Reader::Texts(std::string_view value) {
 
 bool IsInstallMacro(std::string_view head) {
     for (const auto macro : INSTALL_MACROS)
-        if (EqualsIgnoreCase(head, macro)) return true;
+        if (EqualsIgnoringCase(head, macro)) return true;
     return false;
 }
 
@@ -511,7 +511,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
             std::vector<std::string_view> known;
             for (const auto& s : SECTIONS) {
                 known.push_back(s.name);
-                if (EqualsIgnoreCase(name, s.name)) reader.section = s.section;
+                if (EqualsIgnoringCase(name, s.name)) reader.section = s.section;
             }
             if (reader.section == Section::None)
                 return reader.Fail("unknown section [" + std::string(name) + "]" + Suggestion(name, known));
@@ -542,7 +542,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         case Section::Registry: ok = reader.Registry(value); break;
         case Section::Shortcuts: ok = reader.Shortcuts(value); break;
         case Section::Uninstall:
-            if (!EqualsIgnoreCase(reader.key, "Remove")) ok = reader.FailUnknownKey(UNINSTALL_KEYS, "Uninstall");
+            if (!EqualsIgnoringCase(reader.key, "Remove")) ok = reader.FailUnknownKey(UNINSTALL_KEYS, "Uninstall");
             else if (value.empty() || value.find_first_of(";|") != std::string_view::npos)
                 ok = reader.Fail("expected a path without \";\" or \"|\"");
             else if ((ok = reader.CheckDestination(value))) project.extraRemovals.emplace_back(value);

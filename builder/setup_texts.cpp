@@ -113,7 +113,7 @@ std::span<const SetupText> SetupTexts() { return TEXTS; }
 
 const SetupText* FindSetupText(std::string_view name) {
     for (const auto& text : TEXTS)
-        if (EqualsIgnoreCase(text.name, name)) return &text;
+        if (EqualsIgnoringCase(text.name, name)) return &text;
     return nullptr;
 }
 

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text_case.h"
+
 namespace builder {
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+using format::EqualsIgnoringCase;
 std::string ToLowerAscii(std::string_view s);
 // Without leading and trailing blanks, tabs and carriage returns.
 std::string_view TrimBlanks(std::string_view s);

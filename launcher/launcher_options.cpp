@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "common/text_case.h"
+#include "format/text_case.h"
 
 namespace launcher {
 namespace {
 
-using common::EqualsIgnoringCase;
-using common::StartsWithIgnoringCase;
+using format::EqualsIgnoringCase;
+using format::StartsWithIgnoringCase;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

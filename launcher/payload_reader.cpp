@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/text_case.h"
+#include "format/text_case.h"
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
@@ -213,13 +213,13 @@ bool ParseDirectory(const std::vector<uint8_t>& bytes, const Trailer& trailer, P
         file.windowBits = windowBits;
         if (!CheckStorage(file, problem)) return false;
         for (const PayloadFile& earlier : payload.files) {
-            if (common::EqualsIgnoringCase(earlier.name, file.name)) {
+            if (format::EqualsIgnoringCase(earlier.name, file.name)) {
                 problem = "entry name \"" + file.name + "\" occurs twice";
                 return false;
             }
         }
-        package = package || common::EqualsIgnoringCase(file.name, payload.packageName);
-        installer = installer || common::EqualsIgnoringCase(file.name, payload.installerName);
+        package = package || format::EqualsIgnoringCase(file.name, payload.packageName);
+        installer = installer || format::EqualsIgnoringCase(file.name, payload.installerName);
         expectedOffset = file.offset + file.size;
         payload.files.push_back(std::move(file));
     }

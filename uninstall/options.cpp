@@ -4,7 +4,7 @@
 
 namespace uninstall {
 
-using common::StartsWithIgnoringCase;
+using format::StartsWithIgnoringCase;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text_case.h"
+#include "format/text_case.h"
 #include "uninstall/ansi_text.h"
 
 namespace uninstall {
@@ -47,6 +47,6 @@ bool IsProgramPath(std::string_view path);
 // The path cut at its last backslash (the folder part, no trailing backslash), or empty.
 std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage);
 
-using common::EqualsIgnoringCase;
+using format::EqualsIgnoringCase;
 
 }  // namespace uninstall

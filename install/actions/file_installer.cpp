@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text_case.h"
+#include "format/text_case.h"
 #include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
@@ -144,7 +144,7 @@ public:
 
     bool IsInMadeFolder(std::string_view path) const {
         for (const std::string& folder : madeFolders_) {
-            if (common::StartsWithIgnoringCase(path, folder) &&
+            if (format::StartsWithIgnoringCase(path, folder) &&
                 (path.size() == folder.size() || path[folder.size()] == '\\'))
                 return true;
         }

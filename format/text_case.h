@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace common {
+namespace format {
 
 constexpr char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -19,4 +19,4 @@ constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view pr
     return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-}  // namespace common
+}  // namespace format
