@@ -1,6 +1,7 @@
 # Wine set-up shared by the scripts and CTest's emulator; sourced, not run.
 #   vt_wine_env      exports VT_WINE (the 64-bit loader), WINEPREFIX (made when missing),
-#                    WINEDEBUG=-all and WINEARCH=win64.
+#                    WINEDEBUG=-all, WINEARCH=win64 and DLL overrides (no mono, gecko or
+#                    menu builder).
 # Debian's `wine` wrapper prefers a 32-bit loader that can't run here, so the wine64
 # loader is called directly.
 vt_wine_env() {
@@ -13,6 +14,13 @@ vt_wine_env() {
   export WINEARCH=win64
   export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vantoril/wineprefix}
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  # Wine's menu builder runs for seconds after a shell link is saved and holds the link's
+  # target open meanwhile (a test then can't delete what it installed); it also writes menu
+  # entries into the host's desktop. Runs here need neither.
+  case "$WINEDLLOVERRIDES" in
+    *winemenubuilder*) ;;
+    *) WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" ;;
+  esac
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     (

@@ -127,8 +127,14 @@ Installed Snapshot(const SetupFixture& fixture) {
     return installed;
 }
 
+// Takes away what a run installed. Another program may still hold an installed file for a moment
+// after the run (the shell reading a new link's target), so removal is retried until it is done.
 void Uninstall(const SetupFixture& fixture) {
-    RemoveTree(fixture.installFolder);
+    const auto present = [&] { return GetFileAttributesA(fixture.installFolder.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const DWORD start = GetTickCount();
+    for (RemoveTree(fixture.installFolder); present() && GetTickCount() - start < 20000; RemoveTree(fixture.installFolder))
+        Sleep(50);
+    EXPECT_FALSE(present()) << "could not remove " << fixture.installFolder;
     DeleteRegistryTree(HKEY_CURRENT_USER, TEST_KEY);
     DeleteFileA((DesktopFolder() + "\\VT Unattended Desktop.lnk").c_str());
 }
