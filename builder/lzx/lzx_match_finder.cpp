@@ -3,7 +3,7 @@
 namespace builder::lzx {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, int windowBits, int hashBits)
-    : data_(data), hashBits_(hashBits), windowMask_((uint32_t{1} << windowBits) - 1),
+    : data_(data), hashBits_(hashBits), windowMask_((uint32_t{1} << windowBits) - 1), windowSize_(uint32_t{1} << windowBits),
       head_(size_t{1} << hashBits, 0), prev_(size_t{1} << windowBits, 0) {}
 
 void MatchFinder::Insert(uint32_t pos) {

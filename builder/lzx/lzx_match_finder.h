@@ -26,8 +26,13 @@ public:
     size_t FindAndInsert(uint32_t pos, uint32_t maxLength, uint32_t maxDistance, int chainDepth,
                          uint32_t niceLength, MatchCandidate* out);
 
-    // Length of the match at pos against pos - distance, up to maxLength.
+    // Length of the match at pos against pos - distance, up to maxLength. A match never
+    // reaches past a window's length behind its end (distance + length <= window size): in a
+    // window of exactly that size its last bytes would overwrite its own source, which
+    // decoders that copy a match in one piece get wrong (7z's does, for windows of 32 KB).
     uint32_t MatchLength(uint32_t pos, uint32_t distance, uint32_t maxLength) const {
+        if (distance >= windowSize_) return 0;
+        if (maxLength > windowSize_ - distance) maxLength = windowSize_ - distance;
         const uint8_t* a = data_.data() + pos;
         const uint8_t* b = a - distance;
         uint32_t n = 0;
@@ -54,6 +59,7 @@ private:
     std::span<const uint8_t> data_;
     int hashBits_;
     uint32_t windowMask_;
+    uint32_t windowSize_;
     std::vector<uint32_t> head_;  // position + 1 of the latest entry, 0 = none
     std::vector<uint32_t> prev_;  // per window slot: position + 1 of the previous entry
 };

@@ -59,10 +59,12 @@ TEST(LzxCorpus, DamagedCabinetsEndWithAnError) {
     }
 }
 
-// Files that exercise the compressor: text, x86-like code full of CALLs, noise, a run.
+// Files that exercise the compressor: text, x86-like code full of CALLs, noise, a run, and
+// noise repeated at the longest distance of the smallest window (its matches must stop where
+// they would overwrite their own source in a window of that size).
 std::vector<builder::CabInputFile> SampleFiles() {
     std::mt19937 rng(11);
-    std::vector<builder::CabInputFile> files(4);
+    std::vector<builder::CabInputFile> files(5);
     files[0].name = "text.txt";
     static const char* words[] = {"install ", "cabinet ", "folder\r\n", "window ", "LZX ", "the "};
     while (files[0].bytes.size() < 120000) {
@@ -81,6 +83,11 @@ std::vector<builder::CabInputFile> SampleFiles() {
     for (auto& b : files[2].bytes) b = static_cast<uint8_t>(rng());
     files[3].name = "zeros.bin";
     files[3].bytes.assign(70000, 0);
+    files[4].name = "repeat.bin";
+    constexpr size_t LONGEST_DISTANCE_15 = (size_t{1} << 15) - 3;
+    files[4].bytes.resize(LONGEST_DISTANCE_15);
+    for (auto& b : files[4].bytes) b = static_cast<uint8_t>(rng());
+    files[4].bytes.insert(files[4].bytes.end(), files[4].bytes.begin(), files[4].bytes.begin() + 4000);
     return files;
 }
 
