@@ -126,21 +126,25 @@ constexpr unsigned WORD = 8;
 constexpr uint64_t BYTE_ONES = 0x0101010101010101ull;
 
 // Copies a whole match (3 to 258 bytes) that lies within the output written so far, in
-// whole words: it may write up to WORD - 1 bytes past the match, which the caller leaves
+// whole words: it may write up to COPY_OVERRUN bytes past the match, which the caller leaves
 // room for (those bytes are rewritten by what follows; the previous block's output they
 // held lives on in the history copy).
 inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
     if (distance >= WORD) {
-        // Every word read lies wholly before the word being written, so it is final.
+        // Every word read lies wholly before the word being written, so it is final. Most
+        // matches are short: two words cover them without a loop.
         StoreWord(out, LoadWord(from));
-        out += WORD;
-        from += WORD;
-        while (out < end) {
-            StoreWord(out, LoadWord(from));
-            out += WORD;
-            from += WORD;
+        StoreWord(out + WORD, LoadWord(from + WORD));
+        if (length > 2 * WORD) {
+            out += 2 * WORD;
+            from += 2 * WORD;
+            do {
+                StoreWord(out, LoadWord(from));
+                out += WORD;
+                from += WORD;
+            } while (out < end);
         }
         return end;
     }
@@ -162,20 +166,28 @@ inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
     return end;
 }
 
-// Room the fast loop keeps ahead of its output: two literals, the longest match and the
-// word a match copy may run over.
+// Bytes a copy may write past the match's end (a 3-byte match written as two words).
+constexpr unsigned COPY_OVERRUN = 2 * WORD - 3;
+// Room the fast loop keeps ahead of its output: three literals, or two and the longest match
+// written as whole words.
 constexpr std::ptrdiff_t FAST_OUTPUT_ROOM = 2 + 258 + WORD;
+// Input bytes the fast loop keeps ahead of its reader: two refills in one step.
+constexpr size_t FAST_INPUT_SLACK = 2 * WORD;
 
-// Decodes symbols while at least 8 input bytes and FAST_OUTPUT_ROOM bytes of room are left,
-// so that a symbol needs no bounds checks; stops before a symbol when either runs short.
+// Decodes symbols while FAST_INPUT_SLACK input bytes and FAST_OUTPUT_ROOM bytes of room are
+// left, so that a symbol needs no bounds checks; stops before a symbol when either runs short.
+// The tables' primaries have their full widths (LITERAL_LOOKUP_BITS, DISTANCE_LOOKUP_BITS),
+// so they are indexed with fixed masks; entries are read as words.
 BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
-    if (s.length < 8 || s.end - s.out < FAST_OUTPUT_ROOM) return BlockEnd::Unfinished;
+    if (s.length < FAST_INPUT_SLACK || s.end - s.out < FAST_OUTPUT_ROOM) return BlockEnd::Unfinished;
+    if (literals.rootBits != LITERAL_LOOKUP_BITS || distances.rootBits != DISTANCE_LOOKUP_BITS)
+        return BlockEnd::Unfinished;
+    constexpr uint64_t LITERAL_MASK = (uint64_t{1} << LITERAL_LOOKUP_BITS) - 1;
+    constexpr uint64_t DISTANCE_MASK = (uint64_t{1} << DISTANCE_LOOKUP_BITS) - 1;
     const TableEntry* const lt = literals.entries;
     const TableEntry* const dt = distances.entries;
-    const uint64_t literalMask = (uint64_t{1} << literals.rootBits) - 1;
-    const uint64_t distanceMask = (uint64_t{1} << distances.rootBits) - 1;
     const uint8_t* const input = s.input;
-    const size_t lastLoad = s.length - 8;
+    const size_t lastStep = s.length - FAST_INPUT_SLACK;
     uint8_t* const outLimit = s.end - (FAST_OUTPUT_ROOM - 1);
     uint8_t* const start = s.start;
     uint64_t bits = s.bits;
@@ -192,60 +204,68 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
         bits >>= n;
         count -= n;
     };
+    const auto literal = [&] { return static_cast<uint32_t>(bits & LITERAL_MASK); };
 
-    while (position <= lastLoad && out < outLimit) {
-        refill();
-        TableEntry entry = lt[bits & literalMask];
-        if (entry.op == OP_LITERAL) {
-            // Up to three literals fit the 56 bits of one refill.
-            drop(entry.bits);
-            *out++ = static_cast<uint8_t>(entry.value);
-            entry = lt[bits & literalMask];
-            if (entry.op == OP_LITERAL) {
-                drop(entry.bits);
-                *out++ = static_cast<uint8_t>(entry.value);
-                entry = lt[bits & literalMask];
-                if (entry.op == OP_LITERAL) {
-                    drop(entry.bits);
-                    *out++ = static_cast<uint8_t>(entry.value);
+    // Each step starts with at least 56 bits held and the entry for them looked up: the
+    // lookup for the next step is made before a match is copied, so that it overlaps it.
+    if (position > lastStep) return BlockEnd::Unfinished;
+    refill();
+    uint32_t entry = EntryWord(lt, literal());
+    while (position <= lastStep && out < outLimit) {
+        if (OpOf(entry) == OP_LITERAL) {
+            // Up to three literals fit the 56 bits.
+            drop(BitsOf(entry));
+            *out++ = static_cast<uint8_t>(ValueOf(entry));
+            entry = EntryWord(lt, literal());
+            if (OpOf(entry) == OP_LITERAL) {
+                drop(BitsOf(entry));
+                *out++ = static_cast<uint8_t>(ValueOf(entry));
+                entry = EntryWord(lt, literal());
+                if (OpOf(entry) == OP_LITERAL) {
+                    drop(BitsOf(entry));
+                    *out++ = static_cast<uint8_t>(ValueOf(entry));
+                    refill();
+                    entry = EntryWord(lt, literal());
                     continue;
                 }
             }
-            if (count < 48) {  // a length, a distance and their extra bits
-                if (position > lastLoad) break;
+            refill();  // a length, a distance and their extra bits: 48 bits
+        }
+        if (IsLink(static_cast<uint8_t>(OpOf(entry)))) [[unlikely]] {  // sub-tables never nest (see huffman_table.h)
+            drop(BitsOf(entry));
+            entry = EntryWord(lt, ValueOf(entry) + static_cast<uint32_t>(bits & ((1u << (OpOf(entry) - OP_LITERAL)) - 1)));
+        }
+        if (OpOf(entry) >= OP_LITERAL - 1) {  // a literal, the end of the block, or no code
+            drop(BitsOf(entry));
+            if (OpOf(entry) == OP_LITERAL) {
+                *out++ = static_cast<uint8_t>(ValueOf(entry));
                 refill();
+                entry = EntryWord(lt, literal());
+                continue;
             }
-        }
-        if (IsLink(entry.op)) [[unlikely]] {  // sub-tables never nest (see huffman_table.h)
-            drop(entry.bits);
-            entry = lt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
-        }
-        if (entry.op == OP_LITERAL) {
-            drop(entry.bits);
-            *out++ = static_cast<uint8_t>(entry.value);
-            continue;
-        }
-        if (entry.op == OP_END_OF_BLOCK || entry.op == OP_INVALID) {
-            drop(entry.bits);
-            result = entry.op == OP_END_OF_BLOCK ? BlockEnd::EndOfBlock : BlockEnd::Error;
+            result = OpOf(entry) == OP_END_OF_BLOCK ? BlockEnd::EndOfBlock : BlockEnd::Error;
             break;
         }
         // A length or distance code and its extra bits are taken in one step.
-        const unsigned length = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
-        drop(entry.bits + entry.op);
-        entry = dt[bits & distanceMask];
-        if (IsLink(entry.op)) [[unlikely]] {
-            drop(entry.bits);
-            entry = dt[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
+        const unsigned length =
+            ValueOf(entry) + static_cast<unsigned>((bits >> BitsOf(entry)) & ((1u << OpOf(entry)) - 1));
+        drop(BitsOf(entry) + OpOf(entry));
+        entry = EntryWord(dt, static_cast<uint32_t>(bits & DISTANCE_MASK));
+        if (IsLink(static_cast<uint8_t>(OpOf(entry)))) [[unlikely]] {
+            drop(BitsOf(entry));
+            entry = EntryWord(dt, ValueOf(entry) + static_cast<uint32_t>(bits & ((1u << (OpOf(entry) - OP_LITERAL)) - 1)));
         }
-        if (entry.op == OP_INVALID) {
-            drop(entry.bits);
+        if (OpOf(entry) == OP_INVALID) [[unlikely]] {
+            drop(BitsOf(entry));
             result = BlockEnd::Error;
             break;
         }
-        const unsigned distance = entry.value + static_cast<unsigned>((bits >> entry.bits) & ((1u << entry.op) - 1));
-        drop(entry.bits + entry.op);
-        if (distance <= static_cast<size_t>(out - start)) {
+        const unsigned distance =
+            ValueOf(entry) + static_cast<unsigned>((bits >> BitsOf(entry)) & ((1u << OpOf(entry)) - 1));
+        drop(BitsOf(entry) + OpOf(entry));
+        refill();
+        entry = EntryWord(lt, literal());
+        if (distance <= static_cast<size_t>(out - start)) [[likely]] {
             out = CopyNear(out, distance, length);
         } else {
             s.out = out;
@@ -374,7 +394,7 @@ bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTa
                            FIXED_LITERAL_POOL_SIZE, &tables->literal))
         return false;
     std::memset(lengths, 5, 32);
-    return BuildHuffmanTable(lengths, 32, Alphabet::Distance, 5, distancePool,
+    return BuildHuffmanTable(lengths, 32, Alphabet::Distance, DISTANCE_LOOKUP_BITS, distancePool,
                              FIXED_DISTANCE_POOL_SIZE, &tables->distance);
 }
 
@@ -397,10 +417,10 @@ bool InflateStream(DecodingState& state, const FixedTables& fixed, const uint8_t
         if (end == BlockEnd::OutputFull || last) break;
     }
     // Past the bytes produced the buffer holds what it held before, as the next block's
-    // history: a match copy of the fast loop may have run over up to a word of it.
+    // history: a match copy of the fast loop may have run over COPY_OVERRUN bytes of it.
     if (s.history != nullptr) {
         const auto left = static_cast<size_t>(s.end - s.out);
-        std::memcpy(s.out, s.history + (s.out - s.start), left < WORD ? left : WORD);
+        std::memcpy(s.out, s.history + (s.out - s.start), left < COPY_OVERRUN ? left : COPY_OVERRUN);
     }
     *produced = static_cast<uint32_t>(s.out - s.start);
     return true;

@@ -46,10 +46,12 @@ unsigned Reverse(unsigned code, unsigned length) {
 
 class TableBuilder {
 public:
+    // `complete`: the code fills its whole code space, so every entry of every table is
+    // written by Place and none needs to be marked invalid first.
     TableBuilder(Alphabet alphabet, TableEntry* pool, unsigned capacity, const unsigned* counts,
-                 unsigned rootBits, unsigned maxLength)
+                 unsigned rootBits, unsigned maxLength, bool complete)
         : alphabet_(alphabet), pool_(pool), capacity_(capacity), rootBits_(rootBits),
-          maxLength_(maxLength) {
+          maxLength_(maxLength), complete_(complete) {
         for (unsigned i = 0; i <= MAX_CODE_BITS; ++i) remaining_[i] = counts[i];
     }
 
@@ -61,14 +63,20 @@ public:
         TableEntry* table = pool_;
         unsigned depth = 0;  // bits consumed before `table`
         unsigned width = rootBits_;
-        while (length > depth + width) {
-            TableEntry& link = table[(reversed >> depth) & ((1u << width) - 1)];
-            if (!IsLink(link.op)) {
+        for (unsigned level = 0; length > depth + width; ++level) {
+            // Codes are placed in canonical order, so the codes below one entry come one after
+            // another: the entry links to a sub-table of this build exactly when it is the
+            // last one linked at this level (the pool may hold entries of an earlier build).
+            const auto index = static_cast<uint32_t>((table - pool_) + ((reversed >> depth) & ((1u << width) - 1)));
+            TableEntry& link = pool_[index];
+            if (level >= linkedLevels_ || linked_[level] != index) {
                 const unsigned subBits = SubTableBits(depth + width, length);
                 const unsigned offset = Allocate(subBits);
                 if (offset == NO_ROOM) return false;
                 link = {static_cast<uint8_t>(OP_LITERAL + subBits), static_cast<uint8_t>(width),
                         static_cast<uint16_t>(offset)};
+                linked_[level] = index;
+                linkedLevels_ = level + 1;
             }
             table = pool_ + link.value;
             depth += width;
@@ -97,11 +105,13 @@ private:
         return bits;
     }
 
-    // Takes 2^bits entries from the pool, all invalid; their offset, or NO_ROOM.
+    // Takes 2^bits entries from the pool, all invalid unless the code is complete; their
+    // offset, or NO_ROOM.
     unsigned Allocate(unsigned bits) {
         const unsigned size = 1u << bits;
         if (size > capacity_ - used_) return NO_ROOM;
-        for (unsigned i = 0; i < size; ++i) pool_[used_ + i] = INVALID_ENTRY;
+        if (!complete_)
+            for (unsigned i = 0; i < size; ++i) pool_[used_ + i] = INVALID_ENTRY;
         used_ += size;
         return used_ - size;
     }
@@ -112,6 +122,9 @@ private:
     unsigned used_ = 0;
     unsigned rootBits_;
     unsigned maxLength_;
+    bool complete_;
+    uint32_t linked_[MAX_CODE_BITS] = {};  // per level: the pool index of the entry linked last
+    unsigned linkedLevels_ = 0;             // levels at which linked_ holds an entry of this path
     unsigned remaining_[MAX_CODE_BITS + 1];
 };
 
@@ -137,15 +150,17 @@ bool BuildHuffmanTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
         if (minLength == 0) minLength = length;
         maxLength = length;
     }
+    // The primary is always `lookupBits` wide (short codes fill several of its entries), so
+    // that a decoding loop may index it with a fixed mask.
     if (total == 0) {
-        pool[0] = INVALID_ENTRY;
-        *table = {pool, 0};
+        if ((1u << lookupBits) > capacity) return false;
+        for (unsigned i = 0; i < (1u << lookupBits); ++i) pool[i] = INVALID_ENTRY;
+        *table = {pool, lookupBits};
         return true;
     }
     if (left > 0 && !(total == 1 && counts[1] == 1)) return false;  // incomplete
 
     unsigned rootBits = lookupBits;
-    if (rootBits > maxLength) rootBits = maxLength;
     if (rootBits < minLength) rootBits = minLength;
 
     // Symbols in canonical order: by code length, then by symbol.
@@ -156,7 +171,7 @@ bool BuildHuffmanTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
     for (unsigned symbol = 0; symbol < count; ++symbol)
         if (lengths[symbol] != 0) sorted[offsets[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
 
-    TableBuilder builder(alphabet, pool, capacity, counts, rootBits, maxLength);
+    TableBuilder builder(alphabet, pool, capacity, counts, rootBits, maxLength, left == 0);
     if (!builder.Start()) return false;
     unsigned code = 0, next = 0;
     for (unsigned length = 1; length <= maxLength; ++length) {

@@ -49,15 +49,26 @@ static_assert(2 * LITERAL_LOOKUP_BITS >= MAX_CODE_BITS && 2 * DISTANCE_LOOKUP_BI
 // distance table, and the two fixed-code tables.
 inline constexpr unsigned LITERAL_POOL_SIZE = TableCapacity(286, LITERAL_LOOKUP_BITS);
 inline constexpr unsigned DISTANCE_POOL_SIZE = TableCapacity(30, DISTANCE_LOOKUP_BITS);
-inline constexpr unsigned FIXED_LITERAL_POOL_SIZE = 520;
-inline constexpr unsigned FIXED_DISTANCE_POOL_SIZE = 32;
+inline constexpr unsigned FIXED_LITERAL_POOL_SIZE = 1u << LITERAL_LOOKUP_BITS;
+inline constexpr unsigned FIXED_DISTANCE_POOL_SIZE = 1u << DISTANCE_LOOKUP_BITS;
 
 struct HuffmanTable {
     const TableEntry* entries = nullptr;
     unsigned rootBits = 0;  // width of the primary table
 };
 
-// Builds the table for `count` code lengths (0 = symbol unused, at most 15) into `pool`.
+// An entry read as one word: `op` in bits 0-7, `bits` in 8-15, `value` in 16-31.
+static_assert(sizeof(TableEntry) == 4);
+inline uint32_t EntryWord(const TableEntry* table, uint32_t index) {
+    const TableEntry& e = table[index];
+    return uint32_t{e.op} | uint32_t{e.bits} << 8 | uint32_t{e.value} << 16;
+}
+inline constexpr uint32_t OpOf(uint32_t word) { return word & 0xFF; }
+inline constexpr uint32_t BitsOf(uint32_t word) { return (word >> 8) & 0xFF; }
+inline constexpr uint32_t ValueOf(uint32_t word) { return word >> 16; }
+
+// Builds the table for `count` code lengths (0 = symbol unused, at most 15) into `pool`,
+// with a primary of `lookupBits` bits (wider only when every code is longer).
 // False when the code is over-subscribed, incomplete (a single code of length 1 excepted) or
 // needs more than `capacity` entries. All lengths 0 give an empty table in which every
 // lookup finds OP_INVALID.
