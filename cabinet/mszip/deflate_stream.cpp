@@ -68,7 +68,7 @@ struct Stream {
             Drop(entry.bits);
             entry = table.entries[entry.value + (bits & ((1u << (entry.op - OP_LITERAL)) - 1))];
         }
-        Drop(entry.bits);
+        Drop(CodeBits(entry));  // a length's or distance's extra bits are the caller's to take
         return entry;
     }
 };
@@ -200,9 +200,15 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
         position += (63 - count) >> 3;
         count |= 56;
     };
-    const auto drop = [&](unsigned n) {
-        bits >>= n;
-        count -= n;
+    // Takes the bits of an entry (read as a word): the shift needs no field extracted first.
+    const auto drop = [&](uint32_t entryWord) {
+        bits >>= entryWord & SHIFT_MASK;
+        count -= BitsOf(entryWord);
+    };
+    // A length's or distance's value: its base and the extra bits that follow its code.
+    const auto withExtra = [&](uint32_t entryWord) {
+        const uint32_t extra = OpOf(entryWord);
+        return ValueOf(entryWord) + static_cast<unsigned>((bits >> (BitsOf(entryWord) - extra)) & ((1u << extra) - 1));
     };
     const auto literal = [&] { return static_cast<uint32_t>(bits & LITERAL_MASK); };
 
@@ -214,15 +220,15 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
     while (position <= lastStep && out < outLimit) {
         if (OpOf(entry) == OP_LITERAL) {
             // Up to three literals fit the 56 bits.
-            drop(BitsOf(entry));
+            drop(entry);
             *out++ = static_cast<uint8_t>(ValueOf(entry));
             entry = EntryWord(lt, literal());
             if (OpOf(entry) == OP_LITERAL) {
-                drop(BitsOf(entry));
+                drop(entry);
                 *out++ = static_cast<uint8_t>(ValueOf(entry));
                 entry = EntryWord(lt, literal());
                 if (OpOf(entry) == OP_LITERAL) {
-                    drop(BitsOf(entry));
+                    drop(entry);
                     *out++ = static_cast<uint8_t>(ValueOf(entry));
                     refill();
                     entry = EntryWord(lt, literal());
@@ -232,11 +238,11 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
             refill();  // a length, a distance and their extra bits: 48 bits
         }
         if (IsLink(static_cast<uint8_t>(OpOf(entry)))) [[unlikely]] {  // sub-tables never nest (see huffman_table.h)
-            drop(BitsOf(entry));
+            drop(entry);
             entry = EntryWord(lt, ValueOf(entry) + static_cast<uint32_t>(bits & ((1u << (OpOf(entry) - OP_LITERAL)) - 1)));
         }
         if (OpOf(entry) >= OP_LITERAL - 1) {  // a literal, the end of the block, or no code
-            drop(BitsOf(entry));
+            drop(entry);
             if (OpOf(entry) == OP_LITERAL) {
                 *out++ = static_cast<uint8_t>(ValueOf(entry));
                 refill();
@@ -247,22 +253,20 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
             break;
         }
         // A length or distance code and its extra bits are taken in one step.
-        const unsigned length =
-            ValueOf(entry) + static_cast<unsigned>((bits >> BitsOf(entry)) & ((1u << OpOf(entry)) - 1));
-        drop(BitsOf(entry) + OpOf(entry));
+        const unsigned length = withExtra(entry);
+        drop(entry);
         entry = EntryWord(dt, static_cast<uint32_t>(bits & DISTANCE_MASK));
         if (IsLink(static_cast<uint8_t>(OpOf(entry)))) [[unlikely]] {
-            drop(BitsOf(entry));
+            drop(entry);
             entry = EntryWord(dt, ValueOf(entry) + static_cast<uint32_t>(bits & ((1u << (OpOf(entry) - OP_LITERAL)) - 1)));
         }
         if (OpOf(entry) == OP_INVALID) [[unlikely]] {
-            drop(BitsOf(entry));
+            drop(entry);
             result = BlockEnd::Error;
             break;
         }
-        const unsigned distance =
-            ValueOf(entry) + static_cast<unsigned>((bits >> BitsOf(entry)) & ((1u << OpOf(entry)) - 1));
-        drop(BitsOf(entry) + OpOf(entry));
+        const unsigned distance = withExtra(entry);
+        drop(entry);
         refill();
         entry = EntryWord(lt, literal());
         if (distance <= static_cast<size_t>(out - start)) [[likely]] {

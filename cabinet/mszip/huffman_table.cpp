@@ -5,30 +5,34 @@ namespace {
 
 constexpr unsigned MAX_SYMBOLS = 288;
 
-constexpr TableEntry INVALID_ENTRY = {OP_INVALID, 0, 0};
+constexpr TableEntry INVALID_ENTRY = {0, OP_INVALID, 0};
 
 // The entry for a symbol whose code ends after `bits` more bits. The length and distance
 // bases and extra bits are those of the deflate format.
 TableEntry SymbolEntry(Alphabet alphabet, unsigned symbol, unsigned bits) {
     const auto b = static_cast<uint8_t>(bits);
+    // A length or distance with its extra bits: the entry consumes both.
+    const auto withExtra = [b](unsigned extra, unsigned base) {
+        return TableEntry{static_cast<uint8_t>(b + extra), static_cast<uint8_t>(extra), static_cast<uint16_t>(base)};
+    };
     switch (alphabet) {
     case Alphabet::CodeLength:
-        return {OP_LITERAL, b, static_cast<uint16_t>(symbol)};
+        return {b, OP_LITERAL, static_cast<uint16_t>(symbol)};
     case Alphabet::LiteralLength: {
-        if (symbol < 256) return {OP_LITERAL, b, static_cast<uint16_t>(symbol)};
-        if (symbol == 256) return {OP_END_OF_BLOCK, b, 0};
-        if (symbol == 285) return {0, b, 258};
+        if (symbol < 256) return {b, OP_LITERAL, static_cast<uint16_t>(symbol)};
+        if (symbol == 256) return {b, OP_END_OF_BLOCK, 0};
+        if (symbol == 285) return withExtra(0, 258);
         if (symbol > 285) return INVALID_ENTRY;
         const unsigned i = symbol - 257;
-        if (i < 8) return {0, b, static_cast<uint16_t>(3 + i)};
+        if (i < 8) return withExtra(0, 3 + i);
         const unsigned extra = i / 4 - 1;
-        return {static_cast<uint8_t>(extra), b, static_cast<uint16_t>(((4 + (i & 3)) << extra) + 3)};
+        return withExtra(extra, ((4 + (i & 3)) << extra) + 3);
     }
     case Alphabet::Distance: {
-        if (symbol < 4) return {0, b, static_cast<uint16_t>(symbol + 1)};
+        if (symbol < 4) return withExtra(0, symbol + 1);
         if (symbol >= 30) return INVALID_ENTRY;
         const unsigned extra = symbol / 2 - 1;
-        return {static_cast<uint8_t>(extra), b, static_cast<uint16_t>(((2 + (symbol & 1)) << extra) + 1)};
+        return withExtra(extra, ((2 + (symbol & 1)) << extra) + 1);
     }
     }
     return INVALID_ENTRY;
@@ -73,7 +77,7 @@ public:
                 const unsigned subBits = SubTableBits(depth + width, length);
                 const unsigned offset = Allocate(subBits);
                 if (offset == NO_ROOM) return false;
-                link = {static_cast<uint8_t>(OP_LITERAL + subBits), static_cast<uint8_t>(width),
+                link = {static_cast<uint8_t>(width), static_cast<uint8_t>(OP_LITERAL + subBits),
                         static_cast<uint16_t>(offset)};
                 linked_[level] = index;
                 linkedLevels_ = level + 1;

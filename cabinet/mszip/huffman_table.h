@@ -12,10 +12,11 @@ namespace mszip {
 //   above OP_LITERAL a link to the sub-table at pool offset `value`, indexed by the next
 //                    (op - OP_LITERAL) bits;
 //   anything else    a length or distance: `value` is its base, `op` its number of extra bits.
-// `bits` is the number of input bits the entry consumes at its level.
+// `bits` is the number of input bits the entry consumes at its level, a length's or a
+// distance's extra bits included (they follow its code), so that one shift takes both.
 struct TableEntry {
-    uint8_t op;
     uint8_t bits;
+    uint8_t op;
     uint16_t value;
 };
 
@@ -24,6 +25,9 @@ inline constexpr uint8_t OP_LITERAL = 16;
 inline constexpr uint8_t OP_INVALID = 99;
 
 inline constexpr bool IsLink(uint8_t op) { return op > OP_LITERAL && op != OP_INVALID; }
+
+// The bits of the entry's code at its level, without a length's or distance's extra bits.
+inline constexpr unsigned CodeBits(const TableEntry& e) { return e.op < OP_END_OF_BLOCK ? e.bits - e.op : e.bits; }
 
 // What the symbols of a code stand for.
 enum class Alphabet { CodeLength, LiteralLength, Distance };
@@ -57,15 +61,17 @@ struct HuffmanTable {
     unsigned rootBits = 0;  // width of the primary table
 };
 
-// An entry read as one word: `op` in bits 0-7, `bits` in 8-15, `value` in 16-31.
+// An entry read as one word: `bits` in bits 0-7 (at most 28, so a shift by the whole word
+// masked to 6 bits takes them), `op` in 8-15, `value` in 16-31.
 static_assert(sizeof(TableEntry) == 4);
 inline uint32_t EntryWord(const TableEntry* table, uint32_t index) {
     const TableEntry& e = table[index];
-    return uint32_t{e.op} | uint32_t{e.bits} << 8 | uint32_t{e.value} << 16;
+    return uint32_t{e.bits} | uint32_t{e.op} << 8 | uint32_t{e.value} << 16;
 }
-inline constexpr uint32_t OpOf(uint32_t word) { return word & 0xFF; }
-inline constexpr uint32_t BitsOf(uint32_t word) { return (word >> 8) & 0xFF; }
+inline constexpr uint32_t BitsOf(uint32_t word) { return word & 0xFF; }
+inline constexpr uint32_t OpOf(uint32_t word) { return (word >> 8) & 0xFF; }
 inline constexpr uint32_t ValueOf(uint32_t word) { return word >> 16; }
+inline constexpr uint32_t SHIFT_MASK = 63;
 
 // Builds the table for `count` code lengths (0 = symbol unused, at most 15) into `pool`,
 // with a primary of `lookupBits` bits (wider only when every code is longer).

@@ -392,7 +392,7 @@ TEST(HuffmanTable, TheDeepestCodesFitThePools) {
                     entry = table.entries[entry.value + ((reversed >> used) & ((1u << (entry.op - mszip::OP_LITERAL)) - 1))];
                     ASSERT_FALSE(mszip::IsLink(entry.op)) << "symbol " << symbol;
                 }
-                EXPECT_EQ(used + entry.bits, length) << "symbol " << symbol;
+                EXPECT_EQ(used + mszip::CodeBits(entry), length) << "symbol " << symbol;
                 ++decoded;
             }
         }
