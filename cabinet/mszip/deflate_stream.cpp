@@ -97,7 +97,7 @@ inline void CopyWithin(uint8_t* out, unsigned distance, unsigned length) {
 // A match whose source lies before the buffer's start reads the end of the previous data
 // block, at the same place of the buffer as it was when the block began (its copy in
 // history); it wraps to the buffer's start after byte 32767.
-inline bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
+[[gnu::noinline]] bool CopyMatch(Stream& s, unsigned length, unsigned distance) {
     const auto room = static_cast<size_t>(s.end - s.out);
     if (length > room) length = static_cast<unsigned>(room);
     const auto produced = static_cast<size_t>(s.out - s.start);
@@ -186,18 +186,18 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
     constexpr uint64_t DISTANCE_MASK = (uint64_t{1} << DISTANCE_LOOKUP_BITS) - 1;
     const TableEntry* const lt = literals.entries;
     const TableEntry* const dt = distances.entries;
-    const uint8_t* const input = s.input;
-    const size_t lastStep = s.length - FAST_INPUT_SLACK;
+    if (s.position > s.length - FAST_INPUT_SLACK) return BlockEnd::Unfinished;
+    const uint8_t* const lastStep = s.input + (s.length - FAST_INPUT_SLACK);
     uint8_t* const outLimit = s.end - (FAST_OUTPUT_ROOM - 1);
     uint8_t* const start = s.start;
     uint64_t bits = s.bits;
     unsigned count = s.count;
-    size_t position = s.position;
+    const uint8_t* in = s.input + s.position;
     uint8_t* out = s.out;
     BlockEnd result = BlockEnd::Unfinished;
     const auto refill = [&] {
-        bits |= LoadLittleEndian64(input + position) << count;
-        position += (63 - count) >> 3;
+        bits |= LoadLittleEndian64(in) << count;
+        in += (63 - count) >> 3;
         count |= 56;
     };
     // Takes the bits of an entry (read as a word): the shift needs no field extracted first.
@@ -214,10 +214,9 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
 
     // Each step starts with at least 56 bits held and the entry for them looked up: the
     // lookup for the next step is made before a match is copied, so that it overlaps it.
-    if (position > lastStep) return BlockEnd::Unfinished;
     refill();
     uint32_t entry = EntryWord(lt, literal());
-    while (position <= lastStep && out < outLimit) {
+    while (in <= lastStep && out < outLimit) {
         if (OpOf(entry) == OP_LITERAL) {
             // Up to three literals fit the 56 bits.
             drop(entry);
@@ -282,7 +281,7 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
     }
     s.bits = bits;
     s.count = count;
-    s.position = position;
+    s.position = static_cast<size_t>(in - s.input);
     s.out = out;
     return result;
 }

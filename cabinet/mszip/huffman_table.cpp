@@ -1,5 +1,7 @@
 #include "cabinet/mszip/huffman_table.h"
 
+#include <cstring>
+
 namespace mszip {
 namespace {
 
@@ -177,11 +179,21 @@ bool BuildHuffmanTable(const uint8_t* lengths, unsigned count, Alphabet alphabet
 
     TableBuilder builder(alphabet, pool, capacity, counts, rootBits, maxLength, left == 0);
     if (!builder.Start()) return false;
+    // The primary grows one bit at a time: its entries so far are copied above themselves
+    // (a shorter code fills every entry whose low bits are its own, reversed), then the codes
+    // of the new width go in at one entry each. Longer codes go below links.
     unsigned code = 0, next = 0;
-    for (unsigned length = 1; length <= maxLength; ++length) {
+    for (unsigned length = 1; length <= maxLength || length <= rootBits; ++length, code <<= 1) {
+        if (length <= rootBits) {
+            const unsigned half = 1u << (length - 1);
+            if (length > 1) std::memcpy(pool + half, pool, half * sizeof(TableEntry));
+            if (length > maxLength) continue;
+            for (unsigned i = 0; i < counts[length]; ++i, ++code)
+                pool[Reverse(code, length)] = SymbolEntry(alphabet, sorted[next++], length);
+            continue;
+        }
         for (unsigned i = 0; i < counts[length]; ++i, ++code)
             if (!builder.Place(code, length, sorted[next++])) return false;
-        code <<= 1;
     }
     *table = {pool, rootBits};
     return true;
