@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "format/cpu_features.h"
+
 #if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
 #include <immintrin.h>
 #define VT_SHA256_X86 1
 #endif
@@ -70,22 +71,13 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaInstructions(uin
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(ghcd, feba, 8));
 }
 
-bool DetectShaInstructions() {
-    constexpr unsigned SHA_BIT = 1u << 29;  // leaf 7, EBX
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1)) return false;
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    return (b & SHA_BIT) != 0;
-}
 #endif
 
 }  // namespace
 
 bool Sha256::HardwareAvailable() {
 #if VT_SHA256_X86
-    static const bool available = DetectShaInstructions();
-    return available;
+    return Cpu().sha;
 #else
     return false;
 #endif

@@ -1,5 +1,7 @@
 #include "cabinet/mszip/deflate_stream.h"
 
+#include "format/cpu_features.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -156,13 +158,12 @@ inline uint8_t* CopyNear(uint8_t* out, unsigned distance, unsigned length) {
         } while (out < end);
         return end;
     }
-    // A short period: each copy doubles the stretch of the repeating pattern behind `out`.
-    while (out < end) {
-        const auto available = static_cast<size_t>(out - from);
-        const auto n = static_cast<size_t>(end - out) < available ? static_cast<size_t>(end - out) : available;
-        std::memcpy(out, from, n);
-        out += n;
-    }
+    // A short period (2 to 7): the first word byte by byte, then words from a whole number of
+    // periods back, at least a word away.
+    constexpr uint8_t WHOLE_PERIODS_OVER_A_WORD[WORD] = {0, 8, 8, 9, 8, 10, 12, 14};
+    for (unsigned i = 0; i < WORD; ++i) out[i] = from[i];
+    const unsigned step = WHOLE_PERIODS_OVER_A_WORD[distance];
+    for (out += WORD; out < end; out += WORD) StoreWord(out, LoadWord(out - step));
     return end;
 }
 
@@ -178,10 +179,8 @@ constexpr size_t FAST_INPUT_SLACK = 2 * WORD;
 // left, so that a symbol needs no bounds checks; stops before a symbol when either runs short.
 // The tables' primaries have their full widths (LITERAL_LOOKUP_BITS, DISTANCE_LOOKUP_BITS),
 // so they are indexed with fixed masks; entries are read as words.
-BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
-    if (s.length < FAST_INPUT_SLACK || s.end - s.out < FAST_OUTPUT_ROOM) return BlockEnd::Unfinished;
-    if (literals.rootBits != LITERAL_LOOKUP_BITS || distances.rootBits != DISTANCE_LOOKUP_BITS)
-        return BlockEnd::Unfinished;
+[[gnu::always_inline]] inline BlockEnd DecodeSymbolsFastBody(Stream& s, const HuffmanTable& literals,
+                                                             const HuffmanTable& distances) {
     constexpr uint64_t LITERAL_MASK = (uint64_t{1} << LITERAL_LOOKUP_BITS) - 1;
     constexpr uint64_t DISTANCE_MASK = (uint64_t{1} << DISTANCE_LOOKUP_BITS) - 1;
     const TableEntry* const lt = literals.entries;
@@ -284,6 +283,28 @@ BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const Huffma
     s.position = static_cast<size_t>(in - s.input);
     s.out = out;
     return result;
+}
+
+BlockEnd DecodeSymbolsFastPlain(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
+    return DecodeSymbolsFastBody(s, literals, distances);
+}
+
+#if VT_CPU_X86
+// The same loop where the processor shifts by a register in one step (BMI2).
+[[gnu::target("bmi2")]] BlockEnd DecodeSymbolsFastBmi2(Stream& s, const HuffmanTable& literals,
+                                                        const HuffmanTable& distances) {
+    return DecodeSymbolsFastBody(s, literals, distances);
+}
+#endif
+
+BlockEnd DecodeSymbolsFast(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
+    if (s.length < FAST_INPUT_SLACK || s.end - s.out < FAST_OUTPUT_ROOM) return BlockEnd::Unfinished;
+    if (literals.rootBits != LITERAL_LOOKUP_BITS || distances.rootBits != DISTANCE_LOOKUP_BITS)
+        return BlockEnd::Unfinished;
+#if VT_CPU_X86
+    if (format::Cpu().bmi2) return DecodeSymbolsFastBmi2(s, literals, distances);
+#endif
+    return DecodeSymbolsFastPlain(s, literals, distances);
 }
 
 BlockEnd DecodeSymbols(Stream& s, const HuffmanTable& literals, const HuffmanTable& distances) {
