@@ -370,8 +370,9 @@ BlockEnd DecodeDynamicBlock(Stream& s, DecodingState& state) {
     const unsigned total = literalCount + distanceCount;
     unsigned i = 0;
     uint8_t previous = 0;
+    constexpr unsigned CODE_LENGTH_STEP_BITS = 7 + 7;  // the longest code and its extra bits
     while (i < total) {
-        s.Refill();
+        if (s.count < CODE_LENGTH_STEP_BITS) s.Refill();
         const TableEntry entry = s.Decode(codeTable);
         if (entry.op != OP_LITERAL) return BlockEnd::Error;
         if (entry.value < 16) {
