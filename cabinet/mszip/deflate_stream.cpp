@@ -190,19 +190,22 @@ constexpr size_t FAST_INPUT_SLACK = 2 * WORD;
     uint8_t* const outLimit = s.end - (FAST_OUTPUT_ROOM - 1);
     uint8_t* const start = s.start;
     uint64_t bits = s.bits;
-    unsigned count = s.count;
+    // The bits held are count's low byte (at most 63); the bytes above it are left as
+    // whatever whole entries subtracted from them, so that an entry is taken without
+    // extracting its bit count first.
+    uint32_t count = s.count;
     const uint8_t* in = s.input + s.position;
     uint8_t* out = s.out;
     BlockEnd result = BlockEnd::Unfinished;
     const auto refill = [&] {
-        bits |= LoadLittleEndian64(in) << count;
-        in += (63 - count) >> 3;
+        bits |= LoadLittleEndian64(in) << (count & SHIFT_MASK);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
     };
     // Takes the bits of an entry (read as a word): the shift needs no field extracted first.
     const auto drop = [&](uint32_t entryWord) {
         bits >>= entryWord & SHIFT_MASK;
-        count -= BitsOf(entryWord);
+        count -= entryWord;
     };
     // A length's or distance's value: its base and the extra bits that follow its code.
     const auto withExtra = [&](uint32_t entryWord) {
@@ -279,7 +282,7 @@ constexpr size_t FAST_INPUT_SLACK = 2 * WORD;
         }
     }
     s.bits = bits;
-    s.count = count;
+    s.count = count & 0xFF;
     s.position = static_cast<size_t>(in - s.input);
     s.out = out;
     return result;
