@@ -24,8 +24,8 @@
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
-#include "format/text_case.h"
 #include "format/sha256.h"
+#include "format/text_case.h"
 
 #ifndef O_BINARY
 #define O_BINARY 0

@@ -290,10 +290,10 @@ bool Reader::Background(std::string_view value) {
         p.caption.emplace();
         return PutText(*p.caption, value, PATH_FIELD_MAX);
     }
-    uint32_t* color = EqualsIgnoringCase(key, "Color")       ? &p.backgroundColor
+    uint32_t* color = EqualsIgnoringCase(key, "Color")         ? &p.backgroundColor
                       : EqualsIgnoringCase(key, "TextColor")   ? &p.textColor
                       : EqualsIgnoringCase(key, "ShadowColor") ? &p.shadowColor
-                                                             : nullptr;
+                                                               : nullptr;
     if (color) {
         if (!ParseColor(value, *color)) return Fail("expected a colour as #RRGGBB");
         return true;

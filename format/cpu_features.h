@@ -21,11 +21,11 @@ inline CpuFeatures DetectCpuFeatures() {
     constexpr unsigned SHA_BIT = 1u << 29;  // leaf 7, EBX
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return features;
-    const bool sse41 = (c & bit_SSSE3) && (c & bit_SSE4_1);
+    const bool ssse3AndSse41 = (c & bit_SSSE3) && (c & bit_SSE4_1);
     if (__get_cpuid_max(0, nullptr) < LEAF_EXTENDED) return features;
     __cpuid_count(LEAF_EXTENDED, 0, a, b, c, d);
     features.bmi2 = (b & BMI2_BIT) != 0;
-    features.sha = sse41 && (b & SHA_BIT) != 0;
+    features.sha = ssse3AndSse41 && (b & SHA_BIT) != 0;
 #endif
     return features;
 }

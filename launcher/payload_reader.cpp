@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "format/text_case.h"
 #include "format/little_endian.h"
 #include "format/safe_name.h"
 #include "format/setup_payload.h"
+#include "format/text_case.h"
 
 namespace launcher {
 namespace {

@@ -1,8 +1,8 @@
 #include "cabinet/mszip/deflate_stream.h"
 
 #include "format/cpu_features.h"
+#include "format/little_endian.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -15,12 +15,6 @@ constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11,
 // checked one.
 enum class BlockEnd { EndOfBlock, OutputFull, Error, Unfinished };
 
-inline uint64_t LoadLittleEndian64(const uint8_t* p) {
-    uint64_t value;
-    std::memcpy(&value, p, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
-    return value;
-}
 
 // Bits are taken least significant first. `position` counts the bytes moved into the bit
 // buffer, including the zero bytes supplied past the input's end, so it may pass `length`.
@@ -40,7 +34,7 @@ struct Stream {
     // Tops the buffer up to at least 56 bits.
     inline void Refill() {
         if (position + 8 <= length) {
-            bits |= LoadLittleEndian64(input + position) << count;
+            bits |= format::Load64(input + position) << count;
             position += (63 - count) >> 3;
             count |= 56;
             return;
@@ -198,7 +192,7 @@ constexpr size_t FAST_INPUT_SLACK = 2 * WORD;
     uint8_t* out = s.out;
     BlockEnd result = BlockEnd::Unfinished;
     const auto refill = [&] {
-        bits |= LoadLittleEndian64(in) << (count & SHIFT_MASK);
+        bits |= format::Load64(in) << (count & SHIFT_MASK);
         in += 7 - ((count >> 3) & 7);
         count |= 56;
     };

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/text_case.h"
 #include "format/safe_name.h"
+#include "format/text_case.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/existing_file_rule.h"

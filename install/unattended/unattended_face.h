@@ -19,7 +19,6 @@ public:
     int Message(MessageCode code, const char* path) override;
     void BeginProgress(size_t count) override;
     void ShowProgress(size_t done, const char* status) override;
-    void ServeWindows() override;
     HWND Owner() const override { return nullptr; }
 
     // Takes the progress window down (the installation of files is over).
@@ -28,6 +27,9 @@ public:
     // the last steps of a run that worked. Taking it down first shows nothing new and may wait
     // for the display (under X servers without a window manager, two seconds).
     void LeaveWindowToExit();
+
+protected:
+    void ServeWindows() override;
 
 private:
     SilentLevel level_;

@@ -11,8 +11,10 @@ public:
     int Message(MessageCode code, const char* path) override;
     void BeginProgress(size_t count) override;
     void ShowProgress(size_t done, const char* status) override;
-    void ServeWindows() override;
     HWND Owner() const override;
+
+protected:
+    void ServeWindows() override;
 
 private:
     HWND bar_ = nullptr;
