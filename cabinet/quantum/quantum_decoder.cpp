@@ -15,6 +15,7 @@
 #include "cabinet/decoder.h"
 #include "cabinet/quantum/quantum_model.h"
 #include "cabinet/quantum/quantum_window_file.h"
+#include "format/little_endian.h"
 
 namespace {
 
@@ -58,9 +59,19 @@ struct BitInput {
             bits += 8;
         }
     }
+    // Away from the block's end: at least 56 bits with one load and no loop or branch. The
+    // buffer may then hold, below its counted bits, the true bits that follow; a later
+    // refill ORs the same bits there again.
+    static constexpr int FAST_LOAD_BYTES = 8;
+    void RefillFast() {
+        buffer |= __builtin_bswap64(format::Load64(next)) >> bits;
+        next += (63 - bits) >> 3;
+        bits |= 56;
+    }
     // k raw bits (k <= 32), first bit most significant.
     uint32_t Bits(int k) {
-        if (bits < k) Refill();
+        if (end - next >= FAST_LOAD_BYTES) RefillFast();
+        else if (bits < k) Refill();
         const auto v = static_cast<uint32_t>((buffer >> 32) >> (32 - k));  // 0 for k == 0
         buffer <<= k;
         bits -= k;
@@ -148,48 +159,98 @@ constexpr Reciprocals MakeReciprocals() {
 }
 constexpr Reciprocals RECIPROCALS = MakeReciprocals();
 static_assert(quantum::RESCALE_ABOVE + quantum::INCREMENT < 4096);
+inline uint64_t ReciprocalOf(uint32_t total) { return RECIPROCALS.of[total]; }
 
 inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
-    return static_cast<uint32_t>((a * RECIPROCALS.of[total]) >> 40);
+    return static_cast<uint32_t>((a * ReciprocalOf(total)) >> 40);
 }
 
 // range * ceil(2^40 / total), so that (f * scale) >> 40 is (f * range) / total for every
 // f <= total with one multiplication once f is known: f * ceil(2^40 / total) stays within
 // 2^40 + total, and times range < 2^17 within 64 bits.
-inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * RECIPROCALS.of[total]; }
+inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * ReciprocalOf(total); }
 inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
 
-// Gives every entry whose cumulative frequency is above `target` its increment and returns
-// how many there are. The frequencies strictly decrease, so these are entries 0 to n - 1;
-// the entries past the sentinel are 0, so whole groups may be scanned. target < 2^15.
-inline int CountAboveAndIncrement(Model& m, uint32_t target) {
-    uint16_t* const cf = m.cumFreq;
-#if defined(__SSE2__)
-    const int groups = (m.count + quantum::CUM_FREQ_GROUP) / quantum::CUM_FREQ_GROUP;
-    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(target));
-    const __m128i increment = _mm_set1_epi16(static_cast<int16_t>(quantum::INCREMENT));
-    __m128i above = _mm_setzero_si128();  // per lane: how many of its entries are above
-    for (int g = 0; g < groups; ++g) {
-        auto* const p = reinterpret_cast<__m128i*>(cf + g * quantum::CUM_FREQ_GROUP);
-        const __m128i v = _mm_load_si128(p);
-        const __m128i greater = _mm_cmpgt_epi16(v, limit);  // all ones where above
-        _mm_store_si128(p, _mm_add_epi16(v, _mm_and_si128(greater, increment)));
-        above = _mm_sub_epi16(above, greater);
+// The groups of entries a model's search scans: enough for its symbols, the sentinel being
+// 0 like the entries past it. The three position models share the largest size.
+constexpr int GroupsFor(int symbols) { return (symbols + quantum::CUM_FREQ_GROUP - 1) / quantum::CUM_FREQ_GROUP; }
+constexpr int SELECTOR_GROUPS = GroupsFor(quantum::SELECTOR_SYMBOLS);
+constexpr int LITERAL_GROUPS = GroupsFor(quantum::LITERAL_SYMBOLS);
+constexpr int LENGTH_GROUPS = GroupsFor(quantum::LENGTH_SLOTS);
+constexpr int POSITION_GROUPS = GroupsFor(quantum::POSITION_SLOTS);
+
+// The entry that holds the code is found without dividing: with x = (code - low + 1) * total
+// - 1, entry i holds it when cumFreq[i] * range > x >= cumFreq[i + 1] * range, and the
+// entries with cumFreq * range > x are 0 to i (the frequencies strictly decrease). Counts
+// them; x < 2^28 and range < 2^16, so every product fits 28 bits.
+template <int GROUPS>
+inline int CountAbove(const Model& m, uint32_t x, uint32_t range) {
+    const uint16_t* const cf = m.cumFreq;
+    if constexpr (GROUPS == 1) {
+        // The selector's model, a group of its own: quicker in scalar registers, where x is
+        // made (the vector unit's road there and back is longer than eight products).
+        int n = 0;
+        for (int j = 0; j < quantum::CUM_FREQ_GROUP; ++j) n += cf[j] * range > x;
+        return n;
     }
-    // Each lane holds at most 9, so its high byte is 0 and byte sums add the lanes up.
-    const __m128i sums = _mm_sad_epu8(above, _mm_setzero_si128());
-    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+#if defined(__SSE2__)
+    // Products in 16-bit halves, compared half by half: the high halves are below 2^12 and
+    // compare as signed; the low halves compare unsigned, by flipping their top bits. The
+    // entries past the sentinel are 0 and never count, so whole pairs of groups are scanned
+    // (64 entries at most: a literal model's sentinel is its 65th).
+    static_assert(quantum::MAX_SYMBOLS <= 64 && quantum::CUM_FREQ_ENTRIES >= 64);
+    const __m128i r = _mm_set1_epi16(static_cast<int16_t>(range));
+    const __m128i xHigh = _mm_set1_epi16(static_cast<int16_t>(x >> 16));
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i xLow = _mm_set1_epi16(static_cast<int16_t>((x & 0xFFFF) ^ 0x8000));
+    const auto above = [&](const uint16_t* p) {
+        const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_mulhi_epu16(f, r);
+        const __m128i low = _mm_xor_si128(_mm_mullo_epi16(f, r), flip);
+        return _mm_or_si128(_mm_cmpgt_epi16(high, xHigh),
+                            _mm_and_si128(_mm_cmpeq_epi16(high, xHigh), _mm_cmpgt_epi16(low, xLow)));
+    };
+    uint64_t mask = 0;  // one bit per entry
+    for (int g = 0; g < GROUPS; g += 2) {
+        const __m128i first = above(cf + g * quantum::CUM_FREQ_GROUP);
+        const __m128i pair = g + 1 < GROUPS ? _mm_packs_epi16(first, above(cf + (g + 1) * quantum::CUM_FREQ_GROUP))
+                                            : _mm_packs_epi16(first, _mm_setzero_si128());
+        mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(pair))} << (g * quantum::CUM_FREQ_GROUP);
+    }
+    return std::countr_one(mask);
 #else
     int n = 0;
-    while (cf[n] > target) cf[n++] += quantum::INCREMENT;
+    while (cf[n] * range > x) ++n;
     return n;
 #endif
 }
 
-// Damaged data only: the code lies outside the interval [low, high]. Finds the entry the
-// way the usual road would with the products and the target wrapping in 32 and 16 bits, and
-// gives the entries passed over their increment.
-inline int FindEntryDamaged(Model& m, uint32_t code, uint32_t low, uint32_t range) {
+// Gives entries 0 to n - 1 their increment. Every group of the model is visited, so that
+// the loop ends the same way whichever entry was coded.
+template <int GROUPS>
+inline void IncrementFirst(Model& m, int n) {
+    uint16_t* const cf = m.cumFreq;
+#if defined(__SSE2__)
+    const __m128i count = _mm_set1_epi16(static_cast<int16_t>(n));
+    const __m128i increment = _mm_set1_epi16(static_cast<int16_t>(quantum::INCREMENT));
+    const __m128i step = _mm_set1_epi16(quantum::CUM_FREQ_GROUP);
+    __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int g = 0; g < GROUPS; ++g) {
+        auto* const p = reinterpret_cast<__m128i*>(cf + g * quantum::CUM_FREQ_GROUP);
+        const __m128i below = _mm_cmpgt_epi16(count, index);
+        _mm_store_si128(p, _mm_add_epi16(_mm_load_si128(p), _mm_and_si128(below, increment)));
+        index = _mm_add_epi16(index, step);
+    }
+#else
+    for (int i = 0; i < n; ++i) cf[i] = static_cast<uint16_t>(cf[i] + quantum::INCREMENT);
+#endif
+}
+
+// The road for the interval of the whole code space (range 2^16) and for damaged data (the
+// code lies outside [low, high]). Finds the entry one product at a time, and for damaged
+// data the way the usual road would with the products and the target wrapping in 32 and 16
+// bits; gives the entries passed over their increment.
+inline int FindEntrySlow(Model& m, uint32_t code, uint32_t low, uint32_t range) {
     uint16_t* cf = m.cumFreq;
     const int last = m.count - 1;
     const uint32_t total = cf[0];
@@ -207,6 +268,7 @@ inline int FindEntryDamaged(Model& m, uint32_t code, uint32_t low, uint32_t rang
 
 // Inlined into the item loop, so that the coder's state stays in registers from symbol to
 // symbol.
+template <int GROUPS>
 [[gnu::always_inline]] inline uint32_t DecodeSymbol(Coder& c, Model& m) {
     const uint32_t total = m.cumFreq[0];
     const uint32_t low = c.low;
@@ -214,28 +276,31 @@ inline int FindEntryDamaged(Model& m, uint32_t code, uint32_t low, uint32_t rang
     const uint64_t scale = ScaleOf(range, total);  // while the entry is searched
     int i;
     uint32_t upper;
-    if (c.code >= low && c.code <= c.high) [[likely]] {
-        // The entry i whose range holds the code is the last one with cumFreq[i] > target,
-        // target = ((code - low + 1) * total - 1) / range, which is below total. Entries 0
-        // to i all get their increment.
-        const uint32_t target = ((c.code - low + 1) * total - 1) / range;
-        i = CountAboveAndIncrement(m, target) - 1;
-        upper = m.cumFreq[i] - quantum::INCREMENT;
+    uint32_t lower;
+    if (c.code >= low && c.code <= c.high && range <= CODE_MASK) [[likely]] {
+        // Both bounds are read before any entry is incremented.
+        const int n = CountAbove<GROUPS>(m, (c.code - low + 1) * total - 1, range);
+        i = n - 1;
+        upper = m.cumFreq[i];
+        lower = m.cumFreq[i + 1];
+        IncrementFirst<GROUPS>(m, n);
     } else {
-        i = FindEntryDamaged(m, c.code, low, range);
+        i = FindEntrySlow(m, c.code, low, range);
         upper = m.cumFreq[i];
         m.cumFreq[i] = static_cast<uint16_t>(upper + quantum::INCREMENT);
+        lower = m.cumFreq[i + 1];
     }
     const uint32_t symbol = m.symbol[i];
     if (range <= CODE_MASK + 1) [[likely]] {
         c.high = (low + Scaled(upper, scale) - 1) & CODE_MASK;
-        c.low = (low + Scaled(m.cumFreq[i + 1], scale)) & CODE_MASK;
+        c.low = (low + Scaled(lower, scale)) & CODE_MASK;
     } else {  // a damaged interval (high below low): the products wrap in 32 bits
         c.high = (low + DivideByTotal(upper * range, total) - 1) & CODE_MASK;
-        c.low = (low + DivideByTotal(m.cumFreq[i + 1] * range, total)) & CODE_MASK;
+        c.low = (low + DivideByTotal(lower * range, total)) & CODE_MASK;
     }
     Renormalise(c);
-    if (m.cumFreq[0] > quantum::RESCALE_ABOVE) [[unlikely]] quantum::RescaleModel(m);
+    // Entry 0, the total, took its increment on either road.
+    if (total + quantum::INCREMENT > quantum::RESCALE_ABOVE) [[unlikely]] quantum::RescaleModel(m);
     return symbol;
 }
 
@@ -292,6 +357,8 @@ void MemoryMatch(const QuantumHandle& q, uint8_t* output, uint32_t produced, uin
     const uint8_t* from = out - offset;
     if (offset >= n) {
         CopyApart(out, from, n);
+    } else if (offset == 1) {  // a run of one byte, the usual overlapping match
+        std::memset(out, from[0], n);
     } else {
         for (uint32_t k = 0; k < n; ++k) out[k] = from[k];
     }
@@ -402,9 +469,9 @@ void DecodeItems(QuantumHandle& q) {
         position = q.outputPosition;
     };
     while (remaining != 0 && !c.in.Exhausted()) {
-        const uint32_t selector = DecodeSymbol(c, models[quantum::SELECTOR]);
+        const uint32_t selector = DecodeSymbol<SELECTOR_GROUPS>(c, models[quantum::SELECTOR]);
         if (selector < LITERAL_SELECTORS) {
-            const uint32_t t = DecodeSymbol(c, models[quantum::LITERAL_0 + selector]);
+            const uint32_t t = DecodeSymbol<LITERAL_GROUPS>(c, models[quantum::LITERAL_0 + selector]);
             const auto byte = static_cast<uint8_t>(t + LITERALS_PER_MODEL * selector);
             if constexpr (FILE_MODE) {
                 handOver();
@@ -426,12 +493,12 @@ void DecodeItems(QuantumHandle& q) {
             length = 4;
             positionModel = quantum::POSITION_4;
         } else {
-            const uint32_t slot = DecodeSymbol(c, models[quantum::LENGTH]);
+            const uint32_t slot = DecodeSymbol<LENGTH_GROUPS>(c, models[quantum::LENGTH]);
             length = TABLES.lengthBase[slot] + c.in.Bits(TABLES.lengthExtra[slot]) +
                      quantum::LONG_MATCH_MIN;
             positionModel = quantum::POSITION_LONG;
         }
-        const uint32_t slot = DecodeSymbol(c, models[positionModel]);
+        const uint32_t slot = DecodeSymbol<POSITION_GROUPS>(c, models[positionModel]);
         const uint32_t offset = TABLES.positionBase[slot] + c.in.Bits(TABLES.positionExtra[slot]) + 1;
         if (length > remaining) {  // a match never crosses the end of a frame
             q.matchOverrun = true;
