@@ -97,20 +97,24 @@ int OutputTree::Create(const std::string& name, std::string& error) {
         parentName_ = parent;
     }
     lastBase_ = base;
-    // Whatever has the name now (a link, a file linked elsewhere, a read-only file) is
-    // replaced by a new file; a folder of that name stays and stops the member.
-    struct stat st {};
-    if (fstatat(parentFd_, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            error = "can't create '" + lastPath_ + "': a folder of that name is in the way";
-            return -1;
+    constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(parentFd_, base.c_str(), CREATE_FLAGS, FILE_MODE);
+    if (fd == -1 && errno == EEXIST) {
+        // Whatever has the name now (a link, a file linked elsewhere, a read-only file) is
+        // replaced by a new file; a folder of that name stays and stops the member.
+        struct stat st {};
+        if (fstatat(parentFd_, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                error = "can't create '" + lastPath_ + "': a folder of that name is in the way";
+                return -1;
+            }
+            if (unlinkat(parentFd_, base.c_str(), 0) != 0 && errno != ENOENT) {
+                error = "can't replace '" + lastPath_ + "': " + SystemErrorText();
+                return -1;
+            }
         }
-        if (unlinkat(parentFd_, base.c_str(), 0) != 0 && errno != ENOENT) {
-            error = "can't replace '" + lastPath_ + "': " + SystemErrorText();
-            return -1;
-        }
+        fd = openat(parentFd_, base.c_str(), CREATE_FLAGS, FILE_MODE);
     }
-    const int fd = openat(parentFd_, base.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, FILE_MODE);
     if (fd == -1) {
         error = "can't create '" + lastPath_ + "': " + SystemErrorText();
         return -1;
