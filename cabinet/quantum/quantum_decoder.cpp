@@ -194,21 +194,19 @@ inline int CountAbove(const Model& m, uint32_t x, uint32_t range) {
         return n;
     }
 #if defined(__SSE2__)
-    // Products in 16-bit halves, compared half by half: the high halves are below 2^12 and
-    // compare as signed; the low halves compare unsigned, by flipping their top bits. The
-    // entries past the sentinel are 0 and never count, so whole pairs of groups are scanned
-    // (64 entries at most: a literal model's sentinel is its 65th).
+    // Products in 16-bit halves, put together as 32-bit lanes and compared with x there
+    // (both below 2^28, so signed compares serve). The entries past the sentinel are 0 and
+    // never count, so whole pairs of groups are scanned (64 entries at most: a literal
+    // model's sentinel is its 65th).
     static_assert(quantum::MAX_SYMBOLS <= 64 && quantum::CUM_FREQ_ENTRIES >= 64);
     const __m128i r = _mm_set1_epi16(static_cast<int16_t>(range));
-    const __m128i xHigh = _mm_set1_epi16(static_cast<int16_t>(x >> 16));
-    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-    const __m128i xLow = _mm_set1_epi16(static_cast<int16_t>((x & 0xFFFF) ^ 0x8000));
+    const __m128i xs = _mm_set1_epi32(static_cast<int32_t>(x));
     const auto above = [&](const uint16_t* p) {
         const __m128i f = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i high = _mm_mulhi_epu16(f, r);
-        const __m128i low = _mm_xor_si128(_mm_mullo_epi16(f, r), flip);
-        return _mm_or_si128(_mm_cmpgt_epi16(high, xHigh),
-                            _mm_and_si128(_mm_cmpeq_epi16(high, xHigh), _mm_cmpgt_epi16(low, xLow)));
+        const __m128i low = _mm_mullo_epi16(f, r);
+        return _mm_packs_epi32(_mm_cmpgt_epi32(_mm_unpacklo_epi16(low, high), xs),
+                               _mm_cmpgt_epi32(_mm_unpackhi_epi16(low, high), xs));
     };
     uint64_t mask = 0;  // one bit per entry
     for (int g = 0; g < GROUPS; g += 2) {
