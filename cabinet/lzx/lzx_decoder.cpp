@@ -291,11 +291,20 @@ bool DecodeItems(LzxState& s, uint32_t end) {
     const auto& lengthTree = s.lengthTree;
     const auto& alignedTree = s.alignedTree;
     bool ok = true;
+    // After a match the next main entry is looked up before the copy, so that a mispredicted
+    // branch in the copy does not hold the look-up up.
+    bool haveNext = false;
+    uint32_t nextEntry = 0;
     while (pos < end) {
         if (pos >= MIRROR && end - pos >= FAST_OUTPUT_ROOM && in.CanLoad(FAST_INPUT_SLACK)) {
             // --- fast path ---
-            in.RefillFromData();
-            int m = mainTree.DecodeHeld(in);
+            if (!haveNext) {
+                in.RefillFromData();
+                nextEntry = mainTree.Lookup(in.Buffer());
+            }
+            haveNext = false;
+            in.Drop(static_cast<int>(nextEntry >> DecodeTable<12, MAIN_SYMBOLS_MAX>::SYMBOL_BITS));
+            int m = static_cast<int>(nextEntry & DecodeTable<12, MAIN_SYMBOLS_MAX>::SYMBOL_MASK);
             if (m < NUM_CHARS) {
                 window[pos++] = static_cast<uint8_t>(m);
                 m = mainTree.DecodeHeld(in);  // 33 bits left at least
@@ -318,10 +327,16 @@ bool DecodeItems(LzxState& s, uint32_t end) {
                 else in.Refill();
             }
             const uint32_t distance = MatchDistance<Aligned>(slot, in, alignedTree, r0, r1, r2);
+            if (in.CanLoad(FAST_INPUT_SLACK)) {
+                in.RefillFromData();
+                nextEntry = mainTree.Lookup(in.Buffer());
+                haveNext = true;
+            }
             CopyMatch(window, pos, (pos - distance) & mask, length, distance);
             pos += length;
             continue;
         }
+        haveNext = false;
 
         // --- checked path: one item ---
         if (in.Consumed() > inputBits) [[unlikely]] {
