@@ -92,12 +92,14 @@ struct DecodeTable {
         return sub[(entry & SYMBOL_MASK) << SUB_BITS | (static_cast<uint32_t>(bits >> (64 - MAX_CODE_LENGTH)) & SUB_MASK)];
     }
 
-    // Decodes one symbol whose code the buffer holds already.
-    int DecodeHeld(BitReader& in) const {
-        const uint32_t entry = Lookup(in.Buffer());
+    // Takes the code of an entry Lookup gave for the buffer as it is, and yields its symbol.
+    static int Consume(BitReader& in, uint32_t entry) {
         in.Drop(static_cast<int>(entry >> SYMBOL_BITS));
         return static_cast<int>(entry & SYMBOL_MASK);
     }
+
+    // Decodes one symbol whose code the buffer holds already.
+    int DecodeHeld(BitReader& in) const { return Consume(in, Lookup(in.Buffer())); }
 
     // Decodes one symbol. The code is complete, so every lookup ends on a symbol.
     int Decode(BitReader& in) const {

@@ -303,8 +303,7 @@ bool DecodeItems(LzxState& s, uint32_t end) {
                 nextEntry = mainTree.Lookup(in.Buffer());
             }
             haveNext = false;
-            in.Drop(static_cast<int>(nextEntry >> DecodeTable<12, MAIN_SYMBOLS_MAX>::SYMBOL_BITS));
-            int m = static_cast<int>(nextEntry & DecodeTable<12, MAIN_SYMBOLS_MAX>::SYMBOL_MASK);
+            int m = mainTree.Consume(in, nextEntry);
             if (m < NUM_CHARS) {
                 window[pos++] = static_cast<uint8_t>(m);
                 m = mainTree.DecodeHeld(in);  // 33 bits left at least
