@@ -15,7 +15,6 @@ constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11,
 // checked one.
 enum class BlockEnd { EndOfBlock, OutputFull, Error, Unfinished };
 
-
 // Bits are taken least significant first. `position` counts the bytes moved into the bit
 // buffer, including the zero bytes supplied past the input's end, so it may pass `length`.
 // Every buffer bit at or above `count` is either 0 or the input bit that belongs there, so a

@@ -159,16 +159,15 @@ constexpr Reciprocals MakeReciprocals() {
 }
 constexpr Reciprocals RECIPROCALS = MakeReciprocals();
 static_assert(quantum::RESCALE_ABOVE + quantum::INCREMENT < 4096);
-inline uint64_t ReciprocalOf(uint32_t total) { return RECIPROCALS.of[total]; }
 
 inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
-    return static_cast<uint32_t>((a * ReciprocalOf(total)) >> 40);
+    return static_cast<uint32_t>((a * RECIPROCALS.of[total]) >> 40);
 }
 
 // range * ceil(2^40 / total), so that (f * scale) >> 40 is (f * range) / total for every
 // f <= total with one multiplication once f is known: f * ceil(2^40 / total) stays within
 // 2^40 + total, and times range < 2^17 within 64 bits.
-inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * ReciprocalOf(total); }
+inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * RECIPROCALS.of[total]; }
 inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
 
 // The groups of entries a model's search scans: enough for its symbols, the sentinel being
