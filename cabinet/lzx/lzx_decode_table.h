@@ -3,9 +3,11 @@
 // the codes longer than that one sub-table per TableBits-bit prefix, indexed by the next
 // (16 - TableBits) bits, so that every code is found in at most two lookups.
 //
-// An entry holds a symbol in its low 11 bits and the number of bits its code takes above
-// them; a direct-table entry whose length field is LINK names its sub-table instead, and the
-// lengths in sub-table entries count the whole code.
+// An entry is 32 bits: the length of its code in the low bits (what a decode takes from the
+// bit buffer), the symbol above them. A main-tree symbol that starts a match is flagged, and
+// carries the number of footer bits of its position slot, so that a decoder learns from one
+// lookup whether a literal follows and how many bits the match's footer takes. A direct-table
+// entry flagged as a link names its sub-table instead of a symbol.
 #include <cstdint>
 #include <cstring>
 
@@ -14,20 +16,62 @@
 
 namespace lzx {
 
+namespace entry {
+// The code's length lies in the low 5 bits, and bits 5 to 7 stay clear: BitReader::DropEntry
+// shifts by the entry's low 6 bits and counts its low byte.
+inline constexpr uint32_t LENGTH_MASK = 31;
+inline constexpr int SYMBOL_SHIFT = 8;
+inline constexpr uint32_t SYMBOL_MASK = 1023;
+inline constexpr int EXTRA_SHIFT = 18;
+inline constexpr uint32_t EXTRA_MASK = 31;
+inline constexpr int SLOT_SHIFT = 23;
+inline constexpr uint32_t SLOT_MASK = 63;
+inline constexpr uint32_t LINK = 1u << 30;
+inline constexpr uint32_t MATCH = 1u << 31;  // links carry it too: neither is a literal
+// A match symbol is NUM_CHARS + slot * 8 + length header.
+inline constexpr int HEADER_BITS = 3;
+inline constexpr uint32_t HEADER_MASK = (1u << HEADER_BITS) - 1;
+
+inline constexpr uint32_t Make(int symbol, int length) {
+    uint32_t e = static_cast<uint32_t>(length) | static_cast<uint32_t>(symbol) << SYMBOL_SHIFT;
+    if (symbol >= NUM_CHARS) {
+        const int slot = (symbol - NUM_CHARS) >> HEADER_BITS;
+        e |= MATCH | uint32_t{EXTRA_BITS[slot]} << EXTRA_SHIFT | static_cast<uint32_t>(slot) << SLOT_SHIFT;
+    }
+    return e;
+}
+inline constexpr bool IsLiteral(uint32_t e) { return (e & MATCH) == 0; }
+inline constexpr int Symbol(uint32_t e) { return static_cast<int>(e >> SYMBOL_SHIFT & SYMBOL_MASK); }
+// For a match: the length header (0 to 7), the position slot and its footer bits.
+inline constexpr uint32_t LengthHeader(uint32_t e) { return e >> SYMBOL_SHIFT & HEADER_MASK; }
+inline constexpr int Slot(uint32_t e) { return static_cast<int>(e >> SLOT_SHIFT & SLOT_MASK); }
+inline constexpr uint32_t Extra(uint32_t e) { return e >> EXTRA_SHIFT & EXTRA_MASK; }
+}  // namespace entry
+
+// Sets n entries (a power of two) to v, four at a time where there are four.
+inline void Fill(uint32_t* p, uint32_t n, uint32_t v) {
+    constexpr uint32_t GROUP = 4;
+    if (n >= GROUP) {
+        const uint32_t group[GROUP] = {v, v, v, v};
+        for (uint32_t i = 0; i < n; i += GROUP) std::memcpy(p + i, group, sizeof group);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) p[i] = v;
+    }
+}
+
 template <int TableBits, int MaxSymbols>
 struct DecodeTable {
-    static constexpr int SYMBOL_BITS = 11;
-    static constexpr uint32_t SYMBOL_MASK = (1u << SYMBOL_BITS) - 1;
-    static constexpr uint32_t LINK = 31;  // length field of a link to a sub-table
     static constexpr int SUB_BITS = MAX_CODE_LENGTH - TableBits;
     static constexpr uint32_t SUB_MASK = (1u << SUB_BITS) - 1;
     // A complete code puts at least two codes below every prefix that has a long one.
     static constexpr int MAX_SUB_TABLES = MaxSymbols / 2;
-    static_assert(MaxSymbols <= (1 << SYMBOL_BITS) && MAX_SUB_TABLES <= (1 << SYMBOL_BITS));
-    static_assert(TableBits > 0 && TableBits <= MAX_CODE_LENGTH && LINK > MAX_CODE_LENGTH);
+    static_assert(MaxSymbols <= static_cast<int>(entry::SYMBOL_MASK) + 1 &&
+                  MAX_SUB_TABLES <= static_cast<int>(entry::SYMBOL_MASK) + 1 &&
+                  MAX_SLOTS <= static_cast<int>(entry::SLOT_MASK));
+    static_assert(TableBits > 0 && TableBits <= MAX_CODE_LENGTH && MAX_CODE_LENGTH <= entry::LENGTH_MASK);
 
-    uint16_t table[1u << TableBits];
-    uint16_t sub[(MAX_SUB_TABLES > 0 ? MAX_SUB_TABLES : 1) << SUB_BITS];
+    uint32_t table[1u << TableBits];
+    uint32_t sub[(MAX_SUB_TABLES > 0 ? MAX_SUB_TABLES : 1) << SUB_BITS];
     uint8_t lengths[MaxSymbols];  // code lengths the table was built from
 
     // Builds the table for lengths[0..count). The code must be complete, or all lengths 0
@@ -65,21 +109,21 @@ struct DecodeTable {
         for (int l = 1; l <= MAX_CODE_LENGTH; ++l, code <<= 1) {
             for (int k = 0; k < perLength[l]; ++k, ++code) {
                 const int s = sorted[next++];
-                const auto entry = static_cast<uint16_t>(s | l << SYMBOL_BITS);
+                const uint32_t made = entry::Make(s, l);
                 if (l <= TableBits) {
                     const uint32_t first = code << (TableBits - l);
-                    for (uint32_t i = 0; i < (1u << (TableBits - l)); ++i) table[first + i] = entry;
+                    Fill(table + first, 1u << (TableBits - l), made);
                     continue;
                 }
                 const uint32_t prefix = code >> (l - TableBits);
                 const uint32_t below = code & ((1u << (l - TableBits)) - 1);
                 if (below == 0) {
                     if (subTables >= static_cast<uint32_t>(MAX_SUB_TABLES)) return false;
-                    table[prefix] = static_cast<uint16_t>(subTables++ | LINK << SYMBOL_BITS);
+                    table[prefix] = entry::LINK | entry::MATCH | subTables++ << entry::SYMBOL_SHIFT;
                 }
-                uint16_t* const base = &sub[(table[prefix] & SYMBOL_MASK) << SUB_BITS];
+                uint32_t* const base = &sub[entry::Symbol(table[prefix]) << SUB_BITS];
                 const uint32_t first = below << (MAX_CODE_LENGTH - l);
-                for (uint32_t i = 0; i < (1u << (MAX_CODE_LENGTH - l)); ++i) base[first + i] = entry;
+                Fill(base + first, 1u << (MAX_CODE_LENGTH - l), made);
             }
         }
         return true;
@@ -87,15 +131,24 @@ struct DecodeTable {
 
     // The entry for the next bits, MAX_CODE_LENGTH of them at the buffer's top.
     uint32_t Lookup(uint64_t bits) const {
-        const uint32_t entry = table[bits >> (64 - TableBits)];
-        if ((entry >> SYMBOL_BITS) != LINK) [[likely]] return entry;
-        return sub[(entry & SYMBOL_MASK) << SUB_BITS | (static_cast<uint32_t>(bits >> (64 - MAX_CODE_LENGTH)) & SUB_MASK)];
+        const uint32_t e = Direct(bits);
+        if ((e & entry::LINK) == 0) [[likely]] return e;
+        return Linked(e, bits);
+    }
+
+    // The direct table's entry for the next bits: a symbol's, or a link (which a main-tree
+    // entry's MATCH flag covers too, so that a literal test is the only one on the way).
+    uint32_t Direct(uint64_t bits) const { return table[bits >> (64 - TableBits)]; }
+    // The entry a link leads to for the same bits.
+    uint32_t Linked(uint32_t link, uint64_t bits) const {
+        return sub[static_cast<uint32_t>(entry::Symbol(link)) << SUB_BITS |
+                   (static_cast<uint32_t>(bits >> (64 - MAX_CODE_LENGTH)) & SUB_MASK)];
     }
 
     // Takes the code of an entry Lookup gave for the buffer as it is, and yields its symbol.
-    static int Consume(BitReader& in, uint32_t entry) {
-        in.Drop(static_cast<int>(entry >> SYMBOL_BITS));
-        return static_cast<int>(entry & SYMBOL_MASK);
+    static int Consume(BitReader& in, uint32_t e) {
+        in.DropEntry(e);
+        return entry::Symbol(e);
     }
 
     // Decodes one symbol whose code the buffer holds already.

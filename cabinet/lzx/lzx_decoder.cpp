@@ -6,10 +6,12 @@
 // - Only windows of 2^15 to 2^21 bytes can be decoded (the slot tables stop at 2^21, and
 //   every frame must fit in the window from a 32 KB boundary); create answers
 //   DEC_BAD_PARAMETER for every other size, before allocating anything.
-// - The bit reader never touches a byte past the block's data: words beyond it read as zero,
-//   and a frame that takes bits beyond its data fails. No read-ahead happens at the end of a
-//   frame (its bits could never be used), so a block whose cbData fills the compressed
-//   buffer is read safely.
+// - A frame's data is first copied in the bit reader's order, with zeros after it (the block
+//   itself is never read past its size, so a block whose cbData fills the compressed buffer
+//   is read safely); words beyond the data read as zero, and a frame that takes bits beyond
+//   its data fails. Data larger than the compressed buffer create sized is refused.
+// - The history lives in a ring of two windows, so that a match may be copied in whole
+//   chunks past its end: what lies ahead of the target is never reachable.
 // - After a failed frame the decoder refuses further frames until it is reset, so a damaged
 //   tree is never used.
 #include <cstring>
@@ -27,7 +29,9 @@ namespace {
 using namespace lzx;
 
 constexpr uint32_t MIRROR = 257;             // longest match: window bytes copied past the end
-constexpr uint32_t WINDOW_SLACK = MIRROR + 4;
+constexpr uint32_t COPY_CHUNK = 16;          // bytes a fast match copy moves at once
+constexpr uint32_t COPY_AHEAD = 2 * COPY_CHUNK;  // bytes a fast match copy may write past its end
+constexpr uint32_t WINDOW_SLACK = MIRROR + COPY_AHEAD;
 constexpr uint32_t COPY_WORD = 8;            // bytes a match copy moves at once
 
 enum BlockState : int { HEADER_NEXT = 1, INSIDE_BLOCK = 2 };
@@ -35,17 +39,20 @@ enum BlockState : int { HEADER_NEXT = 1, INSIDE_BLOCK = 2 };
 struct LzxState {
     uint8_t* window = nullptr;
     uint32_t windowSize = 0;
-    uint32_t mask = 0;
+    uint32_t ringSize = 0;  // two windows: the one ahead of the target holds nothing reachable
+    uint32_t mask = 0;      // ringSize - 1
     uint32_t r0 = 1, r1 = 1, r2 = 1;
 
     DecodeTable<12, MAIN_SYMBOLS_MAX> mainTree;
     DecodeTable<10, LENGTH_SYMBOLS> lengthTree;
     DecodeTable<7, ALIGNED_SYMBOLS> alignedTree;
-    DecodeTable<10, PRETREE_SYMBOLS> preTree;
+    DecodeTable<7, PRETREE_SYMBOLS> preTree;
     uint8_t previousMain[MAIN_SYMBOLS_MAX];
     uint8_t previousLength[LENGTH_SYMBOLS];
 
     BitReader in;
+    uint8_t* prepared = nullptr;  // the frame's data as the bit reader reads it
+    uint32_t inputCapacity = 0;
     const uint8_t* input = nullptr;
     uint32_t inputSize = 0;
     uint32_t rawPos = 0;  // next byte of an uncompressed block's raw part
@@ -144,7 +151,7 @@ bool ReadBlockHeader(LzxState& s) {
         // An uncompressed block of odd size is followed by one padding byte.
         if ((s.blockSize & 1) && s.rawPos < s.inputSize) ++s.rawPos;
         s.blockType = 0;
-        s.in.Start(s.input, s.inputSize, s.rawPos);
+        s.in.Start(s.prepared, s.inputSize, s.rawPos);
     }
     if (s.e8HeaderNext) {
         s.e8HeaderNext = false;
@@ -188,41 +195,27 @@ inline uint64_t LoadWord(const uint8_t* p) {
 }
 inline void StoreWord(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Copies a match inside the window, at a position past the mirrored start, from a source
-// that may run on into the mirror. Only bytes of [pos, pos + length) are written: the bytes
-// beyond are the oldest of the window, which a later match may still reach.
-inline void CopyMatch(uint8_t* window, uint32_t pos, uint32_t src, uint32_t length, uint32_t distance) {
-    uint8_t* d = window + pos;
-    const uint8_t* p = window + src;
-    const uint32_t gap = src < pos ? pos - src : src - pos;
-    if (gap >= COPY_WORD) {
-        // Source and target are at least a word apart: a word read after the words before
-        // it are written holds final bytes (a source behind the target) or bytes not yet
-        // overwritten (a source ahead of it). A last word that overlaps the one before it
-        // rewrites those bytes with the same values. A match shorter than a word is read
-        // whole, as a head and a tail that may overlap, before it is written.
-        if (length <= 2 * COPY_WORD) {
-            if (length >= COPY_WORD) {
-                StoreWord(d, LoadWord(p));
-                StoreWord(d + length - COPY_WORD, LoadWord(p + length - COPY_WORD));
-            } else if (length >= 4) {
-                uint32_t head, tail;
-                std::memcpy(&head, p, 4);
-                std::memcpy(&tail, p + length - 4, 4);
-                std::memcpy(d, &head, 4);
-                std::memcpy(d + length - 4, &tail, 4);
-            } else {
-                uint16_t head, tail;
-                std::memcpy(&head, p, 2);
-                std::memcpy(&tail, p + length - 2, 2);
-                std::memcpy(d, &head, 2);
-                std::memcpy(d + length - 2, &tail, 2);
-            }
-            return;
-        }
-        uint32_t i = 0;
-        for (; i + COPY_WORD <= length; i += COPY_WORD) StoreWord(d + i, LoadWord(p + i));
-        if (i < length) StoreWord(d + length - COPY_WORD, LoadWord(p + length - COPY_WORD));
+inline void CopyChunk(uint8_t* d, const uint8_t* p) {
+    uint8_t chunk[COPY_CHUNK];
+    std::memcpy(chunk, p, COPY_CHUNK);
+    std::memcpy(d, chunk, COPY_CHUNK);
+}
+
+// Copies a match at target d (past the mirrored start of the ring) from source p, which may
+// run on into the mirror, in whole chunks that may write up to COPY_AHEAD bytes past the
+// match. Nothing reachable lies there: the ring ahead of the target holds bytes written two
+// windows ago, or the next block's or frame's bytes, or past the ring's end the mirror's,
+// which are written again before anything reads them. A source behind the target is read
+// chunk by chunk after the chunks before are written, so at a distance of a chunk (or a
+// word) or more every byte read is final; a source ahead of the target (wrapped round the
+// ring) is a window away.
+inline void CopyMatch(uint8_t* d, const uint8_t* p, uint32_t length, uint32_t distance) {
+    if (distance >= COPY_CHUNK) [[likely]] {
+        CopyChunk(d, p);
+        CopyChunk(d + COPY_CHUNK, p + COPY_CHUNK);
+        for (uint32_t i = COPY_AHEAD; i < length; i += COPY_CHUNK) CopyChunk(d + i, p + i);
+    } else if (distance >= COPY_WORD) {
+        for (uint32_t i = 0; i < length; i += COPY_WORD) StoreWord(d + i, LoadWord(p + i));
     } else if (distance == 1) {
         std::memset(d, p[0], length);
     } else {
@@ -230,56 +223,111 @@ inline void CopyMatch(uint8_t* window, uint32_t pos, uint32_t src, uint32_t leng
     }
 }
 
-// The match distance of a position slot; updates the repeated offsets. The footer bits must
-// be in the buffer already (at most 17, or 14 and an aligned code).
-template <bool Aligned>
-inline uint32_t MatchDistance(int slot, BitReader& in, const DecodeTable<7, ALIGNED_SYMBOLS>& alignedTree,
-                              uint32_t& r0, uint32_t& r1, uint32_t& r2) {
-    uint32_t distance;
-    if (slot == 0) {
-        distance = r0;
-    } else if (slot == 1) {
-        distance = r1;
-        r1 = r0;
-        r0 = distance;
-    } else if (slot == 2) {
-        distance = r2;
-        r2 = r0;
-        r0 = distance;
-    } else {
-        const int extra = EXTRA_BITS[slot];
-        distance = POSITION_BASE[slot] - 2;
-        if (Aligned && extra >= 3) {
-            distance += in.Take(extra - 3) << 3;
-            distance += static_cast<uint32_t>(alignedTree.DecodeHeld(in));
-        } else {
-            distance += in.Take(extra);
-        }
-        r2 = r1;
-        r1 = r0;
-        r0 = distance;
-    }
-    return distance;
+// `a` when `value` compares with K as Cmp says (equal or greater), else `b`: a conditional
+// move, which the compiler would turn back into a branch.
+enum class Cmp { EQUAL, GREATER };
+template <Cmp How, int K>
+inline uint32_t SelectWhen(int value, uint32_t a, uint32_t b) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    if constexpr (How == Cmp::EQUAL)
+        asm("cmpl %[k], %[s]\n\tcmove %[a], %[b]" : [b] "+r"(b) : [a] "rm"(a), [s] "rm"(value), [k] "i"(K) : "cc");
+    else
+        asm("cmpl %[k], %[s]\n\tcmovg %[a], %[b]" : [b] "+r"(b) : [a] "rm"(a), [s] "rm"(value), [k] "i"(K) : "cc");
+    return b;
+#else
+    return (How == Cmp::EQUAL ? value == K : value > K) ? a : b;
+#endif
 }
 
-// The bytes of the bit stream that the fast loop keeps ahead of its reader: two refills of
-// 8 bytes per item.
-constexpr uint32_t FAST_INPUT_SLACK = BitReader::LOAD_BYTES;
-// Window room the fast loop keeps ahead of its target: three literals, or two and a match.
-constexpr uint32_t FAST_OUTPUT_ROOM = 2 + MAX_MATCH;
-// Bits an aligned position footer may take: 14 verbatim bits and an aligned code of 7.
+// The repeated offsets after a match of `slot` whose new distance (for a slot past the
+// repeated ones) is `fresh`; yields the match's distance. Conditional moves on three
+// comparisons, no branch.
+inline uint32_t UpdateRepeated(int slot, uint32_t fresh, uint32_t& r0, uint32_t& r1, uint32_t& r2) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    uint32_t distance = r2, n1 = r1, n2 = r2;
+    asm("cmpl $1, %[s]\n\t"
+        "cmove %[o1], %[d]\n\t"
+        "cmove %[o0], %[n1]\n\t"
+        "cmpl $0, %[s]\n\t"
+        "cmove %[o0], %[d]\n\t"
+        "cmpl $2, %[s]\n\t"
+        "cmove %[o0], %[n2]\n\t"
+        "cmovg %[f], %[d]\n\t"
+        "cmovg %[o1], %[n2]\n\t"
+        "cmovg %[o0], %[n1]"
+        : [d] "+&r"(distance), [n1] "+&r"(n1), [n2] "+&r"(n2)
+        : [s] "rm"(slot), [f] "rm"(fresh), [o0] "rm"(r0), [o1] "rm"(r1)
+        : "cc");
+    r0 = distance;
+    r1 = n1;
+    r2 = n2;
+    return distance;
+#else
+    const uint32_t o0 = r0, o1 = r1, o2 = r2;
+    const uint32_t distance = slot == 0 ? o0 : slot == 1 ? o1 : slot == 2 ? o2 : fresh;
+    r2 = slot == 2 ? o0 : slot > 2 ? o1 : o2;
+    r1 = slot == 1 || slot > 2 ? o0 : o1;
+    r0 = distance;
+    return distance;
+#endif
+}
+
+// The match distance of a match entry's position slot; updates the repeated offsets. The
+// footer bits must be in the buffer already (at most 17, or 14 and an aligned code of 7).
+// Repeated offsets and new ones follow each other without a pattern that a branch predictor
+// could learn, so nothing here branches on the slot: the footer is read whatever the slot (a
+// repeated offset's slot has none), and the offsets are chosen and shifted by selects.
+template <bool Aligned>
+inline uint32_t MatchDistance(uint32_t e, BitReader& in, const DecodeTable<7, ALIGNED_SYMBOLS>& alignedTree,
+                              uint32_t& r0, uint32_t& r1, uint32_t& r2) {
+    const int slot = entry::Slot(e);
+    const uint32_t extra = entry::Extra(e);
+    uint32_t footer;
+    if constexpr (Aligned) {
+        // An aligned footer of 3 bits or more ends in an aligned code for its low 3 bits.
+        const auto bits = static_cast<int>(extra);
+        const uint32_t high = in.Take(SelectWhen<Cmp::GREATER, ALIGNED_BITS - 1>(bits, extra - ALIGNED_BITS, extra));
+        const uint32_t low = SelectWhen<Cmp::GREATER, ALIGNED_BITS - 1>(bits, alignedTree.Direct(in.Buffer()), 0);
+        in.DropEntry(low);
+        const uint32_t shift = SelectWhen<Cmp::GREATER, ALIGNED_BITS - 1>(bits, ALIGNED_BITS, 0);
+        footer = (high << shift) + static_cast<uint32_t>(entry::Symbol(low));
+    } else {
+        footer = in.Take(extra);
+    }
+    return UpdateRepeated(slot, POSITION_BASE[slot] - 2 + footer, r0, r1, r2);
+}
+
+// The match length of a match entry whose code is taken: the header, and the length tree's
+// symbol when the header is full. The length code must be in the buffer already. Without a
+// branch on the header (a full one comes and goes without a pattern): the length tree's
+// entry is looked up for every match and taken when the header is full.
+inline uint32_t MatchLength(uint32_t e, BitReader& in, const DecodeTable<10, LENGTH_SYMBOLS>& lengthTree) {
+    const auto header = static_cast<int>(entry::LengthHeader(e));
+    uint32_t taken = SelectWhen<Cmp::EQUAL, NUM_PRIMARY_LENGTHS>(header, lengthTree.Direct(in.Buffer()), 0);
+    if (taken & entry::LINK) [[unlikely]] taken = lengthTree.Linked(taken, in.Buffer());
+    in.DropEntry(taken);
+    return static_cast<uint32_t>(header + MIN_MATCH + entry::Symbol(taken));
+}
+
+// Window room the fast loop keeps ahead of its target: three literals (a match's length is
+// checked against the room left).
+constexpr uint32_t FAST_OUTPUT_ROOM = 3;
+// Bits a position footer may take at the most: 14 verbatim bits and an aligned code of 7.
 constexpr int ALIGNED_FOOTER_BITS = 21;
+// Bits an item's match may take after its main code: a length code and a footer.
+constexpr int MATCH_TAIL_BITS = MAX_CODE_LENGTH + ALIGNED_FOOTER_BITS;
 
 // Decodes the coded items of a verbatim or aligned-offset block into window[pos, end).
 //
-// The fast path runs while the target lies past the mirrored start of the window and the
-// bit stream has 16 bytes left: one branch-free refill per item (49 bits: a main code, a
-// length code and a verbatim footer), up to three literals per refill, no bounds checks on
-// the input. Near the window's start and the data's end each item takes the checked road.
+// The fast path runs while the target lies past the mirrored start of the ring, with room
+// for three literals before `end`, and the bit stream's position inside its data: one
+// branch-free refill gives 56 bits, enough for three literals or a whole match. Near the
+// ring's start, in the last two bytes before `end` and at the data's end each item takes
+// the checked road.
 template <bool Aligned>
 bool DecodeItems(LzxState& s, uint32_t end) {
     uint8_t* const window = s.window;
-    const uint32_t windowSize = s.windowSize;
+    const uint32_t ringSize = s.ringSize;
     const uint32_t mask = s.mask;
     const uint64_t inputBits = uint64_t{s.inputSize} * 8;
     uint32_t pos = s.windowPos;
@@ -291,51 +339,59 @@ bool DecodeItems(LzxState& s, uint32_t end) {
     const auto& lengthTree = s.lengthTree;
     const auto& alignedTree = s.alignedTree;
     bool ok = true;
-    // After a match the next main entry is looked up before the copy, so that a mispredicted
-    // branch in the copy does not hold the look-up up.
-    bool haveNext = false;
-    uint32_t nextEntry = 0;
     while (pos < end) {
-        if (pos >= MIRROR && end - pos >= FAST_OUTPUT_ROOM && in.CanLoad(FAST_INPUT_SLACK)) {
-            // --- fast path ---
-            if (!haveNext) {
-                in.RefillFromData();
-                nextEntry = mainTree.Lookup(in.Buffer());
-            }
-            haveNext = false;
-            int m = mainTree.Consume(in, nextEntry);
-            if (m < NUM_CHARS) {
-                window[pos++] = static_cast<uint8_t>(m);
-                m = mainTree.DecodeHeld(in);  // 33 bits left at least
-                if (m < NUM_CHARS) {
-                    window[pos++] = static_cast<uint8_t>(m);
-                    m = mainTree.DecodeHeld(in);  // 17 left at least
-                    if (m < NUM_CHARS) {
-                        window[pos++] = static_cast<uint8_t>(m);
+        if (pos >= MIRROR && end - pos >= FAST_OUTPUT_ROOM && in.CanRefillFast()) {
+            // --- fast path: items while the window's room and the data last ---
+            // Each way round starts with the item's main entry looked up, 16 bits at least in
+            // the buffer: the refill then fills the buffer up while the look-up is under way
+            // (it changes no bit the look-up used). After a match the next entry is looked up
+            // before the copy, so that a mispredicted branch in the copy does not hold it up.
+            in.RefillFast();
+            uint32_t e = mainTree.Direct(in.Buffer());
+            do {
+                in.RefillFast();
+                if (entry::IsLiteral(e)) {
+                    in.DropEntry(e);
+                    window[pos++] = static_cast<uint8_t>(entry::Symbol(e));
+                    e = mainTree.Direct(in.Buffer());  // 40 bits left at least
+                    if (entry::IsLiteral(e)) {
+                        in.DropEntry(e);
+                        window[pos++] = static_cast<uint8_t>(entry::Symbol(e));
+                        e = mainTree.Direct(in.Buffer());  // 24 left at least
+                        if (entry::IsLiteral(e)) {
+                            in.DropEntry(e);
+                            window[pos++] = static_cast<uint8_t>(entry::Symbol(e));
+                            in.EnsureFast(MAX_CODE_LENGTH);  // 8 left at least
+                            e = mainTree.Direct(in.Buffer());
+                            continue;
+                        }
+                    }
+                    in.RefillFast();  // the match's codes and footer
+                }
+                if (e & entry::LINK) [[unlikely]] {
+                    e = mainTree.Linked(e, in.Buffer());
+                    if (entry::IsLiteral(e)) {
+                        in.DropEntry(e);
+                        window[pos++] = static_cast<uint8_t>(entry::Symbol(e));
+                        e = mainTree.Direct(in.Buffer());  // 40 left at least
                         continue;
                     }
                 }
-                in.RefillFromData();  // the match's codes and footer; 8 bytes of slack remain
-            }
-            const int slot = (m - NUM_CHARS) >> 3;
-            uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
-            if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(lengthTree.DecodeHeld(in));
-            length += MIN_MATCH;
-            if (Aligned && in.Available() < ALIGNED_FOOTER_BITS) {
-                if (in.CanLoad(0)) in.RefillFromData();
-                else in.Refill();
-            }
-            const uint32_t distance = MatchDistance<Aligned>(slot, in, alignedTree, r0, r1, r2);
-            if (in.CanLoad(FAST_INPUT_SLACK)) {
-                in.RefillFromData();
-                nextEntry = mainTree.Lookup(in.Buffer());
-                haveNext = true;
-            }
-            CopyMatch(window, pos, (pos - distance) & mask, length, distance);
-            pos += length;
+                in.DropEntry(e);
+                const uint32_t length = MatchLength(e, in, lengthTree);
+                const uint32_t distance = MatchDistance<Aligned>(e, in, alignedTree, r0, r1, r2);
+                if (length > end - pos) [[unlikely]] {
+                    ok = false;
+                    break;
+                }
+                in.EnsureFast(MAX_CODE_LENGTH);  // 3 left at least, mostly many more
+                e = mainTree.Direct(in.Buffer());
+                CopyMatch(window + pos, window + ((pos - distance) & mask), length, distance);
+                pos += length;
+            } while (end - pos >= FAST_OUTPUT_ROOM && in.CanRefillFast());
+            if (!ok) break;
             continue;
         }
-        haveNext = false;
 
         // --- checked path: one item ---
         if (in.Consumed() > inputBits) [[unlikely]] {
@@ -343,19 +399,18 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             break;
         }
         in.Ensure(MAX_CODE_LENGTH);
-        const int m = mainTree.DecodeHeld(in);
-        if (m < NUM_CHARS) {
-            window[pos] = static_cast<uint8_t>(m);
-            if (pos < MIRROR) [[unlikely]] window[windowSize + pos] = static_cast<uint8_t>(m);
+        const uint32_t m = mainTree.Lookup(in.Buffer());
+        in.DropEntry(m);
+        if (entry::IsLiteral(m)) {
+            const auto b = static_cast<uint8_t>(entry::Symbol(m));
+            window[pos] = b;
+            if (pos < MIRROR) [[unlikely]] window[ringSize + pos] = b;
             ++pos;
             continue;
         }
-        const int slot = (m - NUM_CHARS) >> 3;
-        uint32_t length = static_cast<uint32_t>((m - NUM_CHARS) & 7);
-        if (length == NUM_PRIMARY_LENGTHS) length += static_cast<uint32_t>(lengthTree.Decode(in));
-        length += MIN_MATCH;
-        in.Ensure(ALIGNED_FOOTER_BITS);
-        const uint32_t distance = MatchDistance<Aligned>(slot, in, alignedTree, r0, r1, r2);
+        in.Ensure(MATCH_TAIL_BITS);
+        const uint32_t length = MatchLength(m, in, lengthTree);
+        const uint32_t distance = MatchDistance<Aligned>(m, in, alignedTree, r0, r1, r2);
 
         if (length > end - pos) {
             ok = false;
@@ -367,12 +422,12 @@ bool DecodeItems(LzxState& s, uint32_t end) {
             for (uint32_t i = 0; i < length; ++i) {
                 const uint8_t b = window[(src + i) & mask];
                 window[pos] = b;
-                if (pos < MIRROR) window[windowSize + pos] = b;
+                if (pos < MIRROR) window[ringSize + pos] = b;
                 ++pos;
             }
         } else {
-            // The mirror lets a source near the window's end run on without masking.
-            CopyMatch(window, pos, src, length, distance);
+            // The mirror lets a source near the ring's end run on without masking.
+            CopyMatch(window + pos, window + src, length, distance);
             pos += length;
         }
     }
@@ -389,7 +444,7 @@ bool DecodeItems(LzxState& s, uint32_t end) {
 bool CopyUncompressed(LzxState& s, uint32_t n) {
     if (n > s.inputSize - s.rawPos || s.rawPos > s.inputSize) return false;
     std::memcpy(s.window + s.windowPos, s.input + s.rawPos, n);
-    for (uint32_t p = s.windowPos; p < MIRROR && p < s.windowPos + n; ++p) s.window[s.windowSize + p] = s.window[p];
+    for (uint32_t p = s.windowPos; p < MIRROR && p < s.windowPos + n; ++p) s.window[s.ringSize + p] = s.window[p];
     s.rawPos += n;
     s.windowPos += n;
     return true;
@@ -397,11 +452,13 @@ bool CopyUncompressed(LzxState& s, uint32_t n) {
 
 bool DecodeFrame(LzxState& s, const uint8_t* input, uint32_t inputSize, uint8_t* output, uint32_t requested) {
     const uint32_t frameStart = s.windowPos;
-    if (requested > s.windowSize - frameStart) return false;
+    if (requested > s.windowSize - (frameStart & (s.windowSize - 1))) return false;
     s.input = input;
     s.inputSize = inputSize;
     s.rawPos = 0;
-    if (s.blockType != BLOCK_UNCOMPRESSED) s.in.Start(input, inputSize, 0);
+    if (inputSize > s.inputCapacity) return false;
+    BitReader::Prepare(s.prepared, input, inputSize);
+    if (s.blockType != BLOCK_UNCOMPRESSED) s.in.Start(s.prepared, inputSize, 0);
 
     uint32_t left = requested;
     while (left > 0) {
@@ -454,17 +511,22 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     }
     auto* state = new (stateMemory) LzxState;
     state->windowSize = config->window;
-    state->mask = config->window - 1;
+    state->ringSize = 2 * config->window;
+    state->mask = state->ringSize - 1;
     state->slots = SlotCount(windowBits);
     state->mainSymbols = NUM_CHARS + 8 * state->slots;
-    state->window = static_cast<uint8_t*>(callbacks->alloc(config->window + WINDOW_SLACK));
-    if (state->window == nullptr) {
+    state->window = static_cast<uint8_t*>(callbacks->alloc(state->ringSize + WINDOW_SLACK));
+    state->inputCapacity = *compressedSize;
+    state->prepared = static_cast<uint8_t*>(callbacks->alloc(BitReader::PreparedSize(*compressedSize)));
+    if (state->window == nullptr || state->prepared == nullptr) {
+        if (state->window != nullptr) callbacks->free(state->window);
+        if (state->prepared != nullptr) callbacks->free(state->prepared);
         state->~LzxState();
         callbacks->free(stateMemory);
         callbacks->free(handleMemory);
         return DEC_NO_MEMORY;
     }
-    std::memset(state->window, 0, config->window + WINDOW_SLACK);
+    std::memset(state->window, 0, state->ringSize + WINDOW_SLACK);
     ResetState(*state);
 
     auto* h = new (handleMemory) LzxHandle{LZX_SIGNATURE, *callbacks, *maxUncompressed, config->second, state};
@@ -499,6 +561,7 @@ int Destroy(CabDecoderHandle handle) {
     const CabFreeFn release = h->callbacks.free;
     LzxState* state = h->state;
     release(state->window);
+    release(state->prepared);
     h->signature = 0;
     state->~LzxState();
     release(state);

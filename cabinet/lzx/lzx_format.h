@@ -16,6 +16,7 @@ inline constexpr int MAX_SLOTS = 50;  // window 2^21
 inline constexpr int MAIN_SYMBOLS_MAX = NUM_CHARS + 8 * MAX_SLOTS;
 inline constexpr int LENGTH_SYMBOLS = 249;
 inline constexpr int ALIGNED_SYMBOLS = 8;
+inline constexpr int ALIGNED_BITS = 3;  // low footer bits an aligned code stands for
 inline constexpr int PRETREE_SYMBOLS = 20;
 inline constexpr int MAX_CODE_LENGTH = 16;
 inline constexpr int MIN_MATCH = 2;

@@ -76,6 +76,17 @@ TEST(LzxDecoder, HandleChecks) {
     uint8_t out[4];
     uint32_t size = 0x8001;
     EXPECT_EQ(LzxDecoder.decompress(d.handle(), out, 0, out, &size), DEC_TOO_LARGE);
+    // A good frame in data longer than the compressed buffer create sized is refused.
+    uint32_t max = 0, compressed = 0;
+    const CabDecoderConfig config{1u << 16, 0};
+    ASSERT_EQ(LzxDecoder.create(&max, &config, &lzxtest::HeapCallbacks(), &compressed, nullptr), DEC_OK);
+    Bytes tooLong;
+    BitWriter w(tooLong);
+    w.Write(0, 1);
+    UncompressedHeader(w, tooLong, sizeof out);
+    tooLong.resize(compressed + 1, 0x55);
+    size = sizeof out;
+    EXPECT_EQ(LzxDecoder.decompress(d.handle(), tooLong.data(), compressed + 1, out, &size), DEC_DATA_ERROR);
     uint32_t notAHandle[8] = {MSZIP_SIGNATURE};
     size = 1;
     EXPECT_EQ(LzxDecoder.decompress(notAHandle, out, 0, out, &size), DEC_BAD_HANDLE);
@@ -198,8 +209,11 @@ void CheckDeepCode(int deepest) {
     BitWriter w(stream);
     for (int s : sent) w.Write(codes[s], lengths[s]);
     w.Flush();
+    const auto size = static_cast<uint32_t>(stream.size());
+    std::vector<uint8_t> prepared(lzx::BitReader::PreparedSize(size));
+    lzx::BitReader::Prepare(prepared.data(), stream.data(), size);
     lzx::BitReader in;
-    in.Start(stream.data(), static_cast<uint32_t>(stream.size()), 0);
+    in.Start(prepared.data(), size, 0);
     for (int s : sent) ASSERT_EQ(table->Decode(in), s) << groups << " deep groups";
     EXPECT_FALSE(in.Overrun());
 }

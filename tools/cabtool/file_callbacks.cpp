@@ -20,6 +20,7 @@
 #define VT_CLOSE _close
 #define VT_LSEEK _lseek
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #define VT_OPEN open
 #define VT_READ read
@@ -85,7 +86,25 @@ Slot* Find(int handle) {
     return slot->kind == SlotKind::Free ? nullptr : slot;
 }
 
-void* Alloc(uint32_t size) { return std::malloc(size == 0 ? 1 : size); }
+// A block of a huge page or more (a decoder's history: up to 4 MB, in which every match may
+// reach anywhere) is aligned to huge pages and asks the system to back its whole huge pages
+// with them, so that those reads do not miss the TLB first. Advice only: where the system
+// says no, the block works as any other.
+#if defined(MADV_HUGEPAGE)
+constexpr uint32_t HUGE_PAGE = 2u << 20;
+#endif
+
+void* Alloc(uint32_t size) {
+#if defined(MADV_HUGEPAGE)
+    if (size >= HUGE_PAGE) {
+        void* block = nullptr;
+        if (posix_memalign(&block, HUGE_PAGE, size) != 0) return nullptr;
+        madvise(block, size / HUGE_PAGE * HUGE_PAGE, MADV_HUGEPAGE);
+        return block;
+    }
+#endif
+    return std::malloc(size == 0 ? 1 : size);
+}
 void Free(void* memory) { std::free(memory); }
 
 int RawRead(int fd, void* buffer, uint32_t count) {
