@@ -24,8 +24,9 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun Cabtool(const std::string& args) {
-    const std::string command = std::string(VT_BINARY_DIR) + "/tools/cabtool/cabtool " + args + " 2>&1";
+// Runs cabtool through the shell, after `shellPrefix` (commands that set up its process).
+ToolRun Cabtool(const std::string& args, const std::string& shellPrefix = "") {
+    const std::string command = shellPrefix + std::string(VT_BINARY_DIR) + "/tools/cabtool/cabtool " + args + " 2>&1";
     ToolRun run{0, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {-1, {}};
@@ -101,6 +102,27 @@ TEST_F(CabtoolTest, NeverWritesOutsideTheTargetFolder) {
     EXPECT_FALSE(fs::exists(target / ".." / "relative"));
     // The harmless names are extracted.
     EXPECT_TRUE(fs::exists(target / "\xc0\xaf" "absolute\xc0\xaf" "path2b"));
+}
+
+// A file the system refuses to take whole (here: over the process's file size limit, with
+// the signal for it ignored) fails the extraction with the reason, and no part of it is
+// left: whether the refusal comes while the file is written or as its last bytes are.
+TEST_F(CabtoolTest, AFileThatCannotBeWrittenFailsAndLeavesNothingBehind) {
+    for (const size_t size : {100000, 600000}) {
+        const fs::path in = root_ / ("in" + std::to_string(size));
+        fs::create_directories(in);
+        const auto data = cabtest::Pattern(size, 5);
+        std::ofstream(in / "big.bin", std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        const fs::path cab = root_ / ("big" + std::to_string(size) + ".cab");
+        ASSERT_EQ(Cabtool("create -c lzx:16 " + cab.string() + " " + in.string()).status, 0);
+        const fs::path out = root_ / ("out" + std::to_string(size));
+        // 64 blocks: 32 KB where they are 512 bytes, 64 KB where they are 1024.
+        const ToolRun run = Cabtool("extract " + cab.string() + " -d " + out.string(), "trap '' XFSZ; ulimit -f 64; ");
+        EXPECT_NE(run.status, 0) << size;
+        EXPECT_NE(run.output.find("can't write"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("big.bin"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(out / "big.bin")) << size;
+    }
 }
 
 TEST_F(CabtoolTest, CreatesAndExtractsASetWithDatesAndReadOnly) {

@@ -205,6 +205,13 @@ int OnCopyFile(Walk& walk, CabNotification* note) {
 }
 
 int OnCloseFile(Walk& walk, CabNotification* note) {
+    // The file's last bytes are written before its date is set. When that write fails, the
+    // file fails as at any other write: the handle is closed here and the answer 0 refuses
+    // the file, so that the walk ends with "can't write" and the partial file is removed.
+    if (!WriteOutput(note->fileHandle)) {
+        CloseHandle(note->fileHandle);
+        return 0;
+    }
     const bool applied = walk.options->target == Target::Folder &&
                          ApplyFileFactsTo(DescriptorOf(note->fileHandle), walk.pending);
     const bool closed = CloseHandle(note->fileHandle) == 0;

@@ -45,7 +45,13 @@ struct Slot {
     std::vector<uint8_t>* sink = nullptr;
     const std::function<bool(const uint8_t*, uint32_t)>* onData = nullptr;
     uint64_t position = 0;
+    std::vector<uint8_t> pending;  // an output file's bytes not yet written
 };
+
+// An output file's bytes are written in pieces of up to this size: the reader hands them
+// over a data block (32 KB at the most) at a time, and each write call has a cost of its own
+// beyond the bytes it copies.
+constexpr uint32_t OUTPUT_PIECE = 256 * 1024;
 
 // Handles are table index + HANDLE_BASE, so that they are never 0 (the reader's "skip"
 // answer) or -1.
@@ -195,21 +201,39 @@ int Read(int handle, void* buffer, uint32_t count) {
     }
 }
 
+// Writes all bytes; false (with the reason kept for LastWriteErrorText) when the system
+// takes fewer.
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const auto put = VT_WRITE(fd, reinterpret_cast<const char*>(bytes) + done, static_cast<unsigned>(count - done));
+        if (put <= 0) {
+            gLastWriteError = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Writes an output file's pending bytes; they are dropped either way.
+bool WritePending(Slot& slot) {
+    const bool ok = WriteAll(slot.fd, slot.pending.data(), slot.pending.size());
+    slot.pending.clear();
+    return ok;
+}
+
 int Write(int handle, const void* buffer, uint32_t count) {
     Slot* slot = Find(handle);
     if (!slot || count > 0x7FFFFFFF) return -1;
     switch (slot->kind) {
     case SlotKind::File: {
-        uint32_t done = 0;
-        while (done < count) {
-            const auto put = VT_WRITE(slot->fd, static_cast<const char*>(buffer) + done, count - done);
-            if (put <= 0) {
-                gLastWriteError = put < 0 ? errno : ENOSPC;
-                return done ? static_cast<int>(done) : -1;
-            }
-            done += static_cast<uint32_t>(put);
-        }
-        return static_cast<int>(done);
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        if (slot->pending.size() + count > OUTPUT_PIECE && !WritePending(*slot)) return -1;
+        if (count >= OUTPUT_PIECE) return WriteAll(slot->fd, bytes, count) ? static_cast<int>(count) : -1;
+        if (slot->pending.capacity() == 0) slot->pending.reserve(OUTPUT_PIECE);
+        slot->pending.insert(slot->pending.end(), bytes, bytes + count);
+        return static_cast<int>(count);
     }
     case SlotKind::MemoryWrite: {
         const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -228,6 +252,7 @@ int32_t Seek(int handle, int32_t offset, int origin) {
     if (!slot || (origin != 0 && origin != 1)) return -1;
     if (slot->ahead) return slot->ahead->Seek(offset, origin);
     if (slot->kind == SlotKind::File) {
+        if (!slot->pending.empty() && !WritePending(*slot)) return -1;
         const auto at = VT_LSEEK(slot->fd, offset, origin == 0 ? SEEK_SET : SEEK_CUR);
         if (at < 0 || at > 0x7FFFFFFF) return -1;
         return static_cast<int32_t>(at);
@@ -280,11 +305,19 @@ int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onDat
     return AddSlot(std::move(slot));
 }
 
+bool WriteOutput(int handle) {
+    Slot* slot = Find(handle);
+    return !slot || slot->kind != SlotKind::File || WritePending(*slot);
+}
+
 int CloseHandle(int handle) {
     Slot* slot = Find(handle);
     if (!slot) return -1;
     int result = 0;
-    if (slot->kind == SlotKind::File) result = VT_CLOSE(slot->fd) == 0 ? 0 : -1;
+    if (slot->kind == SlotKind::File) {
+        const bool written = WritePending(*slot);
+        result = VT_CLOSE(slot->fd) == 0 && written ? 0 : -1;
+    }
     std::lock_guard<std::mutex> guard(SlotsLock());
     *slot = Slot{};
     return result;

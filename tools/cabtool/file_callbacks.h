@@ -21,7 +21,10 @@ void SetMemoryCabinets(const MemoryCabinets* cabinets);
 // Output handles for the driver. -1 on failure.
 // Takes a file descriptor open for writing into the table.
 int AdoptOutputFile(int fd);
-// The file descriptor of a file handle, or -1.
+// Output files are written in pieces: writes the bytes a file handle still holds. False
+// when that write fails (LastWriteErrorText says why); true for every other handle.
+bool WriteOutput(int handle);
+// The file descriptor of a file handle, or -1. Bytes it still holds are not in the file yet.
 int DescriptorOf(int handle);
 // Why the last write of this thread to a file failed (the system's text).
 std::string LastWriteErrorText();
@@ -29,7 +32,7 @@ void ClearWriteError();
 int OpenOutputMemory(std::vector<uint8_t>* sink);
 // Discard: bytes are dropped after being shown to onData (when set).
 int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onData);
-// Closes any handle of the table; 0 on success.
+// Closes any handle of the table, writing what a file handle still holds; 0 on success.
 int CloseHandle(int handle);
 
 }  // namespace cabx
