@@ -5,8 +5,8 @@
 //
 // An entry is 32 bits: the length of its code in the low bits (what a decode takes from the
 // bit buffer), the symbol above them. A main-tree symbol that starts a match is flagged, and
-// carries the number of footer bits of its position slot, so that a decoder learns from one
-// lookup whether a literal follows and how many bits the match's footer takes. A direct-table
+// carries its position slot and that slot's number of footer bits, so that a decoder learns
+// from one lookup whether a literal follows, and for a match its slot and footer size. A direct-table
 // entry flagged as a link names its sub-table instead of a symbol.
 #include <cstdint>
 #include <cstring>

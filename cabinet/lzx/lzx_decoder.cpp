@@ -32,7 +32,7 @@ constexpr uint32_t MIRROR = 257;             // longest match: window bytes copi
 constexpr uint32_t COPY_CHUNK = 16;          // bytes a fast match copy moves at once
 constexpr uint32_t COPY_AHEAD = 2 * COPY_CHUNK;  // bytes a fast match copy may write past its end
 constexpr uint32_t WINDOW_SLACK = MIRROR + COPY_AHEAD;
-constexpr uint32_t COPY_WORD = 8;            // bytes a match copy moves at once
+constexpr uint32_t COPY_WORD = 8;            // bytes a copy moves at once at a distance under a chunk
 
 enum BlockState : int { HEADER_NEXT = 1, INSIDE_BLOCK = 2 };
 
