@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/extension_records.h"
 #include "format/little_endian.h"
 
 namespace builder {
@@ -96,6 +97,16 @@ bool WriteSetupPackage(const PackageDescription& d, std::vector<uint8_t>& file, 
         error = "a string holds a zero byte";
         return false;
     }
+    if (!d.Records.empty()) {
+        format::ExtensionWriter records;
+        for (const auto& [tag, bytes] : d.Records) {
+            if (!records.Add(tag, bytes)) {
+                error = "package record " + std::to_string(tag) + " is empty-tagged or larger than 4 GiB";
+                return false;
+            }
+        }
+        file.insert(file.end(), records.bytes().begin(), records.bytes().end());
+    }
     return true;
 }
 
@@ -138,6 +149,8 @@ PackageDescription DescribeSetupPackage(const format::PackageFile& p) {
     d.StartupShortcuts = TakeList(s.StartupShortcuts, st.StartupShortcutCount);
     d.SelfRegisterList = s.SelfRegisterList;
     d.CabinetNames = TakeList(s.CabinetNames, st.CabinetCount);
+    for (const format::ExtensionRecord& record : p.records.all())
+        d.Records.emplace_back(record.tag, std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()));
     return d;
 }
 

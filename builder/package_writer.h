@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/setup_package_layout.h"
@@ -33,10 +34,13 @@ struct PackageDescription {
     std::vector<std::string> GroupItems, DesktopShortcuts, SendToShortcuts, StartMenuShortcuts, StartupShortcuts;
     std::string SelfRegisterList;
     std::vector<std::string> CabinetNames;
+    // Tagged records after the string table (format/package_records.h), in order; none: the
+    // package ends with the cabinet names as it always did.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Records;
 };
 
-// The file's bytes. False (with a reason) when a string holds a zero byte or a block is too
-// large for its 32-bit length.
+// The file's bytes. False (with a reason) when a string holds a zero byte, or a block or a
+// record is too large for its 32-bit length.
 bool WriteSetupPackage(const PackageDescription& description, std::vector<uint8_t>& file, std::string& error);
 
 // The description of a loaded package (the inverse of WriteSetupPackage).

@@ -36,14 +36,19 @@ std::size_t UninstallStringsSize(const UninstallStrings& strings) {
     return size;
 }
 
-bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& strings, std::string& error) {
+std::size_t UninstallDataSize(const UninstallStrings& strings, const std::vector<uint8_t>& records) {
+    return UninstallStringsSize(strings) + (records.empty() ? 0 : 1 + records.size());
+}
+
+bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& strings, std::string& error,
+                     const std::vector<uint8_t>& records) {
     for (std::size_t i = 0; i < strings.size(); ++i) {
         if (strings[i].find('\0') != std::string::npos) {
             error = "string " + std::to_string(i + 1) + " of the uninstaller data holds a zero byte";
             return false;
         }
     }
-    const std::size_t size = UninstallStringsSize(strings);
+    const std::size_t size = UninstallDataSize(strings, records);
     if (size > STRING_AREA_SIZE) {
         error = "the uninstaller data takes " + std::to_string(size) + " bytes; the block holds " +
                 std::to_string(STRING_AREA_SIZE);
@@ -72,6 +77,10 @@ bool FillUninstaller(std::vector<uint8_t>& image, const UninstallStrings& string
         std::memcpy(out, s.data(), s.size());
         out += s.size();
         *out++ = 0;
+    }
+    if (!records.empty()) {
+        *out++ = 0;  // the zero after the twelve strings; the records follow it
+        std::memcpy(out, records.data(), records.size());
     }
     std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(block), MARKER_SIZE, uint8_t{0});
     return true;

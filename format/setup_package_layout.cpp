@@ -45,7 +45,7 @@ private:
 // counted list (the cabinet names included) is complete, and a package with a negative count:
 // the names of SetupStrings then never point past the text, and whoever walks a list by its
 // count stays inside it.
-bool WalkSetupStrings(PackageFile& package) {
+bool WalkSetupStrings(PackageFile& package, uint32_t* tableEnd) {
     SetupStrings& s = package.strings;
     const SetupSettings& settings = package.settings;
     StringCursor cursor(package.text.get(), package.textLength);
@@ -105,7 +105,9 @@ bool WalkSetupStrings(PackageFile& package) {
     s.SelfRegisterList = cursor.Take();
     if (!s.SelfRegisterList) return false;
     s.CabinetNames = cursor.position();
-    return cursor.Skip(settings.CabinetCount);
+    if (!cursor.Skip(settings.CabinetCount)) return false;
+    if (tableEnd) *tableEnd = static_cast<uint32_t>(cursor.position() - package.text.get());
+    return true;
 }
 
 bool ParsePackageFile(std::span<const uint8_t> file, PackageFile& package) {
@@ -134,7 +136,13 @@ bool ParsePackageFile(std::span<const uint8_t> file, PackageFile& package) {
     std::memcpy(package.text.get(), file.data() + at, textLength);
     package.text[textLength] = '\0';
     package.textLength = static_cast<uint32_t>(textLength);
-    return WalkSetupStrings(package);
+    uint32_t tableEnd = 0;
+    if (!WalkSetupStrings(package, &tableEnd)) return false;
+    // A last string without its terminator ends at the guard byte: nothing follows it then.
+    const uint32_t restStart = tableEnd < package.textLength ? tableEnd : package.textLength;
+    const std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(package.text.get()) + restStart,
+                                        package.textLength - restStart);
+    return ReadExtensionRecords(rest, package.records) != ExtensionProblem::Truncated;
 }
 
 bool LoadPackageFile(const char* path, PackageFile& package) {

@@ -17,10 +17,16 @@
 //   ProgramGroupName (only when GroupItemCount is not 0), GroupItems, DesktopShortcuts,
 //   SendToShortcuts, StartMenuShortcuts, StartupShortcuts (as many strings as each count
 //   says), SelfRegisterList, CabinetNames (CabinetCount strings).
+//
+// After the last cabinet name a package may carry tagged records (format/extension_records.h):
+// what later versions add (format/package_records.h names them). A package without them is
+// read as it always was; a reader passes over records it does not know.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "format/extension_records.h"
 
 namespace format {
 
@@ -215,6 +221,8 @@ struct PackageFile {
     std::unique_ptr<char[]> text;
     uint32_t textLength = 0;  // bytes from the file, without the extra zero
     SetupStrings strings{};
+    // The tagged records after the string table (views into text); empty in a package without.
+    ExtensionRecords records;
 
     const PackageBlock& block(PackageBlockId id) const { return blocks[id]; }
 };
@@ -226,7 +234,8 @@ inline const char* NextString(const char* s) {
 }
 
 // Reads a package file from bytes in memory. False when the bytes are truncated, end right
-// after the settings, or the strings don't fit (see WalkSetupStrings).
+// after the settings, the strings don't fit (see WalkSetupStrings), or the tagged records
+// after them are damaged.
 bool ParsePackageFile(std::span<const uint8_t> file, PackageFile& package);
 
 // The same from a file. False also when the file can't be opened or read.
@@ -235,6 +244,7 @@ bool LoadPackageFile(const char* path, PackageFile& package);
 // Gives every SetupStrings name its position in package.text. A text that ends before the walk
 // does, or a negative count, refuses the package: the walk never reads past the text. The
 // strings of every counted list, the cabinet names included, must lie inside the text.
-bool WalkSetupStrings(PackageFile& package);
+// tableEnd, when given, receives the offset in the text just past the table's last string.
+bool WalkSetupStrings(PackageFile& package, uint32_t* tableEnd = nullptr);
 
 }  // namespace format

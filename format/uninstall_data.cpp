@@ -14,6 +14,12 @@ UninstallData ReadUninstallData(const char* area, std::size_t size) {
         field = std::string_view(area + position, end - position);
         position = end + 1;
     }
+    // After the twelve strings: one zero, then the records when the area holds any.
+    if (position < size && area[position] == '\0') {
+        ++position;
+        const std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(area) + position, size - position);
+        data.recordsDamaged = ReadExtensionRecords(rest, data.records) == ExtensionProblem::Truncated;
+    }
     return data;
 }
 

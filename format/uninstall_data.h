@@ -6,9 +6,15 @@
 //   offset 0     4 bytes      the marker in an empty uninstaller, zero in a filled copy
 //   offset 4     4 bytes      zero
 //   offset 8     10000 bytes  twelve zero-terminated strings end to end, then zero
+//
+// After that zero the area may carry tagged records (format/extension_records.h; their kinds in
+// format/uninstall_records.h), ended by the zeros that fill the rest of the area. A block
+// without them is read as it always was.
 #include <array>
 #include <cstddef>
 #include <string_view>
+
+#include "format/extension_records.h"
 
 namespace format::uninstall_data {
 
@@ -55,11 +61,17 @@ struct UninstallData {
     std::string_view InUseMessage() const { return (*this)[Field::InUseMessage]; }
     std::string_view SuccessMessage() const { return (*this)[Field::SuccessMessage]; }
     std::string_view ErrorMessage() const { return (*this)[Field::ErrorMessage]; }
+
+    // The tagged records after the strings (views into the area); recordsDamaged when they run
+    // past the area's end: the block must then be refused.
+    ExtensionRecords records;
+    bool recordsDamaged = false;
 };
 
 // Splits a string area (normally the STRING_AREA_SIZE bytes at block offset 8) into the twelve
 // fields. Never reads past area + size: a string that reaches the end without a zero ends
-// there, and a field that would begin beyond the end is empty.
+// there, and a field that would begin beyond the end is empty. The records, when the area
+// holds any, begin after the twelfth string's zero and the zero that follows it.
 UninstallData ReadUninstallData(const char* area, std::size_t size);
 
 }  // namespace format::uninstall_data

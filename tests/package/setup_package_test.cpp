@@ -184,6 +184,30 @@ TEST(SetupPackage, AnUnterminatedLastStringEndsInsideTheBuffer) {
     EXPECT_STREQ(NextString(package.strings.CabinetNames), "two.cab");
 }
 
+TEST(SetupPackage, RecordsAfterTheStringsRoundTripAndDamagedOnesRefuseThePackage) {
+    PackageDescription d = DistinctPackage();
+    d.Records = {{101, {'a', 0, 'b'}}, {250, {}}, {101, {'c'}}};
+    const std::vector<uint8_t> bytes = WritePackage(d);
+    SetupPackage package;
+    ASSERT_TRUE(ParseSetupPackage(bytes, package));
+    EXPECT_EQ(package.records.FindAll(101).size(), 2u);
+    EXPECT_STREQ(NextString(package.strings.CabinetNames), "two.cab");  // the table is as it was
+    EXPECT_EQ(DescribeSetupPackage(package).Records, d.Records);
+    EXPECT_EQ(WritePackage(DescribeSetupPackage(package)), bytes);
+
+    // A package without records has none (and trailing bytes without the marker are no records).
+    SetupPackage plain;
+    std::vector<uint8_t> trailing = WritePackage(DistinctPackage());
+    trailing.insert(trailing.end(), {'x', 'y', 0});
+    ASSERT_TRUE(ParseSetupPackage(trailing, plain));
+    EXPECT_TRUE(plain.records.empty());
+
+    // A record cut short refuses the whole package.
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+    SetupPackage damaged;
+    EXPECT_FALSE(ParseSetupPackage(cut, damaged));
+}
+
 TEST(SetupPackage, LoadsFromAFileAndRefusesAMissingOne) {
     const std::vector<uint8_t> bytes = WritePackage(DistinctPackage());
     const std::string path = testing::TempDir() + "package_test.pkg";

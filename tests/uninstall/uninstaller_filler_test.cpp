@@ -76,6 +76,35 @@ TEST(FillUninstaller, TheAreaCanBeFilledToItsLastByte) {
     EXPECT_EQ(image[BLOCK_AT + BLOCK_SIZE], 0x90);
 }
 
+TEST(FillUninstaller, RecordsFollowTheStringsAndCountTowardsTheArea) {
+    format::ExtensionWriter records;
+    ASSERT_TRUE(records.Add(120, "list digest"));
+    auto image = EmptyImage();
+    std::string error;
+    ASSERT_TRUE(FillUninstaller(image, SampleStrings(), error, records.bytes())) << error;
+    const auto* area = reinterpret_cast<const char*>(image.data() + BLOCK_AT + STRING_AREA_OFFSET);
+    const UninstallData data = ReadUninstallData(area, STRING_AREA_SIZE);
+    EXPECT_EQ(data.fields[0], SampleStrings()[0]);
+    EXPECT_FALSE(data.recordsDamaged);
+    ASSERT_TRUE(data.records.Find(120).has_value());
+    EXPECT_EQ(std::string(data.records.Find(120)->begin(), data.records.Find(120)->end()), "list digest");
+
+    // The strings alone fill the area: the records no longer fit.
+    UninstallStrings full;
+    full[0] = std::string(STRING_AREA_SIZE - 12 - records.bytes().size(), 'f');
+    auto tight = EmptyImage();
+    EXPECT_FALSE(FillUninstaller(tight, full, error, records.bytes()));
+    EXPECT_NE(error.find("takes 10001 bytes"), std::string::npos) << error;
+
+    // Without records the block reads as before: none, and nothing damaged.
+    auto plain = EmptyImage();
+    ASSERT_TRUE(FillUninstaller(plain, SampleStrings(), error));
+    const UninstallData old = ReadUninstallData(
+        reinterpret_cast<const char*>(plain.data() + BLOCK_AT + STRING_AREA_OFFSET), STRING_AREA_SIZE);
+    EXPECT_TRUE(old.records.empty());
+    EXPECT_FALSE(old.recordsDamaged);
+}
+
 TEST(FillUninstaller, RefusesWhatItCantDoAndLeavesTheImage) {
     struct Case {
         const char* name;
