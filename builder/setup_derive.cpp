@@ -11,14 +11,15 @@
 
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/registry_names.h"
 #include "format/safe_name.h"
 
 namespace builder {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::size_t PATH_TEXT_MAX = 259;  // the setup program's paths are 260-byte buffers
-constexpr const char* INSTALL_FOLDER_MACRO = "<InstallFolder>";
+constexpr std::size_t PATH_TEXT_MAX = format::PATH_FIELD_SIZE - 1;  // the setup program's path buffers
+const std::string INSTALL_FOLDER_MACRO(format::MacroToken(format::PathMacro::InstallFolder));
 constexpr uint64_t KILOBYTE = 1024;
 constexpr int SHOW_NORMAL = 1;  // SW_SHOWNORMAL
 constexpr uint16_t DOS_EPOCH_YEAR = 1980;
@@ -30,7 +31,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-std::string Head(std::string_view path) { return std::string(path.substr(0, path.find('\\'))); }
+std::string Head(std::string_view path) { return std::string(format::PathHead(path)); }
 
 // A destination folder as written (relative, ".", or headed by a macro) in the package's form:
 // headed by a macro or a drive, backslashes, no trailing backslash.
@@ -170,9 +171,10 @@ std::string CabinetName(const std::string& destination) {
     return name;
 }
 
-// Macros the uninstaller resolves as install does; "<Temp>" and "<ADTemp>" it doesn't know.
+// False for a head that only the setup program resolves (the work folder's macros): the
+// uninstaller would take it for its own folder.
 bool UninstallerKnowsMacro(const std::string& head) {
-    return !EqualsIgnoringCase(head, "<Temp>") && !EqualsIgnoringCase(head, "<ADTemp>");
+    return !format::SetupMacroOf(head) || format::UninstallerMacroOf(head);
 }
 
 // The folders the setup may have created for a destination file, deepest first: below the
@@ -199,7 +201,7 @@ std::string ShortcutEntry(const ShortcutRule& s) {
 
 std::string RegistryEntry(const std::string& key, const std::string& name, const std::string& data,
                           const std::string& type) {
-    return key + ";" + (name.empty() ? "(Default)" : name) + ";" + data + ";" + type + "|";
+    return key + ";" + (name.empty() ? std::string(format::DEFAULT_VALUE_NAME) : name) + ";" + data + ";" + type + "|";
 }
 
 // The application's own key for a value: the shallowest key on its path whose name is the
@@ -252,8 +254,12 @@ bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStri
         }
         case TextTarget::MessageCaption: d.Messages[t.index].caption = text; break;
         case TextTarget::MessageText: d.Messages[t.index].text = text; break;
-        case TextTarget::Browse: (t.index == 0 ? d.BrowseTitle : t.index == 1 ? d.BrowseDirectoriesLabel : d.BrowseDrivesLabel) = text; break;
-        case TextTarget::Restart: (t.index == 0 ? d.RestartNowCaption : d.RestartLaterCaption) = text; break;
+        case TextTarget::Browse:
+            (t.index == BROWSE_TITLE           ? d.BrowseTitle
+             : t.index == BROWSE_FOLDERS_LABEL ? d.BrowseDirectoriesLabel
+                                               : d.BrowseDrivesLabel) = text;
+            break;
+        case TextTarget::Restart: (t.index == RESTART_NOW ? d.RestartNowCaption : d.RestartLaterCaption) = text; break;
         case TextTarget::LaunchCheckbox: CopyField(d.settings.LaunchCheckboxCaption, sizeof d.settings.LaunchCheckboxCaption, text); break;
         case TextTarget::Uninstall: uninstall[static_cast<std::size_t>(t.index)] = text; break;
         }

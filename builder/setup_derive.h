@@ -10,11 +10,13 @@
 #include "builder/package_writer.h"
 #include "builder/setup_project.h"
 #include "builder/uninstaller_filler.h"
+#include "format/path_macros.h"
 
 namespace builder {
 
 // Where the uninstaller goes and how the launcher finds the setup package in its payload.
-inline constexpr const char* UNINSTALLER_PATH = "<InstallFolder>\\uninstall.exe";
+inline const std::string UNINSTALLER_PATH =
+    std::string(format::MacroToken(format::PathMacro::InstallFolder)) + "\\uninstall.exe";
 inline constexpr const char* UNINSTALL_KEY_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 struct DerivedSetup {

@@ -5,13 +5,15 @@
 
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/path_macros.h"
+#include "format/registry_names.h"
 
 namespace builder {
 namespace {
 
-constexpr std::size_t PATH_FIELD_MAX = 259;  // a path field of the settings record holds 260 bytes
-constexpr std::size_t FONT_FIELD_MAX = 95;
-constexpr int PLACEMENT_MAX = 12;
+constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
+constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
+constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
 enum class Section { None, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
 
@@ -49,25 +51,26 @@ constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desk
 constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 
-constexpr std::string_view INSTALL_MACROS[] = {
-    "<Win>", "<Sys>", "<Sys32>", "<AutoSys>", "<ProgramFiles>", "<CommonFiles>",
-    "<WinTemp>", "<Temp>", "<ADTemp>", "<InstallFolder>",
-};
-
+// The root keys a project may name, by their short names or their full ones.
 struct RootName {
-    std::string_view shortName, fullName;
+    std::string_view shortName;
+    format::RegistryRoot root;
 };
 constexpr RootName ROOTS[] = {
-    {"HKCR", "HKEY_CLASSES_ROOT"},   {"HKLM", "HKEY_LOCAL_MACHINE"},  {"HKCU", "HKEY_CURRENT_USER"},
-    {"HKU", "HKEY_USERS"},           {"HKCC", "HKEY_CURRENT_CONFIG"},
+    {"HKCR", format::RegistryRoot::ClassesRoot}, {"HKLM", format::RegistryRoot::LocalMachine},
+    {"HKCU", format::RegistryRoot::CurrentUser}, {"HKU", format::RegistryRoot::Users},
+    {"HKCC", format::RegistryRoot::CurrentConfig},
 };
 
+// The project's names of the value types.
 struct RegistryType {
-    std::string_view name, packageName;
+    std::string_view name;
+    format::RegistryValueType type;
 };
 constexpr RegistryType REGISTRY_TYPES[] = {
-    {"string", "String"},  {"expand", "Unexpanded String"}, {"multi", "Multiple Strings"},
-    {"dword", "DWORD"},    {"binary", "Binary/Hex"},
+    {"string", format::RegistryValueType::String}, {"expand", format::RegistryValueType::ExpandString},
+    {"multi", format::RegistryValueType::MultiString}, {"dword", format::RegistryValueType::Dword},
+    {"binary", format::RegistryValueType::Binary},
 };
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -123,7 +126,13 @@ bool ParseSize(std::string_view value, uint64_t& out) {
     return true;
 }
 
-std::string_view PathHead(std::string_view path) { return path.substr(0, path.find('\\')); }
+// The tokens a setup's paths may begin with, for suggestions.
+std::vector<std::string_view> SetupMacroTokens() {
+    std::vector<std::string_view> tokens;
+    for (const auto& known : format::PATH_MACRO_TOKENS)
+        if (format::SetupMacroOf(known.token)) tokens.push_back(known.token);
+    return tokens;
+}
 
 struct Reader {
     const std::string& projectPath;
@@ -137,6 +146,8 @@ struct Reader {
         error = ProjectError(project, ProjectPlace{line, key}, message);
         return false;
     }
+    bool FailPlacement() { return Fail("expected a placement code 0 to " + std::to_string(PLACEMENT_MAX)); }
+
     bool FailUnknownKey(std::span<const std::string_view> known, std::string_view sectionName) {
         return Fail("unknown key in [" + std::string(sectionName) + "]" + Suggestion(key, known));
     }
@@ -152,9 +163,9 @@ struct Reader {
 
     bool CheckDestination(std::string_view path) {
         if (!path.empty() && path.front() == '<') {
-            const auto head = PathHead(path);
-            if (!IsInstallMacro(head))
-                return Fail("unknown path macro " + std::string(head) + Suggestion(head, INSTALL_MACROS));
+            const auto head = format::PathHead(path);
+            if (!format::SetupMacroOf(head))
+                return Fail("unknown path macro " + std::string(head) + Suggestion(head, SetupMacroTokens()));
         }
         if (path.find_first_of(";|") != std::string_view::npos) return Fail("a path can't hold \";\" or \"|\"");
         return true;
@@ -305,7 +316,7 @@ bool Reader::Background(std::string_view value) {
             return true;
         }
     if (EqualsIgnoringCase(key, "LogoPlacement")) {
-        if (!ParseInt(value, 0, PLACEMENT_MAX, p.logoPlacement)) return Fail("expected a placement code 0 to 12");
+        if (!ParseInt(value, 0, PLACEMENT_MAX, p.logoPlacement)) return FailPlacement();
         return true;
     }
     if (EqualsIgnoringCase(key, "Stretch")) {
@@ -326,7 +337,7 @@ bool Reader::Background(std::string_view value) {
             return PutText(title.font, value, FONT_FIELD_MAX);
         }
         if (EqualsIgnoringCase(rest, "Placement")) {
-            if (!ParseInt(value, 0, PLACEMENT_MAX, title.placement)) return Fail("expected a placement code 0 to 12");
+            if (!ParseInt(value, 0, PLACEMENT_MAX, title.placement)) return FailPlacement();
             return true;
         }
         if (EqualsIgnoringCase(rest, "Shadow")) {
@@ -368,30 +379,32 @@ bool Reader::Registry(std::string_view value) {
     RegistryRule rule;
     rule.place = ProjectPlace{line, "Value"};
     const std::string_view keyPath = parts[0];
-    const std::string_view root = PathHead(keyPath);
+    const std::string_view root = format::PathHead(keyPath);
     std::string rootName;
-    for (const auto& r : ROOTS)
-        if (EqualsIgnoringCase(root, r.shortName) || EqualsIgnoringCase(root, r.fullName)) rootName = r.fullName;
+    for (const auto& r : ROOTS) {
+        const auto fullName = format::NameOfRegistryRoot(r.root);
+        if (EqualsIgnoringCase(root, r.shortName) || EqualsIgnoringCase(root, fullName)) rootName = fullName;
+    }
     if (rootName.empty()) {
         std::vector<std::string_view> known;
-        for (const auto& r : ROOTS) known.push_back(r.fullName);
+        for (const auto& r : ROOTS) known.push_back(format::NameOfRegistryRoot(r.root));
         return Fail("unknown root key " + Quoted(root) + Suggestion(root, known));
     }
     if (root.size() == keyPath.size() || keyPath.size() == root.size() + 1)
         return Fail("a value needs a key below the root (" + rootName + "\\...)");
     rule.key = rootName + std::string(keyPath.substr(root.size()));
     if (rule.key.back() == '\\') rule.key.pop_back();
-    rule.name = EqualsIgnoringCase(parts[1], "(Default)") ? std::string() : parts[1];
+    rule.name = EqualsIgnoringCase(parts[1], format::DEFAULT_VALUE_NAME) ? std::string() : parts[1];
     rule.data = parts[2];
     for (const auto* field : {&rule.key, &rule.name, &rule.data})
         if (field->find(';') != std::string::npos) return Fail("a registry key, name or data can't hold \";\"");
-    rule.type = "String";
+    rule.type = format::NameOfRegistryType(format::RegistryValueType::String);
     if (parts.size() > 3 && !parts[3].empty()) {
         std::string type;
         std::vector<std::string_view> known;
         for (const auto& t : REGISTRY_TYPES) {
             known.push_back(t.name);
-            if (EqualsIgnoringCase(parts[3], t.name)) type = t.packageName;
+            if (EqualsIgnoringCase(parts[3], t.name)) type = format::NameOfRegistryType(t.type);
         }
         if (type.empty()) return Fail("unknown type " + Quoted(parts[3]) + ": expected string, expand, multi, dword or binary" +
                                       Suggestion(parts[3], known));
@@ -422,7 +435,7 @@ bool Reader::Shortcuts(std::string_view value) {
         return Fail("a shortcut name can't hold any of \\ / : * ? \" < > | ;");
     rule.target = parts[1];
     if (!CheckDestination(rule.target)) return false;
-    rule.workingFolder = "<InstallFolder>";
+    rule.workingFolder = format::MacroToken(format::PathMacro::InstallFolder);
     for (std::size_t i = 2; i < parts.size(); ++i) {
         const std::size_t equals = parts[i].find('=');
         const std::string name(TrimBlanks(std::string_view(parts[i]).substr(0, equals)));
@@ -471,12 +484,6 @@ bool Reader::Texts(std::string_view value) {
 }
 
 }  // namespace
-
-bool IsInstallMacro(std::string_view head) {
-    for (const auto macro : INSTALL_MACROS)
-        if (EqualsIgnoringCase(head, macro)) return true;
-    return false;
-}
 
 std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message) {
     std::string text = project.projectPath;
@@ -564,7 +571,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
     if (project.files.empty()) return reader.Fail("[Files] needs at least one File = SOURCE line");
     if (project.id.empty()) project.id = project.name;
     if (project.group.empty()) project.group = project.name;
-    if (project.folder.empty()) project.folder = "<ProgramFiles>\\" + project.name;
+    if (project.folder.empty())
+        project.folder = std::string(format::MacroToken(format::PathMacro::ProgramFiles)) + "\\" + project.name;
     if (project.output.empty()) project.output = "setup.exe";
     return true;
 }

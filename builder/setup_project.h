@@ -123,7 +123,4 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
 // "FILE:LINE: key: message" (the line and key left out when unknown).
 std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message);
 
-// The install-side path macros a destination may begin with.
-bool IsInstallMacro(std::string_view head);
-
 }  // namespace builder

@@ -8,27 +8,36 @@
 namespace builder {
 
 enum class TextTarget {
-    PageTitle,      // index: page slot
-    PageHeading,    // index: page slot
-    PageBody,       // index: page slot
-    WelcomeLine,    // index 0..4: WelcomeLine2 .. WelcomeLine6
+    PageTitle,      // index: format::PageSlot
+    PageHeading,    // index: format::PageSlot
+    PageBody,       // index: format::PageSlot
+    WelcomeLine,    // index: WelcomeLineIndex(2) .. WelcomeLineIndex(6)
     Button,         // index: ButtonText
-    MessageCaption, // index: message code
-    MessageText,    // index: message code
-    Browse,         // index: 0 title, 1 folders label, 2 drives label
-    Restart,        // index: 0 now, 1 later
-    LaunchCheckbox, // the completion page's check box
+    MessageCaption, // index: format::MessageIndex of the message's code
+    MessageText,    // index: format::MessageIndex of the message's code
+    Browse,         // index: BrowseText
+    Restart,        // index: RestartButton
+    LaunchCheckbox, // the completion page's check box (no index)
     Uninstall,      // index: format::uninstall_data::Field (Title .. ErrorMessage)
 };
 
-enum ButtonText { ButtonOk, ButtonCancel, ButtonIgnore, ButtonYes, ButtonNo, ButtonBrowse, ButtonYesToAll };
+// The index of WelcomeLine2 .. WelcomeLine6 among the welcome page's lines.
+inline constexpr int FIRST_WELCOME_LINE = 2;
+constexpr int WelcomeLineIndex(int line) { return line - FIRST_WELCOME_LINE; }
+
+enum ButtonText : int { BUTTON_OK, BUTTON_CANCEL, BUTTON_IGNORE, BUTTON_YES, BUTTON_NO, BUTTON_BROWSE, BUTTON_YES_TO_ALL };
+enum BrowseText : int { BROWSE_TITLE, BROWSE_FOLDERS_LABEL, BROWSE_DRIVES_LABEL };
+enum RestartButton : int { RESTART_NOW, RESTART_LATER };
+
+inline constexpr int NO_INDEX = 0;
+inline constexpr std::size_t NO_LENGTH_LIMIT = 0;  // no limit but the package's
 
 struct SetupText {
     std::string_view name;
     TextTarget target;
     int index;
     std::string_view text;  // the built-in English text
-    std::size_t maxLength;  // 0: no limit but the package's
+    std::size_t maxLength;  // NO_LENGTH_LIMIT or the characters its settings field holds
 };
 
 std::span<const SetupText> SetupTexts();

@@ -2,9 +2,11 @@
 // The predefined key of a registry root (Win32).
 #include <windows.h>
 
-#include "common/registry_root.h"
+#include "format/registry_names.h"
 
 namespace common {
+
+using format::RegistryRoot;
 
 inline HKEY PredefinedKey(RegistryRoot root) {
     switch (root) {

@@ -77,11 +77,11 @@ bool WalkSetupStrings(PackageFile& package, uint32_t* tableEnd) {
     take(s.BrowseTitle);
     take(s.BrowseDirectoriesLabel);
     take(s.BrowseDrivesLabel);
-    takeMessage(FINISHED_MESSAGE);
-    takeMessage(RESTART_MESSAGE);
+    takeMessage(MessageIndex(MessageCode::Finished));
+    takeMessage(MessageIndex(MessageCode::RestartNow));
     take(s.RestartNowCaption);
     take(s.RestartLaterCaption);
-    takeMessage(DAMAGED_SETUP_MESSAGE);
+    takeMessage(MessageIndex(MessageCode::ExtractionFailed));
     if (!complete) return false;
 
     // The lists: each name points at its first string; the counts decide how many follow.

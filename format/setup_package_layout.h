@@ -35,16 +35,23 @@ using ColorRef = uint32_t;  // red in the low byte
 // The wizard's pages have one slot each in the per-page settings and strings.
 inline constexpr int PAGE_SLOT_COUNT = 7;
 
+// A path, and a text field of path size: 260 bytes with the terminator, as the setup program's
+// path buffers hold (the system's MAX_PATH).
+inline constexpr size_t PATH_FIELD_SIZE = 260;
+
+// Where a title text or the logo goes on the background: placement codes 0..12.
+inline constexpr int PLACEMENT_CODE_COUNT = 13;
+
 struct SetupSettings {
     uint32_t BackgroundBitmapSize;           // bytes of the first background picture in block 1
     uint32_t BackgroundBitmapSizeTrueColor;  // second background picture; 0 = none
     uint32_t LogoBitmapSize;                 // first logo picture; 0 = no logo
     uint32_t LogoBitmapSizeTrueColor;        // second logo picture; 0 = none
-    char TitleText1[260];
-    char TitleText2[260];
+    char TitleText1[PATH_FIELD_SIZE];
+    char TitleText2[PATH_FIELD_SIZE];
     char TitleFont1[96];  // height, width, weight, italic, underline, strikeout, face name
     char TitleFont2[96];
-    int32_t TitlePlacement1;  // placement codes 0..12
+    int32_t TitlePlacement1;  // a placement code
     int32_t TitlePlacement2;
     int32_t TitleShadow1;
     int32_t TitleShadow2;
@@ -55,17 +62,17 @@ struct SetupSettings {
     ColorRef TextColor;
     ColorRef ShadowColor;
     int32_t BackgroundStyle;  // 0 framed full screen, 1 borderless full screen, >= 2 invisible
-    char BackgroundCaption[260];
+    char BackgroundCaption[PATH_FIELD_SIZE];
     int32_t PageEnabled[PAGE_SLOT_COUNT];
     int32_t PageStandardText[PAGE_SLOT_COUNT];
     int32_t PageTextIsRtf[PAGE_SLOT_COUNT];
     int32_t PageWindowColorBackground[PAGE_SLOT_COUNT];
     int32_t LaunchAfterSetup;
     char LaunchCheckboxCaption[100];
-    char LaunchProgram[260];
+    char LaunchProgram[PATH_FIELD_SIZE];
     int32_t LaunchNewConsole;
     int32_t LaunchShowCommand;
-    char DefaultInstallFolder[260];
+    char DefaultInstallFolder[PATH_FIELD_SIZE];
     int32_t ExistingFileRule;
     int32_t ReplaceReadOnly;
     int32_t GroupItemCount;
@@ -75,7 +82,7 @@ struct SetupSettings {
     int32_t StartupShortcutCount;
     int32_t CreateUninstaller;
     uint8_t Reserved1[260];
-    char UninstallerPath[260];
+    char UninstallerPath[PATH_FIELD_SIZE];
     uint8_t Reserved2[264];
     int32_t CabinetCount;
     int32_t DeleteCabinets;
@@ -155,16 +162,41 @@ inline constexpr size_t BLOCK_LENGTH_SIZE = 4;  // the uint32 before each block
 // The string table's fixed parts.
 inline constexpr int WELCOME_LINE_COUNT = 5;  // WelcomeLine2 .. WelcomeLine6
 inline constexpr int UNUSED_STRING_COUNT = 2;
+
+// The setup program's messages by code: each code's caption and text sit at a fixed place of
+// the string table, where the build tool writes them and the setup program reads them.
+enum class MessageCode : int {
+    ConfirmAbandon = 0,     // abandon the setup? (Yes/No; the text names the application)
+    ReplaceExisting = 1,    // the destination exists; replace it?
+    ReplaceReadOnly = 2,    // the destination exists and is read-only; replace it?
+    ReplaceNewer = 3,       // the destination is newer; replace it?
+    FolderNotCreated = 4,   // a folder could not be created (path: the folder)
+    FileNotFound = 5,       // a file to install is not in the work folder (path: its name)
+    FileNotRead = 6,        // a file could not be read (path: the file)
+    DiskFull = 7,
+    FileNotDeleted = 8,     // a file could not be deleted (path: the file)
+    OutOfMemory = 9,
+    ReaderAborted = 10,     // the cabinet reader reported an abort
+    FileNotWritten = 11,    // a file could not be written (path: the file)
+    StartFailed = 12,       // the setup could not start
+    UnexpectedError = 13,
+    Finished = 14,          // the setup has finished
+    RestartNow = 15,        // files are in use; restart Windows now? (OK = restart)
+    ExtractionFailed = 16,  // extracting the cabinet files failed (the setup files may be damaged)
+};
 inline constexpr int MESSAGE_CODE_COUNT = 17;
-inline constexpr int MESSAGES_BEFORE_BROWSE = 14;  // messages 0..13 come before BrowseTitle
-inline constexpr int FINISHED_MESSAGE = 14;        // 14 and 15 come after BrowseDrivesLabel
-inline constexpr int RESTART_MESSAGE = 15;
-inline constexpr int DAMAGED_SETUP_MESSAGE = 16;  // the last string before the lists
-static_assert(DAMAGED_SETUP_MESSAGE == MESSAGE_CODE_COUNT - 1);
+constexpr int MessageIndex(MessageCode code) { return static_cast<int>(code); }
+static_assert(MessageIndex(MessageCode::ExtractionFailed) == MESSAGE_CODE_COUNT - 1);
+
+// Messages 0..13 come before BrowseTitle, 14 and 15 after BrowseDrivesLabel, and 16 is the
+// last string before the lists.
+inline constexpr int MESSAGES_BEFORE_BROWSE = MessageIndex(MessageCode::Finished);
 
 // A message whose caption is empty is switched off: not shown, answered as if confirmed. The
-// finished and restart messages (14 and 15) can't be switched off.
-inline constexpr bool MessageCanBeSwitchedOff(int code) { return code != FINISHED_MESSAGE && code != RESTART_MESSAGE; }
+// finished and restart messages can't be switched off.
+constexpr bool MessageCanBeSwitchedOff(int code) {
+    return code != MessageIndex(MessageCode::Finished) && code != MessageIndex(MessageCode::RestartNow);
+}
 
 struct PackageBlock {
     std::unique_ptr<uint8_t[]> data;  // null when the block is absent (length 0)

@@ -1,29 +1,10 @@
 #include "uninstall/paths.h"
 
-#include <array>
+#include "format/path_macros.h"
 
 namespace uninstall {
 
 namespace {
-
-enum class Macro { Exe, Win, Sys, Sys32, Autosys, WinTemp, InstallFolder, ProgramFiles, CommonFiles };
-
-struct MacroName {
-    std::string_view name;
-    Macro macro;
-};
-
-constexpr std::array<MacroName, 9> MACROS{{
-    {"<Exe>", Macro::Exe},
-    {"<Win>", Macro::Win},
-    {"<Sys>", Macro::Sys},
-    {"<Sys32>", Macro::Sys32},
-    {"<Autosys>", Macro::Autosys},
-    {"<WinTemp>", Macro::WinTemp},
-    {"<InstallFolder>", Macro::InstallFolder},
-    {"<ProgramFiles>", Macro::ProgramFiles},
-    {"<CommonFiles>", Macro::CommonFiles},
-}};
 
 std::string OrUninstallerFolder(std::optional<std::string> folder, const UninstallFolders& folders) {
     return folder ? std::move(*folder) : folders.UninstallerFolder();
@@ -51,19 +32,19 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 }
 
 std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders) {
-    for (const auto& known : MACROS) {
-        if (!EqualsIgnoringCase(macro, known.name)) continue;
-        switch (known.macro) {
-            case Macro::Exe:
-            case Macro::InstallFolder: return folders.UninstallerFolder();
-            case Macro::Win: return folders.WindowsFolder();
-            case Macro::Sys: return JoinPath(folders.WindowsFolder(), "System");
-            case Macro::Sys32: return JoinPath(folders.WindowsFolder(), "System32");
-            case Macro::Autosys: return folders.SystemFolder();
-            case Macro::WinTemp: return OrUninstallerFolder(folders.TempFolder(), folders);
-            case Macro::ProgramFiles: return OrUninstallerFolder(folders.ProgramFilesFolder(), folders);
-            case Macro::CommonFiles: return OrUninstallerFolder(folders.CommonFilesFolder(), folders);
-        }
+    using format::PathMacro;
+    const auto known = format::UninstallerMacroOf(macro);
+    if (!known) return folders.UninstallerFolder();
+    switch (*known) {
+        case PathMacro::InstallFolder: return folders.UninstallerFolder();
+        case PathMacro::Win: return folders.WindowsFolder();
+        case PathMacro::Sys: return JoinPath(folders.WindowsFolder(), "System");
+        case PathMacro::Sys32: return JoinPath(folders.WindowsFolder(), "System32");
+        case PathMacro::AutoSys: return folders.SystemFolder();
+        case PathMacro::WinTemp: return OrUninstallerFolder(folders.TempFolder(), folders);
+        case PathMacro::ProgramFiles: return OrUninstallerFolder(folders.ProgramFilesFolder(), folders);
+        case PathMacro::CommonFiles: return OrUninstallerFolder(folders.CommonFilesFolder(), folders);
+        case PathMacro::Temp: break;  // the setup's work folder: not the uninstaller's to know
     }
     return folders.UninstallerFolder();
 }

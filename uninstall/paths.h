@@ -31,8 +31,9 @@ public:
 // folder, a backslash unless folder is empty or already ends in "\" or "/", then name.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// The folder that a macro text ("<Win>", "<Exe>", ...) stands for; case does not count, and an
-// unknown macro stands for the uninstaller folder.
+// The folder that a macro text stands for (the tokens of format/path_macros.h that the
+// uninstaller reads); case does not count, and an unknown macro stands for the uninstaller
+// folder.
 std::string ExpandUninstallMacro(std::string_view macro, const UninstallFolders& folders);
 
 // The full path of one FileList entry, or nothing when the entry names nothing: a macro entry

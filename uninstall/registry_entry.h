@@ -3,13 +3,13 @@
 #include <optional>
 #include <string_view>
 
-#include "common/registry_root.h"
+#include "format/registry_names.h"
 #include "uninstall/ansi_text.h"
 
 namespace uninstall {
 
-using common::RegistryRoot;
-using common::LookUpRegistryRoot;
+using format::RegistryRoot;
+using format::LookUpRegistryRoot;
 
 struct RegistryEntry {
     RegistryRoot root = RegistryRoot::CurrentUser;

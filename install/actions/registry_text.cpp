@@ -30,23 +30,26 @@ std::vector<RegistryEntry> ParseRegistryText(std::span<const uint8_t> block) {
 }
 
 uint32_t ValueTypeOfName(std::string_view typeName) {
-    if (EqualsIgnoringAsciiCase(typeName, "Unexpanded String")) return VALUE_EXPAND_SZ;
-    if (EqualsIgnoringAsciiCase(typeName, "Multiple Strings")) return VALUE_MULTI_SZ;
-    if (EqualsIgnoringAsciiCase(typeName, "DWORD")) return VALUE_DWORD;
-    if (EqualsIgnoringAsciiCase(typeName, "Binary/Hex")) return VALUE_BINARY;
+    switch (format::RegistryTypeOfName(typeName)) {
+    case format::RegistryValueType::String: return VALUE_SZ;
+    case format::RegistryValueType::ExpandString: return VALUE_EXPAND_SZ;
+    case format::RegistryValueType::MultiString: return VALUE_MULTI_SZ;
+    case format::RegistryValueType::Dword: return VALUE_DWORD;
+    case format::RegistryValueType::Binary: return VALUE_BINARY;
+    }
     return VALUE_SZ;
 }
 
 KeyPathParts SplitKeyPath(std::string_view keyPath) {
     const size_t slash = keyPath.find('\\');
     if (slash == std::string_view::npos) return {};
-    const std::optional<RegistryRoot> root = common::LookUpRegistryRoot(keyPath.substr(0, slash));
+    const std::optional<RegistryRoot> root = format::LookUpRegistryRoot(keyPath.substr(0, slash));
     if (!root) return {};
     return {root, keyPath.substr(slash + 1)};
 }
 
 std::string_view EffectiveValueName(std::string_view valueName) {
-    return EqualsIgnoringAsciiCase(valueName, "(Default)") ? std::string_view{} : valueName;
+    return format::EqualsIgnoringCase(valueName, format::DEFAULT_VALUE_NAME) ? std::string_view{} : valueName;
 }
 
 // Leading blanks, an optional sign, then decimal digits up to the first other character; no

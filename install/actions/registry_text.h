@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/registry_root.h"
+#include "format/registry_names.h"
 
 struct RegistryEntry {
     std::string_view keyPath;
@@ -29,11 +29,11 @@ inline constexpr uint32_t VALUE_BINARY = 3;
 inline constexpr uint32_t VALUE_DWORD = 4;
 inline constexpr uint32_t VALUE_MULTI_SZ = 7;
 
-// "String", "Unexpanded String", "Multiple Strings", "DWORD", "Binary/Hex" (ignoring case);
-// any other name is a string.
+// The registry's type number for a type name of format/registry_names.h (ignoring case); any
+// other name is a string.
 uint32_t ValueTypeOfName(std::string_view typeName);
 
-using common::RegistryRoot;
+using format::RegistryRoot;
 
 // A key path split at its first "\". A path without "\" names a root key alone, which an
 // entry may not write to: root is None then.

@@ -2,23 +2,11 @@
 
 #include <cstring>
 
+using format::PathMacro;
+
 namespace {
 
-bool EqualsIgnoringAsciiCase(const char* a, size_t length, const char* token) {
-    if (std::strlen(token) != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        char x = a[i], y = token[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-size_t HeadLength(const char* path) {
-    const char* slash = std::strchr(path, '\\');
-    return slash ? static_cast<size_t>(slash - path) : std::strlen(path);
-}
+size_t HeadLength(const char* path) { return format::PathHead(path).size(); }
 
 // Copies text into a buffer of PATH_BUFFER_SIZE bytes; false (buffer empty) when too long.
 bool CopyPath(char* out, const char* text) {
@@ -47,54 +35,36 @@ bool JoinPath(char* folder, size_t capacity, const char* name) {
     return true;
 }
 
-// A head can only be a macro when it is at most 259 characters long; a longer one is compared
-// by length first and so never matches, and is never copied into a head buffer.
-PathMacros::Macro PathMacros::MacroOfHead(const char* path, size_t headLength) {
-    static const struct {
-        const char* token;
-        Macro macro;
-    } MACROS[] = {
-        {"<Win>", Macro::Win},
-        {"<Sys>", Macro::Sys},
-        {"<Sys32>", Macro::Sys32},
-        {"<AutoSys>", Macro::AutoSys},
-        {"<ProgramFiles>", Macro::ProgramFiles},
-        {"<CommonFiles>", Macro::CommonFiles},
-        {"<WinTemp>", Macro::WinTemp},
-        {"<Temp>", Macro::Temp},
-        {"<ADTemp>", Macro::Temp},
-        {"<InstallFolder>", Macro::InstallFolder},
-    };
-    if (headLength >= PATH_BUFFER_SIZE) return Macro::None;
-    for (const auto& entry : MACROS)
-        if (EqualsIgnoringAsciiCase(path, headLength, entry.token)) return entry.macro;
-    return Macro::None;
+// A head is compared by length first, so a long one never matches and is never copied.
+std::optional<format::PathMacro> PathMacros::MacroOfHead(const char* path, size_t headLength) {
+    return format::SetupMacroOf(std::string_view(path, headLength));
 }
 
 // A folder that can't be had resolves to a defined value, never to an earlier result: the
 // empty folder for the Windows, system and temporary folders; for the two registry values, the
 // folder that Windows uses by default on the Windows folder's drive (and empty when even that
 // drive is unknown).
-void PathMacros::ResolveFolder(Macro macro, char* out) {
+void PathMacros::ResolveFolder(format::PathMacro macro, char* out) {
     out[0] = '\0';
     bool ok = false;
     switch (macro) {
-    case Macro::Win: ok = folders_.WindowsFolder(out); break;
-    case Macro::Sys:
-    case Macro::Sys32:
-        ok = folders_.WindowsFolder(out) && JoinPath(out, PATH_BUFFER_SIZE, macro == Macro::Sys ? "System" : "System32");
+    case PathMacro::Win: ok = folders_.WindowsFolder(out); break;
+    case PathMacro::Sys:
+    case PathMacro::Sys32:
+        ok = folders_.WindowsFolder(out) &&
+             JoinPath(out, PATH_BUFFER_SIZE, macro == PathMacro::Sys ? "System" : "System32");
         break;
-    case Macro::AutoSys: ok = folders_.SystemFolder(out); break;
-    case Macro::WinTemp: ok = folders_.TempFolder(out); break;
-    case Macro::Temp: ok = CopyPath(out, state_.WorkFolder); break;
-    case Macro::InstallFolder: ok = CopyPath(out, state_.InstallFolder); break;
-    case Macro::ProgramFiles:
-    case Macro::CommonFiles: {
-        ok = macro == Macro::ProgramFiles ? folders_.ProgramFilesFolder(out) : folders_.CommonFilesFolder(out);
+    case PathMacro::AutoSys: ok = folders_.SystemFolder(out); break;
+    case PathMacro::WinTemp: ok = folders_.TempFolder(out); break;
+    case PathMacro::Temp: ok = CopyPath(out, state_.WorkFolder); break;
+    case PathMacro::InstallFolder: ok = CopyPath(out, state_.InstallFolder); break;
+    case PathMacro::ProgramFiles:
+    case PathMacro::CommonFiles: {
+        ok = macro == PathMacro::ProgramFiles ? folders_.ProgramFilesFolder(out) : folders_.CommonFilesFolder(out);
         if (ok) break;
         char windows[PATH_BUFFER_SIZE] = {};
         if (folders_.WindowsFolder(windows) && windows[0] != '\0' && windows[1] == ':') {
-            const char* fallback = macro == Macro::ProgramFiles ? "\\Program Files" : "\\Program Files\\Common Files";
+            const char* fallback = macro == PathMacro::ProgramFiles ? "\\Program Files" : "\\Program Files\\Common Files";
             out[0] = windows[0];
             out[1] = ':';
             out[2] = '\0';
@@ -102,7 +72,6 @@ void PathMacros::ResolveFolder(Macro macro, char* out) {
         }
         break;
     }
-    case Macro::None: break;
     }
     if (!ok) out[0] = '\0';
     out[PATH_BUFFER_SIZE - 1] = '\0';
@@ -110,9 +79,9 @@ void PathMacros::ResolveFolder(Macro macro, char* out) {
 
 const char* PathMacros::MacroFolder(const char* path) {
     if (path[0] == '\0') return state_.InstallFolder;
-    const Macro macro = MacroOfHead(path, HeadLength(path));
-    if (macro == Macro::None || macro == Macro::InstallFolder) return state_.InstallFolder;
-    ResolveFolder(macro, result_);
+    const auto macro = MacroOfHead(path, HeadLength(path));
+    if (!macro || *macro == PathMacro::InstallFolder) return state_.InstallFolder;
+    ResolveFolder(*macro, result_);
     return result_;
 }
 
@@ -124,11 +93,11 @@ bool PathMacros::ExpandMacroPath(char* path, char* output) {
         *slash = '\0';
         rest = slash + 1;
     }
-    const Macro macro = MacroOfHead(path, std::strlen(path));
-    if (macro == Macro::None) {
+    const auto macro = MacroOfHead(path, std::strlen(path));
+    if (!macro) {
         if (!CopyPath(output, path)) return false;
     } else {
-        ResolveFolder(macro, output);
+        ResolveFolder(*macro, output);
     }
     if (rest && !JoinPath(output, PATH_BUFFER_SIZE, rest)) {
         output[0] = '\0';
@@ -140,19 +109,19 @@ bool PathMacros::ExpandMacroPath(char* path, char* output) {
 void PathMacros::InitInstallFolder(const char* path, const char* applicationName) {
     char* folder = state_.InstallFolder;
     if (path[0] == '\0') {
-        ResolveFolder(Macro::ProgramFiles, folder);
+        ResolveFolder(PathMacro::ProgramFiles, folder);
         if (applicationName && applicationName[0] != '\0' && !JoinPath(folder, PATH_BUFFER_SIZE, applicationName))
             folder[0] = '\0';
         return;
     }
     const size_t headLength = HeadLength(path);
-    const Macro macro = MacroOfHead(path, headLength);
-    if (macro == Macro::None || macro == Macro::InstallFolder) {
+    const auto macro = MacroOfHead(path, headLength);
+    if (!macro || *macro == PathMacro::InstallFolder) {
         CopyPath(folder, path);
         return;
     }
     char resolved[PATH_BUFFER_SIZE];
-    ResolveFolder(macro, resolved);
+    ResolveFolder(*macro, resolved);
     if (path[headLength] == '\\' && !JoinPath(resolved, path + headLength + 1)) resolved[0] = '\0';
     std::memcpy(folder, resolved, PATH_BUFFER_SIZE);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Path macros: a path may begin with a token in angle brackets ("<Win>", "<ProgramFiles>",
-// ...) that stands for a folder known only on the user's machine. The head of a path is its
-// text up to the first backslash; it is a macro when it equals a token, ignoring ASCII case.
+// ...) that stands for a folder known only on the user's machine; the tokens are those of
+// format/path_macros.h that the setup program reads.
 #include <cstddef>
+#include <optional>
 
+#include "format/path_macros.h"
 #include "install/core/run_state.h"
 
 // Where the folders behind the macros come from: the Win32 layer asks the system, tests
@@ -49,10 +51,10 @@ public:
     void InitInstallFolder(const char* path, const char* applicationName);
 
 private:
-    enum class Macro { None, Win, Sys, Sys32, AutoSys, ProgramFiles, CommonFiles, WinTemp, Temp, InstallFolder };
-    static Macro MacroOfHead(const char* path, size_t headLength);
-    // The folder of a macro other than None and InstallFolder, into out.
-    void ResolveFolder(Macro macro, char* out);
+    using PathMacro = format::PathMacro;
+    static std::optional<PathMacro> MacroOfHead(const char* path, size_t headLength);
+    // The folder of a macro, into out.
+    void ResolveFolder(PathMacro macro, char* out);
 
     SystemFolders& folders_;
     RunState& state_;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int PATH_BUFFER_SIZE = 260;  // a path is at most 259 characters
+#include "format/setup_package_layout.h"
+
+inline constexpr int PATH_BUFFER_SIZE = static_cast<int>(format::PATH_FIELD_SIZE);  // at most 259 characters
 
 struct RunState {
     char WorkFolder[PATH_BUFFER_SIZE] = {};     // the folder holding the files to install

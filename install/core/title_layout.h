@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/setup_package_layout.h"
+
 // The logical font a description asks for; every field it does not give is 0.
 struct FontSpec {
     int32_t height = 0;
@@ -28,7 +30,7 @@ struct PlacementRect {
 };
 
 inline constexpr int PLACEMENT_INSET = 10;
-inline constexpr int PLACEMENT_CODE_COUNT = 13;
+using format::PLACEMENT_CODE_COUNT;
 
 // The logo's top-left corner in a client rectangle for a placement code; codes outside 0..12
 // place it as code 0.

@@ -1,9 +1,12 @@
 #include "install/wizard/wizard_pages.h"
 
-#include <cstring>
+#include <string_view>
+
+#include "format/path_macros.h"
 
 bool FolderPageWanted(const char* installFileList) {
-    return installFileList && std::strstr(installFileList, "<InstallFolder>") != nullptr;
+    constexpr std::string_view INSTALL_FOLDER = format::MacroToken(format::PathMacro::InstallFolder);
+    return installFileList && std::string_view(installFileList).find(INSTALL_FOLDER) != std::string_view::npos;
 }
 
 PageRange ShownPages(const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]) {
