@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers of the project-file reader: ASCII case rules, trimming, splitting, and the
+// Small text helpers of the project-file reader: lower case, trimming, splitting, and the
 // nearest known name for a misspelt one.
 #include <span>
 #include <string>

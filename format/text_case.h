@@ -2,6 +2,7 @@
 // Comparing names the way Windows compares file names and switches written in ASCII: letters
 // without regard to case, every other byte as it is.
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace format {
@@ -17,6 +18,13 @@ constexpr bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The text with its letters folded, as a key under which names that differ only in case meet.
+inline std::string FoldedCase(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = FoldCase(c);
+    return folded;
 }
 
 }  // namespace format

@@ -22,20 +22,9 @@ FileEntry SplitFileEntry(std::string_view entry) {
     return {entry.substr(0, semicolon), entry.substr(semicolon + 1)};
 }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool ListHasName(std::string_view list, std::string_view name) {
     for (std::string_view entry : SplitListEntries(list))
-        if (EqualsIgnoringAsciiCase(entry, name)) return true;
+        if (EqualsIgnoringCase(entry, name)) return true;
     return false;
 }
 

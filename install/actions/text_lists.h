@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "format/text_case.h"
+
+using format::EqualsIgnoringCase;
+
 // The entries of a list, in order, without their "|".
 std::vector<std::string_view> SplitListEntries(std::string_view list);
 
@@ -22,8 +26,6 @@ FileEntry SplitFileEntry(std::string_view entry);
 
 // True when name equals one of the list's entries, ignoring ASCII case.
 bool ListHasName(std::string_view list, std::string_view name);
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // Appends "text|" to a list.
 void AppendListEntry(std::string& list, std::string_view text);

@@ -288,7 +288,7 @@ TEST(SetupProject, ListsThatOverflowTheUninstallerAreRefused) {
 TEST(SetupProject, EveryTextHasAUniqueNameAndADefaultWhereTheSetupNeedsOne) {
     std::set<std::string> names;
     for (const auto& t : SetupTexts()) {
-        EXPECT_TRUE(names.insert(ToLowerAscii(t.name)).second) << t.name;
+        EXPECT_TRUE(names.insert(format::FoldedCase(t.name)).second) << t.name;
         if (t.target == TextTarget::MessageText || t.target == TextTarget::Button) {
             EXPECT_FALSE(t.text.empty()) << t.name;
         }
