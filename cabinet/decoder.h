@@ -19,11 +19,11 @@ inline constexpr uint32_t MSZIP_SIGNATURE = 0x4349444D;
 inline constexpr uint32_t QUANTUM_SIGNATURE = 0x43494451;
 inline constexpr uint32_t LZX_SIGNATURE = 0x4349444C;
 
-// The configuration handed to create. MSZIP reads nothing; Quantum reads (window bits, CPU
-// type); LZX reads (window size in bytes, a second word it ignores).
+// The configuration handed to create. MSZIP reads nothing; Quantum reads both (window bits,
+// and the CPU type the caller gave CabCreate); LZX reads the window (its size in bytes).
 struct CabDecoderConfig {
     uint32_t window;
-    int32_t second;
+    int32_t cpuType;
 };
 
 // Uncompressed block size of every cabinet data block but a folder's last.

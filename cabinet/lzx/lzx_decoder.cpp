@@ -76,7 +76,7 @@ struct LzxHandle {
     uint32_t signature;
     CabCallbacks callbacks;
     uint32_t maxUncompressed;
-    int32_t second;
+    int32_t cpuType;  // handed in like every decoder's configuration; LZX has no use for it
     LzxState* state;
 };
 
@@ -529,7 +529,7 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     std::memset(state->window, 0, state->ringSize + WINDOW_SLACK);
     ResetState(*state);
 
-    auto* h = new (handleMemory) LzxHandle{LZX_SIGNATURE, *callbacks, *maxUncompressed, config->second, state};
+    auto* h = new (handleMemory) LzxHandle{LZX_SIGNATURE, *callbacks, *maxUncompressed, config->cpuType, state};
     *handle = h;
     return DEC_OK;
 }

@@ -584,7 +584,7 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     auto* q = new (memory) QuantumHandle{};
     q->callbacks = *callbacks;
     q->maxUncompressed = *maxUncompressed;
-    q->cpuType = config->second;
+    q->cpuType = config->cpuType;
     q->signature = QUANTUM_SIGNATURE;
     q->windowBits = static_cast<int>(bits);
     q->windowSize = 1u << bits;
