@@ -10,7 +10,11 @@ int InstallFiles();
 int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed);
 int IsExistingNewer(const char* source, const char* destination);
 int IsFileInUse(const char* path);
-int GetPathKind(const char* path);  // 0 absent, 1 file, 2 folder
+// What a path names: GetPathKind answers with these numbers.
+inline constexpr int PATH_ABSENT = 0;
+inline constexpr int PATH_IS_FILE = 1;
+inline constexpr int PATH_IS_FOLDER = 2;
+int GetPathKind(const char* path);
 int CreateFolderPath(const char* path);
 int IsSelfRegisterName(const char* name);
 

@@ -270,8 +270,8 @@ int GetPathKind(const char* path) {
         }
     }
     SetErrorMode(0);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PATH_ABSENT;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PATH_IS_FOLDER : PATH_IS_FILE;
 }
 
 int CreateFolderPath(const char* path) {
@@ -315,12 +315,12 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         return 1;
     }
     const int kind = GetPathKind(destination);
-    if (kind == 2) {
+    if (kind == PATH_IS_FOLDER) {
         LogFile(source, destination, "kept: the destination is a folder");
         return 1;
     }
     std::string why = "new";
-    if (kind == 1) {
+    if (kind == PATH_IS_FILE) {
         const SetupSettings& settings = Program().package.settings;
         const DWORD attributes = GetFileAttributesA(destination);
         const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
