@@ -155,7 +155,6 @@ TEST_F(CabtoolTest, ExtractsBothCorpusSets) {
     for (const char* set : {"sets/cabd_multi_basic_pt1.cab", "sets/Split-1.CAB"}) {
         const fs::path out = root_ / fs::path(set).stem();
         const ToolRun run = Cabtool("extract " + cabtest::SharedPath(std::string("corpus/cab/") + set) + " -d " + out.string());
-        if (std::string(set).find("Split") != std::string::npos && !cabtest::DecoderAvailable(1)) continue;
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), std::string(set).find("Split") != std::string::npos ? 6 : 3);
     }

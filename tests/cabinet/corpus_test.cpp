@@ -1,6 +1,6 @@
 // The conformance corpus: every cabinet of valid/ and both sets extract exactly as
-// MANIFEST.tsv says; cabinets whose compression has no working decoder in this build are
-// skipped until it lands. Every file of malformed/ ends with an error code or a legal result.
+// MANIFEST.tsv says (a decoder that can't be created fails its cabinets). Every file of
+// malformed/ ends with an error code or a legal result.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,19 +96,6 @@ std::string CaseName(const testing::TestParamInfo<CorpusCase>& info) {
     return name;
 }
 
-// Skips the case while a compression it uses has no decoder in this build.
-bool DecodersMissing(const CorpusCase& c, std::string& which) {
-    for (const auto& member : c.members) {
-        for (int type : cabtest::FolderTypes(cabtest::ReadFile(cabtest::SharedPath("corpus/cab/" + member)))) {
-            if (!cabtest::DecoderAvailable(type)) {
-                which = "compression type " + std::to_string(type) + " in " + member;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // A Quantum stream whose coder reads past its block at the end of a frame: a decoder that
 // follows the format exactly fails that frame, which is an acceptable outcome here.
 bool MayFailInTheDecoder(const std::string& cabinet) { return cabinet == "valid/cve-2010-2801-qtm-flush.cab"; }
@@ -126,8 +113,6 @@ class CorpusCabinet : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusCabinet, ExtractsAsTheManifestSays) {
     const CorpusCase& c = GetParam();
-    std::string missing;
-    if (DecodersMissing(c, missing)) GTEST_SKIP() << "no decoder yet for " << missing;
     cabx::Options options;
     options.target = cabx::Target::Memory;
     const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
@@ -153,8 +138,6 @@ class HugeCabinet : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(HugeCabinet, ExtractsTwoGibibytesAsTheManifestSays) {
     const CorpusCase& c = GetParam();
-    std::string missing;
-    if (DecodersMissing(c, missing)) GTEST_SKIP() << "no decoder yet for " << missing;
     cabtest::Sha256 sha;
     cabx::Options options;
     options.target = cabx::Target::Discard;

@@ -215,19 +215,6 @@ std::vector<int> FolderTypes(const std::vector<uint8_t>& cab) {
     return types;
 }
 
-bool DecoderAvailable(int type) {
-    const CabDecoder* decoder = type == 1 ? &MszipDecoder : type == 2 ? &QuantumDecoder : type == 3 ? &LzxDecoder : nullptr;
-    if (type == 0) return true;
-    if (!decoder) return false;
-    uint32_t max = 0x8000;
-    uint32_t compressed = 0;
-    CabDecoderHandle handle = nullptr;
-    const CabDecoderConfig config = type == 2 ? CabDecoderConfig{15, 1} : CabDecoderConfig{1u << 15, 0};
-    if (decoder->create(&max, &config, &cabx::FileCallbacks(), &compressed, &handle) != DEC_OK || !handle) return false;
-    decoder->destroy(handle);
-    return true;
-}
-
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -92,8 +92,6 @@ struct Harness {
 
 // Folder types (low four bits) used by a cabinet, read from its folder entries.
 std::vector<int> FolderTypes(const std::vector<uint8_t>& cabinet);
-// True when the decoder for the type can be created in this build.
-bool DecoderAvailable(int type);
 
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::string SharedPath(const std::string& relative);

@@ -186,7 +186,7 @@ TEST(CabWriter, WritesCabinetsAndSetsThatReadBack) {
     }
 }
 
-TEST(CabWriter, CompressedFoldersReadBackWhenTheirCodecsExist) {
+TEST(CabWriter, CompressedFoldersReadBack) {
     const std::pair<builder::CompressionSpec, int> kinds[] = {
         {{builder::CompressionKind::Mszip, 0, 0}, 1},
         {{builder::CompressionKind::Quantum, 15, 0}, 2},
@@ -194,8 +194,8 @@ TEST(CabWriter, CompressedFoldersReadBackWhenTheirCodecsExist) {
     };
     for (const auto& [spec, type] : kinds) {
         std::string error;
-        if (!builder::MakeCompressor(spec, error) || !cabtest::DecoderAvailable(type)) continue;
         SCOPED_TRACE(type);
+        ASSERT_TRUE(builder::MakeCompressor(spec, error)) << error;
         for (uint32_t maxSize : {0u, 30000u}) {
             builder::CabWriterOptions options;
             options.compression = spec;
