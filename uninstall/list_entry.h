@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 
 namespace uninstall {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "format/text_case.h"
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 
 namespace uninstall {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "format/registry_names.h"
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 
 namespace uninstall {
 

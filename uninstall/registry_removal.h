@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 
 namespace uninstall {
 

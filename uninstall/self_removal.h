@@ -2,7 +2,7 @@
 // Writes "\btremov.bat" in the root of the current drive and starts it hidden at idle
 // priority; it deletes the uninstaller's executable once the uninstaller has ended, then the
 // uninstaller's folder if it is empty, then itself. Fails silently.
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 
 namespace uninstall {
 

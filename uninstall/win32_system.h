@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "uninstall/ansi_text.h"
+#include "common/ansi_text.h"
 #include "uninstall/paths.h"
 
 namespace uninstall {
