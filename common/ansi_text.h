@@ -1,12 +1,13 @@
 #pragma once
 // Searching 8-bit ANSI text of the system code page, which may hold double-byte characters:
 // a byte that the code page marks as a lead byte takes the next byte with it, so a trail byte
-// is never taken for a separator, a backslash or a "<".
+// is never taken for a separator, a backslash or a "<". (Under UTF-8 no byte is a lead byte
+// here: a byte of a multi-byte character is never below 0x80, so the plain search is right.)
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-namespace uninstall {
+namespace common {
 
 class AnsiCodePage {
 public:
@@ -40,4 +41,11 @@ private:
     std::array<bool, 256> lead_{};
 };
 
-}  // namespace uninstall
+// The folder part of a path: the text before its last backslash (without it), or empty when
+// the path has none.
+inline std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage) {
+    const std::size_t backslash = codePage.FindLast(path, '\\');
+    return backslash == std::string_view::npos ? std::string_view() : path.substr(0, backslash);
+}
+
+}  // namespace common

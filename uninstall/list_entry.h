@@ -9,6 +9,8 @@
 
 namespace uninstall {
 
+using common::AnsiCodePage;
+
 inline constexpr char FILE_LIST_SEPARATOR = '|';
 inline constexpr char REGISTRY_LIST_SEPARATOR = '|';
 inline constexpr char LINK_LIST_SEPARATOR = ';';

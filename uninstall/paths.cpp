@@ -70,9 +70,4 @@ bool IsProgramPath(std::string_view path) {
     return dot != std::string_view::npos && EqualsIgnoringCase(path.substr(dot), ".exe");
 }
 
-std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage) {
-    const std::size_t backslash = codePage.FindLast(path, '\\');
-    return backslash == std::string_view::npos ? std::string_view() : path.substr(0, backslash);
-}
-
 }  // namespace uninstall

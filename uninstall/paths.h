@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "format/text_case.h"
 #include "common/ansi_text.h"
+#include "format/text_case.h"
 
 namespace uninstall {
+
+using common::AnsiCodePage;
+using common::FolderOfPath;
 
 // Paths live in 260-byte buffers: at most this many characters.
 inline constexpr std::size_t MAX_PATH_LENGTH = 259;
@@ -44,9 +47,6 @@ std::optional<std::string> ResolveEntry(std::string_view entry, const UninstallF
 
 // True when the text from the path's last "." is ".exe", without regard to case.
 bool IsProgramPath(std::string_view path);
-
-// The path cut at its last backslash (the folder part, no trailing backslash), or empty.
-std::string_view FolderOfPath(std::string_view path, const AnsiCodePage& codePage);
 
 using format::EqualsIgnoringCase;
 

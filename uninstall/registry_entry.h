@@ -3,10 +3,12 @@
 #include <optional>
 #include <string_view>
 
-#include "format/registry_names.h"
 #include "common/ansi_text.h"
+#include "format/registry_names.h"
 
 namespace uninstall {
+
+using common::AnsiCodePage;
 
 using format::RegistryRoot;
 using format::LookUpRegistryRoot;

@@ -8,6 +8,8 @@
 
 namespace uninstall {
 
+using common::AnsiCodePage;
+
 // note hears one line per entry: what was removed, or why not.
 void DeleteRegistryEntries(std::string_view registryList, const AnsiCodePage& codePage,
                            const std::function<void(const std::string&)>& note);

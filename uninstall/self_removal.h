@@ -6,6 +6,8 @@
 
 namespace uninstall {
 
+using common::AnsiCodePage;
+
 void StartSelfRemoval(const AnsiCodePage& codePage);
 
 }  // namespace uninstall

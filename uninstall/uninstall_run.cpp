@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/run_log.h"
+#include "common/system_code_page.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/paths.h"
@@ -154,7 +155,7 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     Run run;
     run.options = options;
     if (!options.logFile.empty()) run.log.Open(options.logFile.c_str());
-    run.codePage = SystemCodePage();
+    run.codePage = common::SystemCodePage();
     const std::string modulePath = ModulePath();
     const Win32Folders folders{std::string(FolderOfPath(modulePath, run.codePage))};
     run.data = load();

@@ -55,13 +55,6 @@ std::optional<std::string> StrRetToPath(STRRET& name, LPCITEMIDLIST item, IMallo
 
 }  // namespace
 
-AnsiCodePage SystemCodePage() {
-    AnsiCodePage codePage;
-    for (int byte = 0; byte < 256; ++byte)
-        if (IsDBCSLeadByte(static_cast<BYTE>(byte))) codePage.SetLeadByte(static_cast<unsigned char>(byte));
-    return codePage;
-}
-
 std::string ModulePath() {
     char buffer[PATH_BUFFER_SIZE] = {};
     const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);

@@ -1,6 +1,6 @@
 #pragma once
 // What the uninstaller asks of Windows about its own place: its path, the system folders,
-// the current user's shell folders and the code page's lead bytes.
+// the current user's shell folders.
 #include <optional>
 #include <string>
 
@@ -9,8 +9,7 @@
 
 namespace uninstall {
 
-// The system's ANSI code page, with its lead bytes.
-AnsiCodePage SystemCodePage();
+using common::AnsiCodePage;
 
 // The full path of the running executable.
 std::string ModulePath();

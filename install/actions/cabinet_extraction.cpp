@@ -21,11 +21,11 @@
 
 #include "cabinet/cabinet.h"
 #include "cabinet/read_ahead.h"
+#include "common/system_code_page.h"
 #include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/cabinet_names.h"
-#include "install/actions/folder_path.h"
 #include "install/core/setup_program.h"
 
 namespace {
@@ -149,7 +149,7 @@ int OpenOutputFile(const char* name) {
         return -1;
     }
     char folder[PATH_BUFFER_SIZE] = {};
-    const std::string_view folderText = FolderOfPath(g_driver.outputName);
+    const std::string_view folderText = common::FolderOfPath(g_driver.outputName);
     std::memcpy(folder, folderText.data(), folderText.size());
     if (!CreateFolderPath(folder)) {
         Report(MessageCode::FolderNotCreated, folder);

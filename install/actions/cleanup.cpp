@@ -5,10 +5,10 @@
 #include <string>
 
 #include "common/self_removal.h"
+#include "common/system_code_page.h"
 #include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
-#include "install/actions/folder_path.h"
 #include "install/actions/removal_batch.h"
 #include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
@@ -94,10 +94,10 @@ int DeleteWorkFiles() {
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path);
         // A name with sub-folders leaves them behind; remove those that are now empty.
-        std::string folder(FolderOfPath(path));
+        std::string folder(common::FolderOfPath(path));
         while (folder.size() > workFolder.size() && folder.compare(0, workFolder.size(), workFolder) == 0) {
             if (!RemoveDirectoryA(folder.c_str())) break;
-            folder.resize(FolderOfPath(folder).size());
+            folder.resize(common::FolderOfPath(folder).size());
         }
     }
     RemoveDirectoryA(program.state.WorkFolder);

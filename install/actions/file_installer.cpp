@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/system_code_page.h"
 #include "format/safe_name.h"
 #include "format/text_case.h"
 #include "install/actions/action_messages.h"
@@ -80,7 +81,7 @@ void DeleteWorkCopy(const char* path) {
 // full disk) leaves the old file as it was.
 int ReplaceExistingFile(const char* source, const char* destination) {
     char folder[PATH_BUFFER_SIZE];
-    if (!CopyToPath(folder, FolderOfPath(destination))) return 0;
+    if (!CopyToPath(folder, common::FolderOfPath(destination))) return 0;
     if (folder[0] == '\0') std::strcpy(folder, ".");
     char temporary[MAX_PATH + 1];
     if (!GetTempFileNameA(folder, "vnc", 0, temporary)) return 0;
@@ -134,7 +135,7 @@ public:
         if (collecting_ && !IsInMadeFolder(folder)) madeFolders_.emplace_back(folder);
     }
     void FileMoved(const char* path) {
-        if (!IsInMadeFolder(FolderOfPath(path))) TakeFolderPermissions(path);
+        if (!IsInMadeFolder(common::FolderOfPath(path))) TakeFolderPermissions(path);
     }
     void Finish() {
         for (const std::string& folder : madeFolders_) TakeFolderPermissions(folder.c_str());
@@ -180,7 +181,7 @@ int MakeFolderPath(const char* path, std::string& madeFirst) {
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 1;
     char folder[PATH_BUFFER_SIZE];
-    for (size_t length : FolderCreationPoints(path)) {
+    for (size_t length : FolderCreationPoints(path, common::SystemCodePage())) {
         std::memcpy(folder, path, length);
         folder[length] = '\0';
         if (CreateDirectoryA(folder, nullptr)) {
@@ -309,7 +310,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     // In a folder that this run made, a name is new unless this run put a file there already:
     // the rename refuses to overwrite, and a refusal takes the long way below. That saves
     // looking the name up first, which reads the whole folder on some file systems.
-    if (g_movedFiles.IsInMadeFolder(FolderOfPath(destination)) && MoveFileExA(source, destination, 0)) {
+    if (g_movedFiles.IsInMadeFolder(common::FolderOfPath(destination)) && MoveFileExA(source, destination, 0)) {
         Rollback().FileCreated(destination);
         LogFile(source, destination, "copied (new)");
         return 1;
@@ -354,7 +355,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         }
     }
     char folder[PATH_BUFFER_SIZE];
-    CopyToPath(folder, FolderOfPath(destination));
+    CopyToPath(folder, common::FolderOfPath(destination));
     std::string madeFolder;
     if (!MakeFolderPath(folder, madeFolder)) {
         Report(MessageCode::FolderNotCreated, folder);

@@ -2,18 +2,24 @@
 
 #include <string>
 
-std::vector<size_t> FolderCreationPoints(std::string_view path) {
+std::vector<size_t> FolderCreationPoints(std::string_view path, const common::AnsiCodePage& codePage) {
     std::vector<size_t> points;
     if (path.empty()) return points;
     std::string text(path);
-    if (text.back() != '\\') text.push_back('\\');
+    if (codePage.FindLast(text, '\\') + 1 != text.size()) text.push_back('\\');
     bool rootSkipped = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') continue;
-        if (i == 0) continue;
-        const char before = text[i - 1];
-        if (before == '\\') continue;
-        if (before == '.' && (i == 1 || text[i - 2] == '\\')) continue;
+    // The two characters before the current one; a double-byte character counts as '\0', so
+    // that its trail byte is never taken for a separator or a ".".
+    char previous = '\0';
+    char beforePrevious = '\0';
+    for (size_t i = 0, size = 0; i < text.size(); i += size) {
+        size = codePage.CharSize(text, i);
+        const char c = size == 1 ? text[i] : '\0';
+        const bool separator = c == '\\' && i != 0;
+        const bool skipped = previous == '\\' || (previous == '.' && (i == 1 || beforePrevious == '\\'));
+        beforePrevious = previous;
+        previous = c;
+        if (!separator || skipped) continue;
         if (!rootSkipped) {  // the drive part, or the server of a network path
             rootSkipped = true;
             continue;
@@ -21,10 +27,4 @@ std::vector<size_t> FolderCreationPoints(std::string_view path) {
         points.push_back(i);
     }
     return points;
-}
-
-std::string_view FolderOfPath(std::string_view path) {
-    const size_t slash = path.rfind('\\');
-    if (slash == std::string_view::npos) return {};
-    return path.substr(0, slash);
 }

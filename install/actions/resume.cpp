@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/system_code_page.h"
 #include "format/resume_file.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
-#include "install/actions/folder_path.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
 
@@ -66,11 +66,11 @@ void NoteResumeFailure(const char* what, const char* path) {
 // The work copy's folders, once empty, go too, up to the cabinets' folder "~vn30": the
 // launcher's own folder can then be removed after this run.
 void RemoveEmptiedWorkFolders(const std::string& source) {
-    std::string folder(FolderOfPath(source));
+    std::string folder(common::FolderOfPath(source));
     while (!folder.empty() && RemoveDirectoryA(folder.c_str())) {
         const std::string_view name = std::string_view(folder).substr(folder.find_last_of('\\') + 1);
         if (name == "~vn30") break;
-        folder.resize(FolderOfPath(folder).size());
+        folder.resize(common::FolderOfPath(folder).size());
     }
 }
 

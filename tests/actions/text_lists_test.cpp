@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ansi_text.h"
 #include "install/actions/folder_path.h"
 
 TEST(TextLists, EntriesEndAtBarsAndTextAfterTheLastIsNoEntry) {
@@ -45,9 +46,23 @@ TEST(FolderPath, CreatesEveryFolderBelowTheDriveOrServer) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
-        for (size_t length : FolderCreationPoints(c.path)) got.emplace_back(std::string(c.path).substr(0, length));
+        for (size_t length : FolderCreationPoints(c.path, common::AnsiCodePage()))
+            got.emplace_back(std::string(c.path).substr(0, length));
         EXPECT_EQ(got, c.folders) << c.path;
     }
-    EXPECT_EQ(FolderOfPath("C:\\A\\B\\c.dll"), "C:\\A\\B");
-    EXPECT_EQ(FolderOfPath("c.dll"), "");
+    EXPECT_EQ(common::FolderOfPath("C:\\A\\B\\c.dll", common::AnsiCodePage()), "C:\\A\\B");
+    EXPECT_EQ(common::FolderOfPath("c.dll", common::AnsiCodePage()), "");
+}
+
+// In a double-byte code page the second byte of a character may be 0x5C, the byte of "\".
+TEST(FolderPath, ATrailByteIsNeverASeparator) {
+    common::AnsiCodePage codePage;
+    codePage.SetLeadByte(0x95);
+    const std::string path = "C:\\A\x95\\\\B\x95\\";  // C:\A<95 5C>\B<95 5C>
+    std::vector<std::string> got;
+    for (size_t length : FolderCreationPoints(path, codePage)) got.emplace_back(path.substr(0, length));
+    EXPECT_EQ(got, (std::vector<std::string>{"C:\\A\x95\\", path}));
+    EXPECT_EQ(common::FolderOfPath(path, codePage), "C:\\A\x95\\");
+    // Read as a single-byte code page, the same bytes name other folders.
+    EXPECT_NE(FolderCreationPoints(path, common::AnsiCodePage()), FolderCreationPoints(path, codePage));
 }
