@@ -15,7 +15,7 @@
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/existing_file_rule.h"
-#include "install/actions/folder_path.h"
+#include "install/actions/folders_to_create.h"
 #include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"

@@ -7,7 +7,7 @@
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
-#include "install/wizard/folder_paths.h"
+#include "install/wizard/browse_paths.h"
 
 namespace {
 

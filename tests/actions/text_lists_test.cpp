@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/ansi_text.h"
-#include "install/actions/folder_path.h"
+#include "install/actions/folders_to_create.h"
 
 TEST(TextLists, EntriesEndAtBarsAndTextAfterTheLastIsNoEntry) {
     EXPECT_EQ(SplitListEntries("a;b|c;d|rest"), (std::vector<std::string_view>{"a;b", "c;d"}));

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "install/wizard/folder_paths.h"
+#include "install/wizard/browse_paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "install/actions/folder_path.h"
+#include "install/actions/folders_to_create.h"
 
 #include <string>
 

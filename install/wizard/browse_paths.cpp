@@ -1,4 +1,4 @@
-#include "install/wizard/folder_paths.h"
+#include "install/wizard/browse_paths.h"
 
 #include <cstring>
 
