@@ -10,7 +10,7 @@
 
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cabinet/cabinet.h"
-#include "tools/cabtool/cab_extract.h"
-#include "tools/cabtool/file_callbacks.h"
+#include "extract/cab_extract.h"
+#include "extract/file_callbacks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = size;

@@ -8,8 +8,8 @@
 
 #include "cabinet/cabinet.h"
 #include "tests/cabinet/test_support.h"
-#include "tools/cabtool/cab_extract.h"
-#include "tools/cabtool/file_callbacks.h"
+#include "extract/cab_extract.h"
+#include "extract/file_callbacks.h"
 
 namespace {
 

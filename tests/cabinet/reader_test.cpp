@@ -3,7 +3,7 @@
 
 #include "cabinet/checksum.h"
 #include "tests/cabinet/test_support.h"
-#include "tools/cabtool/file_callbacks.h"
+#include "extract/file_callbacks.h"
 
 namespace {
 

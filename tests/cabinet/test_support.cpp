@@ -9,7 +9,7 @@
 #include "cabinet/checksum.h"
 #include "cabinet/decoder.h"
 #include "format/sha256.h"
-#include "tools/cabtool/file_callbacks.h"
+#include "extract/file_callbacks.h"
 
 namespace cabtest {
 namespace {

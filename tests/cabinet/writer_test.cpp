@@ -5,7 +5,7 @@
 #include "builder/cab_writer.h"
 #include "cabinet/cabinet.h"
 #include "tests/cabinet/test_support.h"
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "builder/cab_writer.h"
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "builder/cab_writer.h"
 #include "builder/code_page.h"
 #include "format/safe_name.h"
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 namespace cabx {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 #include "tools/cabtool/cab_create.h"
 
 namespace {

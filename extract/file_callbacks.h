@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cabinet/callbacks.h"
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 namespace cabx {
 

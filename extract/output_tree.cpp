@@ -1,4 +1,4 @@
-#include "tools/cabtool/output_tree.h"
+#include "extract/output_tree.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "tools/cabtool/cab_extract.h"
+#include "extract/cab_extract.h"
 
 #include "format/safe_name.h"
 
@@ -27,8 +27,8 @@
 #endif
 
 #include "cabinet/cabinet.h"
-#include "tools/cabtool/file_callbacks.h"
-#include "tools/cabtool/output_tree.h"
+#include "extract/file_callbacks.h"
+#include "extract/output_tree.h"
 
 namespace cabx {
 namespace {

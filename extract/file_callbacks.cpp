@@ -1,4 +1,4 @@
-#include "tools/cabtool/file_callbacks.h"
+#include "extract/file_callbacks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
