@@ -29,8 +29,9 @@
 #include "cabinet/cabinet.h"
 #include "extract/file_callbacks.h"
 #include "extract/output_tree.h"
+#include "format/text_case.h"
 
-namespace cabx {
+namespace extract {
 namespace {
 
 #ifdef _WIN32
@@ -339,7 +340,7 @@ std::string DiskName(const std::string& name, uint16_t attributes) {
 #else
     // Without the attribute the name is in a single-byte code page: its upper half is taken
     // as Latin-1 and written as UTF-8, as this system's names are.
-    if (attributes & NAME_IS_UTF8) return name;
+    if (attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8) return name;
     std::string out;
     out.reserve(name.size());
     for (const unsigned char c : name) {
@@ -390,9 +391,7 @@ unsigned WorkersFor(const std::string& cabinetPath, const Options& options, CabI
     auto notify = [](int kind, CabNotification* note) {
         if (kind != CAB_NOTE_COPY_FILE) return 0;
         auto& [seen, ok] = *static_cast<std::pair<std::set<std::string>*, bool*>*>(note->userData);
-        std::string key = LocalName(note->text1);
-        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (!seen->insert(key).second) *ok = false;
+        if (!seen->insert(format::FoldedCase(LocalName(note->text1))).second) *ok = false;
         return 0;
     };
     std::pair<std::set<std::string>*, bool*> listing{&names, &unique};
@@ -614,4 +613,4 @@ bool ListSet(const std::string& cabinetPath, std::vector<ListedEntry>& entries, 
     return true;
 }
 
-}  // namespace cabx
+}  // namespace extract

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cabx {
+namespace extract {
 
 struct FileRecord {
     std::string name;  // raw bytes of the name as the cabinet stores it
@@ -83,9 +83,6 @@ bool IsSafeName(const std::string& name, std::string& reason);
 // False with a reason for a next-cabinet name that is not a plain file name.
 bool IsNextCabinetName(const std::string& name, std::string& reason);
 
-// The file attribute bit that says a name is UTF-8; without it the name is in a code page.
-inline constexpr uint16_t NAME_IS_UTF8 = 0x80;
-
 // The name for the local file system: as stored when it is UTF-8 (or on Windows), otherwise
 // its bytes above 0x7F taken as Latin-1 and given in UTF-8.
 std::string DiskName(const std::string& name, uint16_t attributes);
@@ -96,4 +93,4 @@ std::string Escaped(const std::string& text);
 // The name with both "\" and "/" turned into the platform's separator.
 std::string LocalName(const std::string& name);
 
-}  // namespace cabx
+}  // namespace extract

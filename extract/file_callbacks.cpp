@@ -32,7 +32,7 @@
 #endif
 #endif
 
-namespace cabx {
+namespace extract {
 namespace {
 
 enum class SlotKind { Free, File, MemoryRead, MemoryWrite, Discard };
@@ -323,4 +323,4 @@ int CloseHandle(int handle) {
     return result;
 }
 
-}  // namespace cabx
+}  // namespace extract

@@ -11,7 +11,7 @@
 #include "cabinet/callbacks.h"
 #include "extract/cab_extract.h"
 
-namespace cabx {
+namespace extract {
 
 const CabCallbacks& FileCallbacks();
 
@@ -35,4 +35,4 @@ int OpenOutputDiscard(const std::function<bool(const uint8_t*, uint32_t)>* onDat
 // Closes any handle of the table, writing what a file handle still holds; 0 on success.
 int CloseHandle(int handle);
 
-}  // namespace cabx
+}  // namespace extract

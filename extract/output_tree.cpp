@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-namespace cabx {
+namespace extract {
 namespace {
 
 constexpr int FILE_MODE = 0644;
@@ -175,4 +175,4 @@ void OutputTree::RemoveLast() {
 
 #endif
 
-}  // namespace cabx
+}  // namespace extract

@@ -5,7 +5,7 @@
 // written through. Nothing outside the target folder changes.
 #include <string>
 
-namespace cabx {
+namespace extract {
 
 class OutputTree {
 public:
@@ -39,4 +39,4 @@ private:
 // The system's text for the last error (errno).
 std::string SystemErrorText();
 
-}  // namespace cabx
+}  // namespace extract

@@ -96,6 +96,8 @@ inline constexpr uint16_t FOLDER_CONTINUED_BOTH = 0xFFFF;
 
 // File attribute bit meaning "run after extraction".
 inline constexpr uint16_t ATTRIBUTE_RUN_AFTER = 0x40;
+// File attribute bit meaning "the name is UTF-8"; without it the name is in a code page.
+inline constexpr uint16_t ATTRIBUTE_NAME_IS_UTF8 = 0x80;
 
 // Uncompressed bytes of every data block but a folder's last.
 inline constexpr uint32_t BLOCK_SIZE = 0x8000;

@@ -188,12 +188,10 @@ void FinishOutputFile(const CabNotification* note) {
         SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
-// The file attribute bit that marks a name as UTF-8 (the cabinet tools set it for names
-// outside ASCII); this program's file functions take names in the ANSI code page.
-constexpr uint16_t NAME_IS_UTF8 = 0x80;
-
-// A UTF-8 name in the ANSI code page, in `ansi` (CAB_NAME_BUFFER bytes); false when the name
-// is not UTF-8 or holds a character that code page lacks.
+// The cabinet tools mark a name outside ASCII as UTF-8 (format::cab::ATTRIBUTE_NAME_IS_UTF8);
+// this program's file functions take names in the ANSI code page. A UTF-8 name in the ANSI
+// code page, in `ansi` (CAB_NAME_BUFFER bytes); false when the name is not UTF-8 or holds a
+// character that code page lacks.
 bool Utf8NameToAnsi(const char* name, char* ansi) {
     wchar_t wide[CAB_NAME_BUFFER];
     const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, CAB_NAME_BUFFER);
@@ -204,7 +202,7 @@ bool Utf8NameToAnsi(const char* name, char* ansi) {
 }
 
 int OpenOutputFileFor(const CabNotification* note) {
-    if (!(note->attributes & NAME_IS_UTF8)) return OpenOutputFile(note->text1);
+    if (!(note->attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8)) return OpenOutputFile(note->text1);
     char ansi[CAB_NAME_BUFFER];
     if (!Utf8NameToAnsi(note->text1, ansi)) {
         g_driver.refusedError = CAB_ERR_CORRUPT;

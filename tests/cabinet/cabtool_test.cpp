@@ -70,7 +70,7 @@ TEST(CabtoolNames, UnsafeNamesAreRefused) {
     };
     for (const auto& c : cases) {
         std::string reason;
-        EXPECT_EQ(cabx::IsSafeName(c.name, reason), c.safe) << c.name;
+        EXPECT_EQ(extract::IsSafeName(c.name, reason), c.safe) << c.name;
         EXPECT_EQ(reason.empty(), c.safe) << c.name;
     }
 }

@@ -100,7 +100,7 @@ std::string CaseName(const testing::TestParamInfo<CorpusCase>& info) {
 // follows the format exactly fails that frame, which is an acceptable outcome here.
 bool MayFailInTheDecoder(const std::string& cabinet) { return cabinet == "valid/cve-2010-2801-qtm-flush.cab"; }
 
-void ExpectFile(const cabx::FileRecord& got, const ManifestRow& want, const std::string& sha) {
+void ExpectFile(const extract::FileRecord& got, const ManifestRow& want, const std::string& sha) {
     EXPECT_EQ(Hex(got.name), want.nameHex);
     EXPECT_EQ(got.size, want.size) << got.name;
     EXPECT_EQ(got.date, want.date) << got.name;
@@ -113,9 +113,9 @@ class CorpusCabinet : public testing::TestWithParam<CorpusCase> {};
 
 TEST_P(CorpusCabinet, ExtractsAsTheManifestSays) {
     const CorpusCase& c = GetParam();
-    cabx::Options options;
-    options.target = cabx::Target::Memory;
-    const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
+    extract::Options options;
+    options.target = extract::Target::Memory;
+    const extract::Report report = extract::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
     if (MayFailInTheDecoder(c.first) && !report.ok()) {
         EXPECT_EQ(report.readerError, CAB_ERR_DECODER);
         return;
@@ -139,13 +139,13 @@ class HugeCabinet : public testing::TestWithParam<CorpusCase> {};
 TEST_P(HugeCabinet, ExtractsTwoGibibytesAsTheManifestSays) {
     const CorpusCase& c = GetParam();
     cabtest::Sha256 sha;
-    cabx::Options options;
-    options.target = cabx::Target::Discard;
+    extract::Options options;
+    options.target = extract::Target::Discard;
     options.onData = [&sha](const uint8_t* bytes, uint32_t count) {
         sha.Update(bytes, count);
         return true;
     };
-    const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
+    const extract::Report report = extract::ExtractSet(cabtest::SharedPath("corpus/cab/" + c.first), options);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     ASSERT_EQ(report.files.size(), 1u);
     ExpectFile(report.files[0], c.expected[0], sha.FinishHex());

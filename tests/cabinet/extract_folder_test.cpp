@@ -44,10 +44,10 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 TEST(ExtractToFolder, CorpusSetLandsInTheFolder) {
     const fs::path out = TestFolder();
     fs::remove_all(out);
-    cabx::Options options;
-    options.target = cabx::Target::Folder;
+    extract::Options options;
+    options.target = extract::Target::Folder;
     options.folder = out.string();
-    const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/sets/cabd_multi_basic_pt1.cab"), options);
+    const extract::Report report = extract::ExtractSet(cabtest::SharedPath("corpus/cab/sets/cabd_multi_basic_pt1.cab"), options);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     EXPECT_EQ(report.files.size(), 3u);
     EXPECT_EQ(cabtest::Sha256Hex(cabtest::ReadFile((out / "test1.txt").string())),
@@ -72,10 +72,10 @@ TEST(ExtractToFolder, SubFoldersDatesAndReadOnly) {
     builder::CabWriterOptions options;
     options.cabinetName = [](int) { return std::string("x.cab"); };
     ASSERT_TRUE(builder::WriteCabinetsToFolder({a}, options, root.string(), &names, error)) << error;
-    cabx::Options extract;
-    extract.target = cabx::Target::Folder;
+    extract::Options extract;
+    extract.target = extract::Target::Folder;
     extract.folder = (root / "out").string();
-    const cabx::Report report = cabx::ExtractSet((root / "x.cab").string(), extract);
+    const extract::Report report = extract::ExtractSet((root / "x.cab").string(), extract);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     const fs::path file = root / "out" / "sub" / "deeper" / "a.txt";
     EXPECT_EQ(cabtest::ReadFile(file.string()), cabtest::Bytes("alpha"));
@@ -113,12 +113,12 @@ protected:
             fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ec);
         fs::remove_all(root, ec);
     }
-    cabx::Report Extract(unsigned threads, const std::string& into) {
-        cabx::Options extract;
-        extract.target = cabx::Target::Folder;
+    extract::Report Extract(unsigned threads, const std::string& into) {
+        extract::Options extract;
+        extract.target = extract::Target::Folder;
         extract.folder = (root / into).string();
         extract.threads = threads;
-        return cabx::ExtractSet((root / "many.cab").string(), extract);
+        return extract::ExtractSet((root / "many.cab").string(), extract);
     }
     std::vector<uint8_t> Written() {
         std::vector<std::string> names;
@@ -140,8 +140,8 @@ TEST_P(SeveralFolders, ThreadsGiveTheSameFilesAndReport) {
     WriteFile(root / "threads" / "d" / "f1.bin", cabtest::Bytes("old"));
     fs::permissions(root / "threads" / "d" / "f1.bin", fs::perms::owner_read);
 
-    const cabx::Report one = Extract(1, "one");
-    const cabx::Report four = Extract(4, "threads");
+    const extract::Report one = Extract(1, "one");
+    const extract::Report four = Extract(4, "threads");
     ASSERT_TRUE(one.ok()) << one.errors.front();
     ASSERT_TRUE(four.ok()) << four.errors.front();
     EXPECT_EQ(one.workers, 1u);
@@ -172,11 +172,11 @@ TEST_P(SeveralFolders, ADamagedFolderFailsOnceAndLeavesNoPartialFile) {
     WriteFile(root / "many.cab", cabinet);
     for (unsigned threads : {1u, 4u}) {
         const std::string into = "out" + std::to_string(threads);
-        const cabx::Report report = Extract(threads, into);
+        const extract::Report report = Extract(threads, into);
         ASSERT_EQ(report.errors.size(), 1u) << threads;
         EXPECT_EQ(report.readerError, CAB_ERR_CORRUPT);
         // The files before the damage are whole; the damaged file is not there at all.
-        for (const cabx::FileRecord& file : report.files) {
+        for (const extract::FileRecord& file : report.files) {
             std::string local = file.name;
             local[1] = '/';
             const auto want = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name == file.name; });
@@ -203,7 +203,7 @@ TEST_P(SeveralFolders, ANameInTwoFoldersEndsAsTheLaterEntry) {
         if (capitals)
             for (char& c : files[6].name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         Written();
-        const cabx::Report report = Extract(4, "threads");
+        const extract::Report report = Extract(4, "threads");
         ASSERT_TRUE(report.ok()) << report.errors.front();
         ASSERT_EQ(report.files.size(), files.size());
         EXPECT_EQ(report.workers, 1u) << capitals;  // one walk keeps the order

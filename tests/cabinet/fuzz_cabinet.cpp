@@ -17,25 +17,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    cabx::MemoryCabinets cabinets;
+    extract::MemoryCabinets cabinets;
     cabinets["fuzz.cab"].assign(data, data + split);
     if (split < size) cabinets[""].assign(data + split, data + size);
 
-    cabx::SetMemoryCabinets(&cabinets);
+    extract::SetMemoryCabinets(&cabinets);
     CabError error{};
-    CabReader* reader = CabCreate(&cabx::FileCallbacks(), 1, &error);
+    CabReader* reader = CabCreate(&extract::FileCallbacks(), 1, &error);
     if (reader) {
-        const CabCallbacks& io = cabx::FileCallbacks();
+        const CabCallbacks& io = extract::FileCallbacks();
         const int handle = io.open("fuzz.cab", CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
         CabInfo info{};
         CabIsCabinet(reader, handle, &info);
         io.close(handle);
         CabDestroy(reader);
     }
-    cabx::SetMemoryCabinets(nullptr);
+    extract::SetMemoryCabinets(nullptr);
 
-    cabx::Options options;
-    options.target = cabx::Target::Discard;
+    extract::Options options;
+    options.target = extract::Target::Discard;
     options.memoryCabinets = &cabinets;
     // Output is capped so that a small input can't keep one run busy for minutes.
     uint64_t bytes = 0;
@@ -43,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes += count;
         return bytes <= (1u << 20);
     };
-    cabx::ExtractSet("fuzz.cab", options);
+    extract::ExtractSet("fuzz.cab", options);
     return 0;
 }

@@ -53,9 +53,9 @@ TEST_P(MalformedCabinet, EndsWithAnErrorCode) {
     // CabIsCabinet on the file's first bytes: true, or false with nothing or a version error.
     {
         CabError error{};
-        CabReader* reader = CabCreate(&cabx::FileCallbacks(), 1, &error);
+        CabReader* reader = CabCreate(&extract::FileCallbacks(), 1, &error);
         ASSERT_NE(reader, nullptr);
-        const CabCallbacks& io = cabx::FileCallbacks();
+        const CabCallbacks& io = extract::FileCallbacks();
         const int handle = io.open(path.c_str(), CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
         ASSERT_NE(handle, -1);
         CabInfo info{};
@@ -65,9 +65,9 @@ TEST_P(MalformedCabinet, EndsWithAnErrorCode) {
         io.close(handle);
         CabDestroy(reader);
     }
-    cabx::Options options;
-    options.target = cabx::Target::Discard;
-    const cabx::Report report = cabx::ExtractSet(path, options);
+    extract::Options options;
+    options.target = extract::Target::Discard;
+    const extract::Report report = extract::ExtractSet(path, options);
     EXPECT_EQ(report.ok(), report.readerError == CAB_ERR_NONE);
     EXPECT_GE(report.readerError, CAB_ERR_NONE);
     EXPECT_LE(report.readerError, CAB_ERR_ABORTED);

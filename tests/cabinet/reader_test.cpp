@@ -66,8 +66,8 @@ TEST(CabIsCabinet, ReportsHeaderFactsAndRefusesOthers) {
     h.cabinets["junk"] = Bytes("this is not a cabinet file at all, it is text");
     cab.version = 0x0104;
     h.cabinets["v"] = cab.Build();
-    cabx::SetMemoryCabinets(&h.cabinets);
-    const CabCallbacks& io = cabx::FileCallbacks();
+    extract::SetMemoryCabinets(&h.cabinets);
+    const CabCallbacks& io = extract::FileCallbacks();
 
     CabInfo info{};
     int handle = io.open("c", CAB_OPEN_BINARY_READ, CAB_PERMISSION_READ_WRITE);
@@ -254,7 +254,7 @@ TEST(CabCopy, CloseAnswersDecideWhoOwnsTheHandle) {
         EXPECT_FALSE(h.Copy("c.cab"));
         EXPECT_EQ(h.error.code, answer == 0 ? CAB_ERR_TARGET : CAB_ERR_ABORTED);
         // Answer 0: the handle is still the caller's (open); -1: the reader closed it.
-        EXPECT_EQ(cabx::CloseHandle(handle), answer == 0 ? 0 : -1);
+        EXPECT_EQ(extract::CloseHandle(handle), answer == 0 ? 0 : -1);
     }
 }
 

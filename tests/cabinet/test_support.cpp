@@ -164,18 +164,18 @@ std::vector<uint8_t> RawCabinet::Build() const {
     return out;
 }
 
-Harness::Harness() { reader = CabCreate(&cabx::FileCallbacks(), cpuType, &error); }
+Harness::Harness() { reader = CabCreate(&extract::FileCallbacks(), cpuType, &error); }
 
 Harness::~Harness() {
-    cabx::SetMemoryCabinets(nullptr);
+    extract::SetMemoryCabinets(nullptr);
     if (reader) CabDestroy(reader);
 }
 
 bool Harness::Copy(const std::string& name, const std::string& path) {
-    cabx::SetMemoryCabinets(&cabinets);
+    extract::SetMemoryCabinets(&cabinets);
     const bool ok = CabCopy(reader, name.c_str(), path.c_str(), 0, HarnessNotify,
                             onDecrypt ? HarnessDecrypt : nullptr, this) != 0;
-    cabx::SetMemoryCabinets(nullptr);
+    extract::SetMemoryCabinets(nullptr);
     return ok;
 }
 
@@ -184,10 +184,10 @@ int Harness::DefaultAnswer(int kind, CabNotification* note) {
     case CAB_NOTE_COPY_FILE:
         current = note->text1;
         outputs[current].clear();
-        return cabx::OpenOutputMemory(&outputs[current]);
+        return extract::OpenOutputMemory(&outputs[current]);
     case CAB_NOTE_CLOSE_FILE:
         closedHandles.push_back(note->fileHandle);
-        return cabx::CloseHandle(note->fileHandle) == 0 ? 1 : 0;
+        return extract::CloseHandle(note->fileHandle) == 0 ? 1 : 0;
     case CAB_NOTE_NEXT_CABINET: return note->error != 0 ? -1 : 0;
     default: return 0;
     }

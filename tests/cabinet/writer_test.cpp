@@ -86,11 +86,11 @@ std::vector<builder::CabInputFile> Files(const std::vector<size_t>& sizes) {
 
 // Extracts the written set from memory, from its first cabinet, and compares every file.
 void ExpectRoundTrip(const std::vector<builder::CabInputFile>& files, const std::vector<builder::WrittenCabinet>& cabinets) {
-    cabx::MemoryCabinets memory;
+    extract::MemoryCabinets memory;
     for (const auto& c : cabinets) memory[c.name] = c.bytes;
-    cabx::Options options;
+    extract::Options options;
     options.memoryCabinets = &memory;
-    const cabx::Report report = cabx::ExtractSet(cabinets.front().name, options);
+    const extract::Report report = extract::ExtractSet(cabinets.front().name, options);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     ASSERT_EQ(report.files.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i) {

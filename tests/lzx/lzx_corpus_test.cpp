@@ -36,8 +36,8 @@ TEST(LzxCorpus, ValidCabinetsExtractAsTheManifestSays) {
     EXPECT_GE(cabinets.size(), 3u);  // mixed, mszip_lzx_qtm, normal_2files_2folders
     for (const auto& cabinet : cabinets) {
         SCOPED_TRACE(cabinet);
-        cabx::Options options;
-        const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath("corpus/cab/" + cabinet), options);
+        extract::Options options;
+        const extract::Report report = extract::ExtractSet(cabtest::SharedPath("corpus/cab/" + cabinet), options);
         ASSERT_TRUE(report.ok()) << report.errors.front();
         std::vector<ManifestEntry> expected;
         for (const auto& e : manifest)
@@ -53,8 +53,8 @@ TEST(LzxCorpus, ValidCabinetsExtractAsTheManifestSays) {
 TEST(LzxCorpus, DamagedCabinetsEndWithAnError) {
     for (const char* name : {"cve-2015-4471-lzx-under-read.cab", "lzx-main-tree-no-lengths.cab",
                              "lzx-premature-matches.cab"}) {
-        cabx::Options options;
-        const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath(std::string("corpus/cab/malformed/") + name), options);
+        extract::Options options;
+        const extract::Report report = extract::ExtractSet(cabtest::SharedPath(std::string("corpus/cab/malformed/") + name), options);
         EXPECT_FALSE(report.ok()) << name;
     }
 }
@@ -121,8 +121,8 @@ TEST_P(LzxInterop, WrittenCabinetsDecodeEverywhere) {
     std::ofstream(cab, std::ios::binary).write(reinterpret_cast<const char*>(cabinets[0].bytes.data()),
                                                static_cast<std::streamsize>(cabinets[0].bytes.size()));
 
-    cabx::Options ours;
-    const cabx::Report report = cabx::ExtractSet(cab.string(), ours);
+    extract::Options ours;
+    const extract::Report report = extract::ExtractSet(cab.string(), ours);
     ASSERT_TRUE(report.ok()) << report.errors.front();
     ASSERT_EQ(report.files.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(report.files[i].data == files[i].bytes) << files[i].name;

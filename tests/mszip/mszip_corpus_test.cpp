@@ -18,9 +18,9 @@ bool UsesMszip(const std::string& relative) { return cabtest::UsesFolderType(rel
 // entries of the cabinets whose names begin with `prefix`.
 void ExpectAsManifestSays(const std::string& relative, const std::string& prefix,
                           const std::vector<ManifestEntry>& manifest) {
-    cabx::Options options;
-    options.target = cabx::Target::Memory;
-    const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath(relative), options);
+    extract::Options options;
+    options.target = extract::Target::Memory;
+    const extract::Report report = extract::ExtractSet(cabtest::SharedPath(relative), options);
     ASSERT_TRUE(report.ok()) << relative << ": " << report.errors.front();
     std::vector<ManifestEntry> expected;
     for (const auto& e : manifest)
@@ -54,9 +54,9 @@ TEST(MszipCorpus, DamagedCabinetsEndWithAnError) {
     for (const char* name : {"cve-2010-2800-mszip-infinite-loop.cab", "cve-2015-4470-mszip-over-read.cab",
                              "filename-read-violation-2.cab"}) {
         const std::string relative = std::string("corpus/cab/malformed/") + name;
-        cabx::Options options;
-        options.target = cabx::Target::Memory;
-        const cabx::Report report = cabx::ExtractSet(cabtest::SharedPath(relative), options);
+        extract::Options options;
+        options.target = extract::Target::Memory;
+        const extract::Report report = extract::ExtractSet(cabtest::SharedPath(relative), options);
         EXPECT_FALSE(report.ok()) << name;
     }
 }

@@ -87,9 +87,9 @@ TEST(MszipInterop, PeersExtractOurCabinetsAndSets) {
         if (c.maxCabinetSize != 0) {
             EXPECT_GT(names.size(), 2u);
         }
-        cabx::Options ours;
-        ours.target = cabx::Target::Memory;
-        const cabx::Report report = cabx::ExtractSet((folder / names.front()).string(), ours);
+        extract::Options ours;
+        ours.target = extract::Target::Memory;
+        const extract::Report report = extract::ExtractSet((folder / names.front()).string(), ours);
         ASSERT_TRUE(report.ok()) << report.errors.front();
         ASSERT_EQ(report.files.size(), files.size());
         for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(report.files[i].data, files[i].bytes) << files[i].name;

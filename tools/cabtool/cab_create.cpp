@@ -12,10 +12,13 @@
 
 #include "builder/cab_writer.h"
 #include "builder/code_page.h"
+#include "format/cabinet_format.h"
 #include "format/safe_name.h"
 #include "extract/cab_extract.h"
 
-namespace cabx {
+namespace cabtool {
+
+using extract::Escaped;
 namespace {
 
 int Fail(const std::string& message) {
@@ -161,7 +164,7 @@ bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& er
                 error = "the name '" + Escaped(file.name) + "' is not UTF-8";
                 return false;
             }
-            file.attributes |= NAME_IS_UTF8;
+            file.attributes |= format::cab::ATTRIBUTE_NAME_IS_UTF8;
         }
         std::string key = file.name;
         for (char& c : key) {
@@ -262,4 +265,4 @@ int CreateCommand(const std::vector<std::string>& args) {
     return 0;
 }
 
-}  // namespace cabx
+}  // namespace cabtool

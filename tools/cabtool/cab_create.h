@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-namespace cabx {
+namespace cabtool {
 
 // Runs `cabtool create` with the arguments after the command word; returns the exit status.
 int CreateCommand(const std::vector<std::string>& args);
 
-}  // namespace cabx
+}  // namespace cabtool

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "extract/cab_extract.h"
+#include "format/cabinet_format.h"
 #include "tools/cabtool/cab_create.h"
 
 namespace {
@@ -47,15 +48,15 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-void PrintErrors(const cabx::Report& report) {
+void PrintErrors(const extract::Report& report) {
     for (const auto& e : report.errors) std::fprintf(stderr, "cabtool: %s\n", e.c_str());
 }
 
 int List(const std::vector<std::string>& args) {
     if (args.size() != 1) return Fail("list needs one cabinet (see cabtool --help)");
-    std::vector<cabx::ListedEntry> entries;
+    std::vector<extract::ListedEntry> entries;
     std::string error;
-    const bool ok = cabx::ListSet(args[0], entries, error);
+    const bool ok = extract::ListSet(args[0], entries, error);
     std::string cabinet;
     for (const auto& e : entries) {
         if (e.cabinet != cabinet) {
@@ -64,23 +65,23 @@ int List(const std::vector<std::string>& args) {
         }
         const char* folder = "";
         switch (e.iFolder) {
-        case 0xFFFD: folder = " (continued from previous cabinet)"; break;
-        case 0xFFFE: folder = " (continued in next cabinet)"; break;
-        case 0xFFFF: folder = " (continued from previous and in next cabinet)"; break;
+        case format::cab::FOLDER_CONTINUED_FROM_PREV: folder = " (continued from previous cabinet)"; break;
+        case format::cab::FOLDER_CONTINUED_TO_NEXT: folder = " (continued in next cabinet)"; break;
+        case format::cab::FOLDER_CONTINUED_BOTH: folder = " (continued from previous and in next cabinet)"; break;
         default: break;
         }
         std::printf("%12u  %04u-%02u-%02u %02u:%02u:%02u  0x%04x  %s%s\n", e.size, ((e.date >> 9) & 0x7F) + 1980,
                     (e.date >> 5) & 0x0F, e.date & 0x1F, (e.time >> 11) & 0x1F, (e.time >> 5) & 0x3F,
                     (e.time & 0x1F) * 2, e.attributes,
-                    cabx::Escaped(cabx::LocalName(cabx::DiskName(e.name, e.attributes))).c_str(), folder);
+                    extract::Escaped(extract::LocalName(extract::DiskName(e.name, e.attributes))).c_str(), folder);
     }
     if (!ok) return Fail(error);
     return 0;
 }
 
 int Extract(const std::vector<std::string>& args, bool testOnly) {
-    cabx::Options options;
-    options.target = testOnly ? cabx::Target::Discard : cabx::Target::Folder;
+    extract::Options options;
+    options.target = testOnly ? extract::Target::Discard : extract::Target::Folder;
     std::string cabinet;
     for (size_t i = 0; i < args.size(); ++i) {
         if (!testOnly && args[i] == "-d") {
@@ -93,7 +94,7 @@ int Extract(const std::vector<std::string>& args, bool testOnly) {
         }
     }
     if (cabinet.empty()) return Fail("no cabinet given (see cabtool --help)");
-    const cabx::Report report = cabx::ExtractSet(cabinet, options);
+    const extract::Report report = extract::ExtractSet(cabinet, options);
     uint64_t bytes = 0;
     for (const auto& f : report.files) bytes += f.size;
     PrintErrors(report);
@@ -127,6 +128,6 @@ int main(int argc, char** argv) {
     if (command == "list") return List(args);
     if (command == "extract") return Extract(args, false);
     if (command == "test") return Extract(args, true);
-    if (command == "create") return cabx::CreateCommand(args);
+    if (command == "create") return cabtool::CreateCommand(args);
     return Fail("unknown command '" + command + "' (see cabtool --help)");
 }
