@@ -52,22 +52,14 @@ constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex"
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 
 // The root keys a project may name, by their short names or their full ones.
-struct RootName {
-    std::string_view shortName;
-    format::RegistryRoot root;
-};
-constexpr RootName ROOTS[] = {
+constexpr format::NamedValue<format::RegistryRoot> ROOTS[] = {
     {"HKCR", format::RegistryRoot::ClassesRoot}, {"HKLM", format::RegistryRoot::LocalMachine},
     {"HKCU", format::RegistryRoot::CurrentUser}, {"HKU", format::RegistryRoot::Users},
     {"HKCC", format::RegistryRoot::CurrentConfig},
 };
 
 // The project's names of the value types.
-struct RegistryType {
-    std::string_view name;
-    format::RegistryValueType type;
-};
-constexpr RegistryType REGISTRY_TYPES[] = {
+constexpr format::NamedValue<format::RegistryValueType> REGISTRY_TYPES[] = {
     {"string", format::RegistryValueType::String}, {"expand", format::RegistryValueType::ExpandString},
     {"multi", format::RegistryValueType::MultiString}, {"dword", format::RegistryValueType::Dword},
     {"binary", format::RegistryValueType::Binary},
@@ -382,12 +374,12 @@ bool Reader::Registry(std::string_view value) {
     const std::string_view root = format::PathHead(keyPath);
     std::string rootName;
     for (const auto& r : ROOTS) {
-        const auto fullName = format::NameOfRegistryRoot(r.root);
-        if (EqualsIgnoringCase(root, r.shortName) || EqualsIgnoringCase(root, fullName)) rootName = fullName;
+        const auto fullName = format::NameOfRegistryRoot(r.value);
+        if (EqualsIgnoringCase(root, r.name) || EqualsIgnoringCase(root, fullName)) rootName = fullName;
     }
     if (rootName.empty()) {
         std::vector<std::string_view> known;
-        for (const auto& r : ROOTS) known.push_back(format::NameOfRegistryRoot(r.root));
+        for (const auto& r : ROOTS) known.push_back(format::NameOfRegistryRoot(r.value));
         return Fail("unknown root key " + Quoted(root) + Suggestion(root, known));
     }
     if (root.size() == keyPath.size() || keyPath.size() == root.size() + 1)
@@ -400,15 +392,14 @@ bool Reader::Registry(std::string_view value) {
         if (field->find(';') != std::string::npos) return Fail("a registry key, name or data can't hold \";\"");
     rule.type = format::NameOfRegistryType(format::RegistryValueType::String);
     if (parts.size() > 3 && !parts[3].empty()) {
-        std::string type;
-        std::vector<std::string_view> known;
-        for (const auto& t : REGISTRY_TYPES) {
-            known.push_back(t.name);
-            if (EqualsIgnoringCase(parts[3], t.name)) type = format::NameOfRegistryType(t.type);
+        const auto type = format::ValueOfName(REGISTRY_TYPES, parts[3]);
+        if (!type) {
+            std::vector<std::string_view> known;
+            for (const auto& t : REGISTRY_TYPES) known.push_back(t.name);
+            return Fail("unknown type " + Quoted(parts[3]) + ": expected string, expand, multi, dword or binary" +
+                        Suggestion(parts[3], known));
         }
-        if (type.empty()) return Fail("unknown type " + Quoted(parts[3]) + ": expected string, expand, multi, dword or binary" +
-                                      Suggestion(parts[3], known));
-        rule.type = type;
+        rule.type = format::NameOfRegistryType(*type);
     }
     if (parts.size() > 4) {
         if (!EqualsIgnoringCase(parts[4], "keep") && !parts[4].empty())

@@ -12,36 +12,21 @@ namespace format {
 
 enum class RegistryRoot { ClassesRoot, LocalMachine, CurrentUser, Users, CurrentConfig, DynData };
 
-struct RegistryRootName {
-    std::string_view name;
-    RegistryRoot root;
-};
-inline constexpr RegistryRootName REGISTRY_ROOT_NAMES[] = {
+inline constexpr NamedValue<RegistryRoot> REGISTRY_ROOT_NAMES[] = {
     {"HKEY_CLASSES_ROOT", RegistryRoot::ClassesRoot},     {"HKEY_LOCAL_MACHINE", RegistryRoot::LocalMachine},
     {"HKEY_CURRENT_USER", RegistryRoot::CurrentUser},     {"HKEY_USERS", RegistryRoot::Users},
     {"HKEY_CURRENT_CONFIG", RegistryRoot::CurrentConfig}, {"HKEY_DYN_DATA", RegistryRoot::DynData},
 };
 
 constexpr std::optional<RegistryRoot> LookUpRegistryRoot(std::string_view name) {
-    for (const auto& known : REGISTRY_ROOT_NAMES)
-        if (EqualsIgnoringCase(name, known.name)) return known.root;
-    return std::nullopt;
+    return ValueOfName(REGISTRY_ROOT_NAMES, name);
 }
-
-constexpr std::string_view NameOfRegistryRoot(RegistryRoot root) {
-    for (const auto& known : REGISTRY_ROOT_NAMES)
-        if (known.root == root) return known.name;
-    return {};
-}
+constexpr std::string_view NameOfRegistryRoot(RegistryRoot root) { return NameOfValue(REGISTRY_ROOT_NAMES, root); }
 
 // The value types of the registry text's fourth field.
 enum class RegistryValueType { String, ExpandString, MultiString, Dword, Binary };
 
-struct RegistryTypeName {
-    std::string_view name;
-    RegistryValueType type;
-};
-inline constexpr RegistryTypeName REGISTRY_TYPE_NAMES[] = {
+inline constexpr NamedValue<RegistryValueType> REGISTRY_TYPE_NAMES[] = {
     {"String", RegistryValueType::String},          {"Unexpanded String", RegistryValueType::ExpandString},
     {"Multiple Strings", RegistryValueType::MultiString}, {"DWORD", RegistryValueType::Dword},
     {"Binary/Hex", RegistryValueType::Binary},
@@ -49,16 +34,9 @@ inline constexpr RegistryTypeName REGISTRY_TYPE_NAMES[] = {
 
 // Any name not in the list is a string.
 constexpr RegistryValueType RegistryTypeOfName(std::string_view name) {
-    for (const auto& known : REGISTRY_TYPE_NAMES)
-        if (EqualsIgnoringCase(name, known.name)) return known.type;
-    return RegistryValueType::String;
+    return ValueOfName(REGISTRY_TYPE_NAMES, name).value_or(RegistryValueType::String);
 }
-
-constexpr std::string_view NameOfRegistryType(RegistryValueType type) {
-    for (const auto& known : REGISTRY_TYPE_NAMES)
-        if (known.type == type) return known.name;
-    return {};
-}
+constexpr std::string_view NameOfRegistryType(RegistryValueType type) { return NameOfValue(REGISTRY_TYPE_NAMES, type); }
 
 // The name of a value without a name of its own (the key's default value).
 inline constexpr std::string_view DEFAULT_VALUE_NAME = "(Default)";
