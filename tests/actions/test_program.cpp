@@ -60,6 +60,7 @@ void ResetProgram(const std::string& workFolder, const std::string& installFolde
     SetupProgram& program = Program();
     program.package = SetupPackage{};
     program.state = RunState{};
+    program.request = LauncherRequest{};
     std::strcpy(program.state.WorkFolder, workFolder.c_str());
     std::strcpy(program.state.InstallFolder, installFolder.c_str());
     program.systemFolders = &folders;
