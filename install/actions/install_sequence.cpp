@@ -151,11 +151,15 @@ void LaunchApplication() {
         const DWORD attributes = GetFileAttributesA(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     });
-    // It starts in its own folder: the work folder this program started in is removed.
-    const std::string folder = command.application.substr(0, command.application.find_last_of('\\'));
-    const int started = RunProgram(command.application.c_str(), command.commandLine.c_str(), 0,
-                                   settings.LaunchNewConsole, settings.LaunchShowCommand,
-                                   folder.empty() || folder == command.application ? nullptr : folder.c_str());
+    // It starts in its own folder (or the install folder): the work folder that this program
+    // started in is removed.
+    const size_t slash = command.application.find_last_of('\\');
+    const std::string folder =
+        slash != std::string::npos ? command.application.substr(0, slash == 2 ? 3 : slash)  // "C:\" keeps its "\"
+                                   : std::string(program.state.InstallFolder);
+    const int started = RunProgram(command.application.empty() ? nullptr : command.application.c_str(),
+                                   command.commandLine.c_str(), 0, settings.LaunchNewConsole,
+                                   settings.LaunchShowCommand, folder.empty() ? nullptr : folder.c_str());
     LogEvent("launch " + command.commandLine + (started ? ": started" : ": could not be started: " +
                                                                             WindowsErrorText(GetLastError())));
 }

@@ -15,15 +15,16 @@
 bool ResolveLaunchCommand(const char* launchProgram, PathMacros& macros, char* out);
 
 struct ProgramCommand {
-    std::string application;  // the program's path, for CreateProcess's application name
+    std::string application;  // the program's full path, for CreateProcess; empty: searched for
     std::string commandLine;  // the program in double quotes, then its arguments
 };
 
 // Splits a command into the program it starts and the line that starts it:
 //   "C:\a b\app.exe" /x   as written; the program is the quoted part
-//   C:\a b\app.exe         the whole text, when it names a file
+//   C:\a b\app.exe         a full path: the whole text, when it names a file
 //   C:\a b\app.exe /x      the longest text before a blank that names a file; the rest are
-//                          its arguments
-//   anything else          the whole text as the program (which then fails to start; nothing
-//                          else is tried)
+//                          its arguments; when none does, the whole text (which then fails
+//                          to start: no shorter path is ever tried)
+//   notepad.exe a b.txt    a name without a folder: its first word, quoted, is the program,
+//                          which Windows searches for as it does for any command
 ProgramCommand SplitProgramCommand(std::string_view command, const std::function<bool(const std::string&)>& isFile);

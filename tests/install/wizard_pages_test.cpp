@@ -121,6 +121,13 @@ TEST(LaunchCommand, TheProgramIsQuotedAndItsArgumentsKept) {
         {"\"C:\\Open quote.exe", "C:\\Open quote.exe", "\"C:\\Open quote.exe\""},
         // Nothing there: the whole text is the program, which then does not start.
         {"C:\\My Tools\\Gone\\gone.exe", "C:\\My Tools\\Gone\\gone.exe", "\"C:\\My Tools\\Gone\\gone.exe\""},
+        {"C:\\My Tools\\Gone\\gone.exe /x", "C:\\My Tools\\Gone\\gone.exe /x",
+         "\"C:\\My Tools\\Gone\\gone.exe /x\""},
+        // A program without a folder is searched for by Windows: its first word, quoted.
+        {"cmd.exe /c \"C:\\a b\\x.bat\"", "", "\"cmd.exe\" /c \"C:\\a b\\x.bat\""},
+        {"notepad.exe", "", "\"notepad.exe\""},
+        {"\"my tool.exe\" -q", "", "\"my tool.exe\" -q"},
+        {"\\\\server\\share\\My.exe", "\\\\server\\share\\My.exe", "\"\\\\server\\share\\My.exe\""},
     };
     for (const auto& c : cases) {
         const ProgramCommand split = SplitProgramCommand(c.command, isFile);
