@@ -2,30 +2,12 @@
 
 #include <windows.h>
 
+#include "common/file_handle.h"
 #include "common/protected_folder.h"
 
 namespace common {
 
 namespace {
-
-// A file handle that closes itself.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    bool Close() {
-        const bool closed = !valid() || CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // A new file at path, never one that was there, never through a link.
 HANDLE CreateNewBatch(const std::string& path, ProtectedSecurity& security) {

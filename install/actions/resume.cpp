@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_handle.h"
 #include "common/protected_folder.h"
 #include "format/resume_file.h"
 #include "install/actions/action_messages.h"
@@ -37,6 +38,7 @@
 
 using format::resume::DecodeResumeFile;
 using format::resume::EncodeResumeFile;
+using common::FileHandle;
 using format::resume::ResumeData;
 
 namespace {
@@ -46,25 +48,6 @@ constexpr DWORD MAX_RESUME_FILE_SIZE = 64u << 20;
 constexpr size_t COPY_CHUNK = 1u << 20;
 constexpr const char* RESUME_FOLDER_PREFIX = "Vantoril Resume ";
 constexpr const char* RESUME_FILE_NAME = "resume.dat";
-
-// A file handle that closes itself.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    bool Close() {
-        const bool closed = !valid() || CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
     size_t at = 0;

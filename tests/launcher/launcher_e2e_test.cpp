@@ -731,6 +731,15 @@ void DeleteRunOnce(HKEY root) {
     RegCloseKey(runOnce);
 }
 
+// The folder of an earlier install whose notes.exe is running (held open without sharing),
+// so that the setup defers it to a restart. Close the handle to end the program.
+HANDLE RunningOldProgram(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!WriteFileText(folder + "\\notes.exe", "the old program, running")) return INVALID_HANDLE_VALUE;
+    return CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
 // A file in use is deferred; told not to restart, install ends with "restart needed". What the
 // resume run needs waits in a new protected folder under the common application data folder
 // (a copy of install.exe, the resume file, the deferred file), the machine's RunOnce names it
@@ -742,10 +751,7 @@ TEST(Launcher, PendingRestartWaitsInAProtectedFolderAndTheResumeRunLeavesNothing
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const std::string folder = setup.fixture.root + "\\busy";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileText(folder + "\\notes.exe", "the old program, running"));
-    HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = RunningOldProgram(folder);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     LauncherRun launcher;
@@ -786,10 +792,7 @@ TEST(Launcher, RestartRunsTheStoredResumeCommand) {
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const std::string folder = setup.fixture.root + "\\busy";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileText(folder + "\\notes.exe", "the old program, running"));
-    HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = RunningOldProgram(folder);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     // The program that holds the file ends as the restart comes: once the command is stored.
     std::string stored;
@@ -882,16 +885,13 @@ TEST(Launcher, APerUserRestartUsesTheUsersRunOnceAndFailsWhenItCantBeStored) {
     ASSERT_TRUE(builder::WriteSetupFile(WinePath(VT_LAUNCHER_USER_EXE), setup.info, setup.Entries(), userSetup, error))
         << error;
     const std::string folder = setup.fixture.root + "\\busy";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileText(folder + "\\notes.exe", "the old program, running"));
     const std::string localAppData = SpecialFolder(CSIDL_LOCAL_APPDATA);
     const std::set<std::string> before = ResumeFoldersIn(localAppData);
     const std::string log = setup.fixture.root + "\\user.log";
     {
         const UnwritableUserRunOnce unwritable;
         ASSERT_TRUE(unwritable.made());
-        HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+        HANDLE held = RunningOldProgram(folder);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         LauncherRun launcher;
         ASSERT_TRUE(launcher.Start(userSetup, "/VERYSILENT /DIR=" + folder + " /LOG=\"" + log + "\"", setup.temp));
@@ -911,8 +911,7 @@ TEST(Launcher, APerUserRestartUsesTheUsersRunOnceAndFailsWhenItCantBeStored) {
     EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 
     // Writable again: the command goes to the user's RunOnce, the files under the user's folder.
-    HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = RunningOldProgram(folder);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     LauncherRun again;
     ASSERT_TRUE(again.Start(userSetup, "/VERYSILENT /NORESTART /DIR=" + folder, setup.temp));
