@@ -193,7 +193,8 @@ bool StoreResume(std::string& failedPath) {
         if (semicolon == std::string_view::npos) continue;
         const std::string source(text.substr(0, semicolon));
         const std::string copy = folder + "\\" + std::to_string(++number) + "-" + FileNameOf(source);
-        if (!CopyAsNewFile(source, copy)) return fail(copy, "the deferred file " + source + " can't be copied there", GetLastError());
+        if (!CopyAsNewFile(source, copy))
+            return fail(copy, "the deferred file " + source + " can't be copied there", GetLastError());
         pending += copy;
         pending += text.substr(semicolon);
         pending += format::resume::LIST_ENTRY_END;

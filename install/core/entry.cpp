@@ -268,7 +268,8 @@ int NormalRun(char* commandLine) {
     LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
 
     const bool loaded = LoadSetupPackage(arguments.packagePath, program.package);
-    if (!logProblem.empty()) return RefuseWithoutLog(arguments.iniPath, program.request.logFile, logProblem, startTicks);
+    if (!logProblem.empty())
+        return RefuseWithoutLog(arguments.iniPath, program.request.logFile, logProblem, startTicks);
     if (!loaded) {
         LogEvent("the package can't be read");
         ReportResult(arguments.iniPath, RunResult::CouldNotStart, startTicks);

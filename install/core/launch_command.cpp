@@ -41,7 +41,8 @@ ProgramCommand SplitProgramCommand(std::string_view command, const std::function
     };
     if (!command.empty() && command.front() == '"') {
         const size_t close = command.find('"', 1);
-        const std::string program(command.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        const size_t length = close == std::string_view::npos ? std::string_view::npos : close - 1;
+        const std::string program(command.substr(1, length));
         const bool fullPath = IsFullPath(program);
         if (close != std::string_view::npos) return {fullPath ? program : std::string(), std::string(command)};
         return {fullPath ? program : std::string(), "\"" + program + "\""};

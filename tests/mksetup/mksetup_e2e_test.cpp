@@ -355,7 +355,8 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     // does not consume it); that file is install's, not the project's.
     std::set<std::string> after = Snapshot();
     after.erase(setupIni);
-    std::erase_if(after, [](const std::string& entry) { return entry.find("grpconv-record.txt") != std::string::npos; });
+    std::erase_if(after,
+                  [](const std::string& entry) { return entry.find("grpconv-record.txt") != std::string::npos; });
     EXPECT_TRUE(before == after) << "the machine differs from before the setup:\n" << Difference(before, after);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Vantoril Samples\\Other Product", "Kept"), "yes");
     DeleteRegistryTree(HKEY_CURRENT_USER, "Software\\Vantoril Samples");
@@ -446,7 +447,8 @@ TEST(MkSetup, CommandsForAFolderWithBlanksNeverRunAPlantedProgram) {
     }
     ASSERT_TRUE(removal.WaitForExit(RUN_LIMIT_MS).has_value());
     // (The folder itself stays: the launched program left its note in it.)
-    EXPECT_TRUE(WaitFor([&] { return !FileExists(installed + "\\app.exe") && !FileExists(installed + "\\uninstall.exe"); }))
+    EXPECT_TRUE(WaitFor(
+        [&] { return !FileExists(installed + "\\app.exe") && !FileExists(installed + "\\uninstall.exe"); }))
         << "the application was not removed";
     for (const std::string& program : planted) EXPECT_FALSE(FileExists(program + ".ran")) << program << " ran";
     for (const std::string& program : planted) DeleteFileA(program.c_str());
