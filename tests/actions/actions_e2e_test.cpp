@@ -62,7 +62,7 @@ void Finish(SetupRun& run) {
 
 TEST(Actions, AskingRuleWithYesToAllAndAReadOnlyFileKept) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.package.settings.ExistingFileRule = 3;
     fixture.package.settings.ReplaceReadOnly = 0;
     for (const char* name : {"a.txt", "b.txt", "c.txt", "locked.txt"}) fixture.AddFile(name, std::string("new ") + name);
@@ -103,7 +103,7 @@ TEST(Actions, VersionAndDateRules) {
     for (const Case& c : cases) {
         SCOPED_TRACE("rule " + std::to_string(c.rule));
         SetupFixture fixture(TestName() + std::to_string(c.rule));
-        fixture.EnableOnly({4, 6});
+        fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
         fixture.package.settings.ExistingFileRule = c.rule;
         fixture.AddFile("lib.dll", ModuleBytes(MODULE_V1));
         fixture.AddFile("notes.txt", "packaged notes");
@@ -135,7 +135,7 @@ TEST(Actions, VersionAndDateRules) {
 
 TEST(Actions, SpannedCabinetSetInstallsEveryFile) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.cabinetOptions.compression.kind = builder::CompressionKind::Stored;
     fixture.cabinetOptions.maxCabinetSize = 50000;
     std::vector<std::string> contents;
@@ -167,7 +167,7 @@ TEST(Actions, SpannedCabinetSetInstallsEveryFile) {
 TEST(Actions, FileInUseIsReplacedByTheResumeRunAfterTheRestart) {
     DeleteRegistryTree(HKEY_CURRENT_USER, TEST_KEY);
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("busy.dll", ModuleBytes(MODULE_V2));
     fixture.AddFile("free.txt", "free");
     fixture.package.SelfRegisterList = "busy.dll|";

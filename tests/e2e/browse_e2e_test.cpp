@@ -8,12 +8,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "install/resources/resource_ids.h"
 #include "setup_harness.h"
 
 namespace e2e {
 namespace {
 
-constexpr int BROWSE_BUTTON = 1022, FOLDER_EDIT = 1008, FOLDER_LIST = 1121, DRIVE_LIST = 1137, PATH_FIELD = 8202;
+constexpr int FOLDER_LIST = 1121, DRIVE_LIST = 1137;  // the common Save As dialog's own controls
 
 std::string TestName() {
     return std::string("browse-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -65,7 +66,7 @@ struct BrowseSetup {
 
     bool Start() {
         fixture.AddFile("readme.txt", "browse\r\n");
-        fixture.EnableOnly({3, 4});
+        fixture.EnableOnly({SLOT_FOLDER, SLOT_PROGRESS});
         std::strcpy(fixture.package.settings.DefaultInstallFolder, SetupFolder(fixture).c_str());
         std::string error;
         if (!fixture.Write(error)) {
@@ -81,11 +82,11 @@ struct BrowseSetup {
         page = view->page;
         return true;
     }
-    std::string EditText() { return robot::WindowText(GetDlgItem(page, FOLDER_EDIT)); }
+    std::string EditText() { return robot::WindowText(GetDlgItem(page, IDC_FOLDER_EDIT)); }
 
     // Clicks the browse button; the dialog once shown.
     std::optional<robot::Window> OpenBrowser() {
-        if (!robot::ClickControlId(page, BROWSE_BUTTON)) return std::nullopt;
+        if (!robot::ClickControlId(page, IDC_BROWSE)) return std::nullopt;
         robot::WindowQuery query;
         query.className = "#32770";
         query.caption = "Choose a folder";
@@ -94,7 +95,7 @@ struct BrowseSetup {
     }
 };
 
-std::string PathField(HWND dialog) { return robot::WindowText(GetDlgItem(dialog, PATH_FIELD)); }
+std::string PathField(HWND dialog) { return robot::WindowText(GetDlgItem(dialog, IDC_BROWSE_PATH)); }
 
 // Double-clicks the folder list's item whose text names folder (without regard to case).
 bool EnterFolder(HWND dialog, const std::string& folder) {
@@ -144,7 +145,7 @@ TEST(Browse, OpensAtTheInstallFolderAndOkOnAFolderReturnsIt) {
     EXPECT_EQ(robot::WindowText(GetDlgItem(d, 1091)), "Drives:");
     EXPECT_EQ(robot::WindowText(GetDlgItem(d, IDOK)), "OK");
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1152)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, PATH_FIELD)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_BROWSE_PATH)));
     Screenshot(TestName() + "-open");
 
     ASSERT_TRUE(EnterFolder(d, "alpha"));
@@ -200,7 +201,7 @@ TEST(Browse, CancelKeepsTheFolderAndATypedPathWins) {
     EXPECT_EQ(Lower(setup.EditText()), Lower(SetupFolder(setup.fixture) + "\\beta"));
     const std::string typed = setup.fixture.root + "\\typed";
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(GetDlgItem(setup.page, FOLDER_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
+    SendMessageTimeoutA(GetDlgItem(setup.page, IDC_FOLDER_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
                         SMTO_ABORTIFHUNG, 2000, &ignored);
     ASSERT_TRUE(setup.run.Press(NEXT));
     EXPECT_EQ(setup.run.WaitForExit(), 1u);

@@ -90,7 +90,7 @@ TEST(Cabinets, MissingOrCorruptCabinetRaisesMessage16) {
     for (const char* damage : {"missing", "corrupt"}) {
         SCOPED_TRACE(damage);
         SetupFixture fixture(TestName() + damage);
-        fixture.EnableOnly({0, 4, 6});
+        fixture.EnableOnly({SLOT_WELCOME, SLOT_PROGRESS, SLOT_COMPLETE});
         for (int i = 0; i < 4; ++i) fixture.AddFile("f" + std::to_string(i) + ".txt", std::string(70000, char('k' + i)));
         std::string error;
         ASSERT_TRUE(fixture.Write(error)) << error;
@@ -133,7 +133,7 @@ TEST(Cabinets, MissingOrCorruptCabinetRaisesMessage16) {
 // and Cancel from left to right and the path in a read-only field; Esc does nothing.
 TEST(Messages, ExistingFileQuestionIsTheDialogWithThePath) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("one.txt", "new one");
     fixture.AddFile("two.txt", "new two");
     fixture.AddFile("three.txt", "new three");
@@ -176,7 +176,7 @@ TEST(Messages, ExistingFileQuestionIsTheDialogWithThePath) {
 // does not abandon the setup.
 TEST(Messages, SuppressedQuestionAnswersOne) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({0, 4, 6});
+    fixture.EnableOnly({SLOT_WELCOME, SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("a.txt", "alpha");
     fixture.package.Messages[0].caption = "";
     std::string error;

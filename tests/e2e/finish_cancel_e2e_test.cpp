@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "install/resources/resource_ids.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -57,7 +58,7 @@ TEST(Cancel, AfterInstallingKeepsTheFilesWithoutExitCode) {
     for (int slot : {5, 6}) {
         SCOPED_TRACE(slot);
         SetupFixture fixture(TestName() + std::to_string(slot));
-        fixture.EnableOnly({4, 5, 6});
+        fixture.EnableOnly({SLOT_PROGRESS, SLOT_AFTER, SLOT_COMPLETE});
         fixture.AddFile("a.txt", "alpha");
         std::string error;
         ASSERT_TRUE(fixture.Write(error)) << error;
@@ -85,7 +86,7 @@ TEST(Cancel, AfterInstallingKeepsTheFilesWithoutExitCode) {
 
 TEST(Cancel, DuringInstallFilesStopsAfterTheCurrentFile) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({0, 4, 6});
+    fixture.EnableOnly({SLOT_WELCOME, SLOT_PROGRESS, SLOT_COMPLETE});
     const int fileCount = 400;
     for (int i = 0; i < fileCount; ++i)
         fixture.AddFile("f" + std::to_string(i) + ".dat", std::string(40000, char('a' + i % 26)));
@@ -154,7 +155,7 @@ TEST(Finish, LaunchesTheApplicationWhenTheBoxIsTicked) {
     for (const LaunchCase c : {LaunchCase{"ticked", true, true}, LaunchCase{"cleared", false, false}}) {
         SCOPED_TRACE(c.name);
         SetupFixture fixture(TestName() + c.name);
-        fixture.EnableOnly({4, 6});
+        fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
         fixture.AddFile("launch.bat", "@echo launched> \"" + fixture.installFolder + "\\marker.txt\"\r\n");
         SetupSettings& s = fixture.package.settings;
         s.LaunchAfterSetup = 1;
@@ -170,14 +171,14 @@ TEST(Finish, LaunchesTheApplicationWhenTheBoxIsTicked) {
         ASSERT_TRUE(run.WaitForWizard());
         auto page = run.WaitForSlot(6, 30000);
         ASSERT_TRUE(page);
-        ASSERT_TRUE(page->Shows(1004));
+        ASSERT_TRUE(page->Shows(IDC_LAUNCH_CHECK));
         std::string caption;
         for (const robot::Control& control : page->controls)
-            if (control.id == 1004) caption = control.text;
+            if (control.id == IDC_LAUNCH_CHECK) caption = control.text;
         EXPECT_EQ(caption, "Start Harness App now");
         if (c.check) {
             DWORD_PTR result;
-            SendMessageTimeoutA(GetDlgItem(page->page, 1004), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+            SendMessageTimeoutA(GetDlgItem(page->page, IDC_LAUNCH_CHECK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
             Screenshot("page6-complete-launch");
         }
         ASSERT_TRUE(run.Press(FINISH));
@@ -198,7 +199,7 @@ TEST(Finish, LaunchesTheApplicationWhenTheBoxIsTicked) {
 // it and then confirming message 0 ends the run like a cancel.
 TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("busy.dll", "new content");
     fixture.package.settings.LaunchAfterSetup = 1;
     std::string error;
@@ -214,7 +215,7 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     ASSERT_TRUE(run.WaitForWizard());
     auto page = run.WaitForSlot(6, 30000);
     ASSERT_TRUE(page);
-    EXPECT_FALSE(page->Shows(1004));  // a restart is pending: no launch
+    EXPECT_FALSE(page->Shows(IDC_LAUNCH_CHECK));  // a restart is pending: no launch
     ASSERT_TRUE(run.Press(FINISH));
     auto restart = run.WaitForMessage();
     ASSERT_TRUE(restart);

@@ -67,7 +67,7 @@ TEST(PackageNames, CabinetNamesOutsideTheWorkFolderAreNeitherReadNorDeleted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetupFixture fixture(TestName() + std::to_string(index++));
-        fixture.EnableOnly({4, 6});
+        fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
         fixture.AddFile("inside.txt", "inside");
         fixture.package.settings.DeleteCabinets = 1;
         std::string error;
@@ -101,7 +101,7 @@ TEST(PackageNames, FileListSourcesOutsideTheWorkFolderAreReportedMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         SetupFixture fixture(TestName() + std::to_string(index++));
-        fixture.EnableOnly({4, 6});
+        fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
         // Loose files in a work folder one level down, so that "..\..\" stays in the fixture.
         fixture.package.settings.FilesNotInCabinets = 1;
         const std::string loose = fixture.workFolder + "\\deep";
@@ -127,7 +127,7 @@ TEST(PackageNames, FileListSourcesOutsideTheWorkFolderAreReportedMissing) {
 
 TEST(PackageNames, QuotedPackagePathWithASpaceInstallsLikeAnUnquotedOne) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4});
+    fixture.EnableOnly({SLOT_PROGRESS});
     fixture.AddFile("quoted.txt", "installed through a quoted path");
     std::string error;
     ASSERT_TRUE(fixture.Write(error)) << error;

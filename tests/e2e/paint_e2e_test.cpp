@@ -80,7 +80,7 @@ struct PaintSetup {
     std::vector<std::vector<uint8_t>> images{4};
 
     PaintSetup() {
-        fixture.EnableOnly({0});
+        fixture.EnableOnly({SLOT_WELCOME});
         s.BackgroundStyle = 1;
         s.BackgroundKind = 0;
         s.BackgroundColor = Ref(BROWN);

@@ -24,7 +24,7 @@ TEST(ShellEntries, InstallSequenceMakesTheGroupAndTheLinks) {
     ASSERT_TRUE(converter.installed());
     SetupFixture fixture("shell-entries");
     fixture.AddFile("demo.exe", "not really a program");
-    fixture.EnableOnly({4});
+    fixture.EnableOnly({SLOT_PROGRESS});
     fixture.package.ProgramGroupName = "Harness Group";
     fixture.package.GroupItems = {"x;<InstallFolder>\\demo.exe;;Harness Demo;;;;;;"};
     fixture.package.DesktopShortcuts = {"x;<InstallFolder>\\demo.exe;;VT Harness Desktop;;;;;;"};
@@ -59,7 +59,7 @@ TEST(ShellEntries, NoGroupItemsNoConverter) {
     ASSERT_TRUE(converter.installed());
     SetupFixture fixture("shell-entries-none");
     fixture.AddFile("demo.exe", "x");
-    fixture.EnableOnly({4});
+    fixture.EnableOnly({SLOT_PROGRESS});
     std::string error;
     ASSERT_TRUE(fixture.Write(error)) << error;
     SetupRun run;

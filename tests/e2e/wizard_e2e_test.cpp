@@ -2,6 +2,7 @@
 // Cancel, and what a run leaves behind (files, launcher ini, launched program).
 #include <gtest/gtest.h>
 
+#include "install/resources/resource_ids.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -50,7 +51,7 @@ TEST(Wizard, AllSevenPagesInstallTheFilesAndReportToTheLauncher) {
     EXPECT_NE(page->text.find("Body of page 3 for %s."), std::string::npos) << page->text;
     std::string folderShown;
     for (const robot::Control& c : page->controls)
-        if (c.id == 1008) folderShown = c.text;
+        if (c.id == IDC_FOLDER_EDIT) folderShown = c.text;
     EXPECT_EQ(folderShown, fixture.installFolder);
     Screenshot("page3-folder");
     ASSERT_TRUE(run.Press(NEXT));
@@ -66,7 +67,7 @@ TEST(Wizard, AllSevenPagesInstallTheFilesAndReportToTheLauncher) {
     page = run.WaitForSlot(6);
     ASSERT_TRUE(page);
     EXPECT_NE(page->text.find("Body of page 6 for Harness App."), std::string::npos) << page->text;
-    EXPECT_FALSE(page->Shows(1004));  // LaunchAfterSetup is 0
+    EXPECT_FALSE(page->Shows(IDC_LAUNCH_CHECK));  // LaunchAfterSetup is 0
     EXPECT_TRUE(page->ButtonEnabled(FINISH));
     EXPECT_TRUE(page->ButtonEnabled(BACK));
     Screenshot("page6-complete");
@@ -86,7 +87,7 @@ namespace {
 
 TEST(Wizard, ProgressAndCompletionOnlyStartInstallingAtOnce) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4, 6});
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("a.txt", "alpha");
     std::string error;
     ASSERT_TRUE(fixture.Write(error)) << error;
@@ -107,7 +108,7 @@ TEST(Wizard, ProgressAndCompletionOnlyStartInstallingAtOnce) {
 
 TEST(Wizard, ProgressPageAloneFinishesByItself) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({4});
+    fixture.EnableOnly({SLOT_PROGRESS});
     fixture.AddFile("a.txt", "alpha");
     fixture.package.PageTitle[4] = "Installing Harness App";
     std::string error;
@@ -124,7 +125,7 @@ TEST(Wizard, ProgressPageAloneFinishesByItself) {
 
 TEST(Wizard, FolderPageHiddenWithoutInstallFolderInTheFileList) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({3, 4, 6});
+    fixture.EnableOnly({SLOT_FOLDER, SLOT_PROGRESS, SLOT_COMPLETE});
     const std::string elsewhere = fixture.root + "\\elsewhere";
     fixture.AddFile("a.txt", "alpha", elsewhere + "\\a.txt");
     fixture.AddFile("b.txt", "beta", "<installfolder>\\b.txt");  // other case: no folder page
@@ -147,7 +148,7 @@ TEST(Wizard, FolderPageHiddenWithoutInstallFolderInTheFileList) {
 
 TEST(Wizard, TypedFolderOnTheFolderPageIsCreatedAndUsed) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({3, 4, 6});
+    fixture.EnableOnly({SLOT_FOLDER, SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.AddFile("a.txt", "alpha");
     fixture.package.PageTitle[3] = "Where to?";
     std::string error;
@@ -158,9 +159,9 @@ TEST(Wizard, TypedFolderOnTheFolderPageIsCreatedAndUsed) {
     ASSERT_TRUE(run.WaitForWizard());
     auto page = run.WaitForSlot(3);
     ASSERT_TRUE(page);
-    EXPECT_TRUE(page->Shows(1022));  // the browse button
+    EXPECT_TRUE(page->Shows(IDC_BROWSE));
     const std::string chosen = fixture.root + "\\typed\\deeper";
-    HWND edit = GetDlgItem(page->page, 1008);
+    HWND edit = GetDlgItem(page->page, IDC_FOLDER_EDIT);
     DWORD_PTR result;
     ASSERT_TRUE(SendMessageTimeoutA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()), SMTO_ABORTIFHUNG,
                                     2000, &result));
@@ -175,7 +176,7 @@ TEST(Wizard, TypedFolderOnTheFolderPageIsCreatedAndUsed) {
 
 TEST(Wizard, InvisibleBackgroundStillShowsTheWizard) {
     SetupFixture fixture(TestName());
-    fixture.EnableOnly({0, 4, 6});
+    fixture.EnableOnly({SLOT_WELCOME, SLOT_PROGRESS, SLOT_COMPLETE});
     fixture.package.settings.BackgroundStyle = 3;
     fixture.AddFile("a.txt", "alpha");
     std::string error;
