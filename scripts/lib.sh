@@ -35,12 +35,27 @@ vt_need_fuzz_packages() {
   vt_need_packages clang libclang-rt-14-dev
 }
 
-vt_configure_build() { # preset
+# Configures a build folder from a preset when it has no build files yet, then builds the
+# targets named (all when none): build/PRESET, or the folder --dir names (relative to the
+# tree's root); -DNAME=VALUE settings apply to a new configuration.
+vt_configure_build() { # [--dir DIR] [-DNAME=VALUE...] preset [target...]
+  local dir="" settings=()
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --dir) dir=$2; shift 2 ;;
+      -D*) settings+=("$1"); shift ;;
+      *) break ;;
+    esac
+  done
   local preset=$1
-  if [ ! -f "$VT_ROOT/build/$preset/build.ninja" ]; then
-    cmake --preset "$preset" -S "$VT_ROOT" -DVT_SHARED_DIR="$VT_SHARED" >/dev/null
+  shift
+  case "${dir:=build/$preset}" in /*) ;; *) dir="$VT_ROOT/$dir" ;; esac
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake --preset "$preset" -S "$VT_ROOT" -B "$dir" -DVT_SHARED_DIR="$VT_SHARED" "${settings[@]}" >/dev/null || return 1
   fi
-  cmake --build "$VT_ROOT/build/$preset" -j "$(nproc)"
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
 # The benchmark corpus (about 197 MB, ../shared/bench-corpus.sh), built when missing; prints
