@@ -35,6 +35,15 @@ else()
   endif()
 endif()
 
+# After each link of a program that ships, its import table and manifest are checked
+# (cmake/check_program.cmake): level is the manifest's requestedExecutionLevel.
+function(vt_check_program target level)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${target}> -DLEVEL=${level}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_program.cmake
+    VERBATIM)
+endfunction()
+
 # The libraries of the Windows programs that keep speed-optimised code (see -Os above); called
 # once every room is added.
 set(VT_SPEED_CRITICAL_TARGETS vt_format cabinet cab_lzx cab_mszip cab_quantum)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system_library.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
@@ -453,4 +454,7 @@ int Run(HINSTANCE instance) {
 }  // namespace
 }  // namespace launcher
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return launcher::Run(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    common::RestrictDllSearch();
+    return launcher::Run(instance);
+}

@@ -12,6 +12,7 @@
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
 #include "common/run_log.h"
+#include "common/system_library.h"
 #include "install/core/background_window.h"
 #include "install/core/command_line.h"
 #include "install/core/product.h"
@@ -222,7 +223,7 @@ int NormalRun(char* commandLine) {
     const DWORD startTicks = GetTickCount();
     const std::string wholeLine = commandLine;
 
-    ui.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
+    ui.RichEditLibrary = common::LoadSystemLibrary("riched32.dll");
     ui.CaptionFont = CreateCaptionFont();
 
     LauncherArguments arguments;
@@ -247,8 +248,7 @@ int NormalRun(char* commandLine) {
                                       program.package.strings.ApplicationName);
     LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
 
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
     const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks)
                                                                       : UnattendedRun(arguments.iniPath, startTicks);
     log.Close();
@@ -275,6 +275,7 @@ int ResumeRun(const char* resumeArgument) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    common::RestrictDllSearch();
     SetupProgram& program = Program();
     program.instance = instance;
     Win32SystemFolders folders;
