@@ -410,8 +410,12 @@ int InstallFiles() {
         if (!ExtractCabinets(cabinetFolder)) return 0;
         if (state.CancelRequested) return 0;
     }
-    // From here on the machine changes: every change is recorded.
-    Rollback().Begin(launcherFolder);
+    // From here on the machine changes: every change is recorded, and nothing changes unless
+    // it can be.
+    if (!Rollback().Begin(launcherFolder)) {
+        Report(MessageCode::FolderNotCreated, Rollback().BackupFolder().c_str());
+        return 0;
+    }
     g_movedFiles.Begin();
 
     size_t done = 0;

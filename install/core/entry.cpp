@@ -11,6 +11,7 @@
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
+#include "install/actions/rollback.h"
 #include "common/run_log.h"
 #include "common/system_library.h"
 #include "install/core/background_window.h"
@@ -66,6 +67,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.installFolder = IniText(iniPath, "InstallFolder");
     request.logFile = IniText(iniPath, "LogFile");
     request.noRestart = GetPrivateProfileIntA(LAUNCHER_SECTION, "NoRestart", 0, iniPath) == 1;
+    request.recover = GetPrivateProfileIntA(LAUNCHER_SECTION, "Recover", 0, iniPath) == 1;
     return request;
 }
 
@@ -215,6 +217,22 @@ int UnattendedRun(const char* iniPath, DWORD startTicks) {
     return status;
 }
 
+// The run after one that ended without a result (a crash, a killed process): what its journal
+// lists is undone with the rollback's own code, newest first. The launcher looks at the
+// journal afterwards: gone when everything was put back; otherwise it names the backups that
+// stay, and so does the log.
+int RecoveryRun(const char* iniPath) {
+    char workFolder[PATH_BUFFER_SIZE] = {};
+    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", workFolder, PATH_BUFFER_SIZE, iniPath);
+    LogEvent(std::string("the installation in ") + workFolder + " ended without a result: undoing its changes");
+    if (workFolder[0] != '\0' && Rollback().TakeUpJournal(workFolder)) {
+        LogEvent(Rollback().RollBack() ? "every change of the unfinished installation is undone"
+                                       : "the unfinished installation is undone in part (see above)");
+    }
+    FlushLog();
+    return 0;
+}
+
 int NormalRun(char* commandLine) {
     SetupProgram& program = Program();
     ProgramUi& ui = Ui();
@@ -231,6 +249,11 @@ int NormalRun(char* commandLine) {
     program.request = ReadLauncherRequest(arguments.iniPath);
     RunLog log;
     if (!program.request.logFile.empty() && log.Open(program.request.logFile.c_str())) program.log = &log;
+    if (program.request.recover) {
+        const int status = RecoveryRun(arguments.iniPath);
+        program.log = nullptr;
+        return status;
+    }
     LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
 
     if (!LoadSetupPackage(arguments.packagePath, program.package)) {

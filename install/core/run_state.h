@@ -38,6 +38,9 @@ struct LauncherRequest {
     std::string installFolder;  // "InstallFolder": used instead of DefaultInstallFolder (macros allowed)
     std::string logFile;        // "LogFile": the run's log, created or appended
     bool noRestart = false;     // "NoRestart" = 1: never restart Windows
+    // "Recover" = 1: the run that the launcher started ended without a result; this run only
+    // undoes the changes that its rollback journal in "TempDir" lists.
+    bool recover = false;
 };
 
 // The "Silent" value as a level: 1 and 2 as they are, anything above 2 as 2, the rest as 0.
