@@ -1,12 +1,13 @@
 # Checks a built Windows program (run with cmake -P after each link):
-#  - its import table names only DLLs that Windows always loads from System32 (the KnownDLLs
-#    and the API sets): any other DLL it imported would be looked for in the program's own
-#    folder before WinMain could narrow the search;
+#  - its import table names only kernel32, advapi32 and msvcrt (and API sets): whatever it
+#    imports is loaded, with the DLLs that one imports, before WinMain can narrow the search
+#    to System32, and may then come from the program's own folder. These three are KnownDLLs
+#    that import nothing outside the system's core; every other DLL is delay-loaded or loaded
+#    through common::LoadSystemLibrary (cmake/Platform.cmake, vt_delay_load);
 #  - its manifest asks for the execution level it is meant to run at.
 # Arguments: -DOBJDUMP=... -DPROGRAM=... -DLEVEL=asInvoker|requireAdministrator
 cmake_minimum_required(VERSION 3.25)
-set(vt_allowed_imports kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll
-  comdlg32.dll shlwapi.dll msvcrt.dll)
+set(vt_allowed_imports kernel32.dll advapi32.dll msvcrt.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -24,8 +25,8 @@ foreach(line IN LISTS lines)
 endforeach()
 if(refused)
   list(JOIN refused ", " refused)
-  message(FATAL_ERROR "${PROGRAM} imports ${refused}, which Windows may load from the program's folder: "
-    "load it with common::LoadSystemLibrary instead (common/system_library.h)")
+  message(FATAL_ERROR "${PROGRAM} imports ${refused}, which may be loaded from the program's folder before "
+    "WinMain: delay-load it (VT_DELAY_LOADED_DLLS) or load it with common::LoadSystemLibrary")
 endif()
 
 file(STRINGS ${PROGRAM} levels REGEX "requestedExecutionLevel")
