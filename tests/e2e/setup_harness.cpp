@@ -104,6 +104,36 @@ std::string ReadIni(const std::string& iniPath, const char* section, const char*
     return buffer;
 }
 
+std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limitMs) {
+    std::string command = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::nullopt;
+    CloseHandle(process.hThread);
+    std::optional<DWORD> code;
+    if (WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        code = exitCode;
+    } else {
+        TerminateProcess(process.hProcess, 99);
+    }
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+std::optional<DWORD> MakeSetup(const std::string& mksetupExe, const std::string& project, const std::string& output,
+                               std::string* said) {
+    const std::string log = output + ".log";
+    const std::string command =
+        "cmd /c \"\"" + mksetupExe + "\" \"" + project + "\" -o \"" + output + "\" > \"" + log + "\" 2>&1\"";
+    const auto code = RunToEnd(command);
+    if (said) *said = ReadFileText(log).value_or("");
+    return code;
+}
+
 std::string Screenshot(const std::string& name) {
     const std::string linuxFolder = std::string(VT_BINARY_DIR) + "/screenshots";
     const std::string linuxFile = linuxFolder + "/" + name + ".png";

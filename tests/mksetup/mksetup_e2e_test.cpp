@@ -52,35 +52,9 @@ bool CopyInto(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
-// Runs a command line to its end; its exit code, or nothing when it did not end in time.
-std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limit = RUN_LIMIT_MS) {
-    std::string command = commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return std::nullopt;
-    CloseHandle(process.hThread);
-    std::optional<DWORD> code;
-    if (WaitForSingleObject(process.hProcess, limit) == WAIT_OBJECT_0) {
-        DWORD exitCode = 0;
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        code = exitCode;
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 // mksetup.exe on a project; its exit code and what it said.
 std::optional<DWORD> MakeSetup(const std::string& project, const std::string& output, std::string* said = nullptr) {
-    const std::string log = output + ".log";
-    const std::string command = "cmd /c \"\"" + WinePath(VT_MKSETUP_EXE) + "\" \"" + project + "\" -o \"" + output +
-                                "\" > \"" + log + "\" 2>&1\"";
-    const auto code = RunToEnd(command);
-    if (said) *said = ReadBinary(log);
-    return code;
+    return e2e::MakeSetup(WinePath(VT_MKSETUP_EXE), project, output, said);
 }
 
 // The sample project of examples/notes-app with its files, in folder\project.

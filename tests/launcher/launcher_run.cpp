@@ -1,0 +1,87 @@
+#include "launcher_run.h"
+
+#include <tlhelp32.h>
+
+namespace e2e {
+namespace {
+
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(prefix + name + "\\");
+            ListTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out.insert(prefix + name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// When a process was started; nothing when it can't be asked.
+std::optional<ULONGLONG> StartTime(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process) return std::nullopt;
+    FILETIME created, exited, kernel, user;
+    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!known) return std::nullopt;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+std::set<std::string> ListTree(const std::string& folder) {
+    std::set<std::string> out;
+    ListTree(folder, "", out);
+    return out;
+}
+
+std::string Joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += n + "  ";
+    return text;
+}
+
+std::string ReadBinary(const std::string& path) { return ReadFileText(path).value_or(""); }
+
+// The install.exe processes that parent started. Process ids are used again: a program left running by an
+// earlier test (an application launched after its setup, say) may name as its parent a process
+// that ended long ago and whose id the parent now has; such a process started before the parent.
+std::vector<DWORD> InstallerProcesses(DWORD parent) {
+    std::vector<DWORD> children;
+    const std::optional<ULONGLONG> parentStart = StartTime(parent);
+    if (!parentStart) return children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent) continue;
+        // Wine starts its desktop process (explorer.exe) as a child of the first program that
+        // needs a window after the last one ended: that may be setup.exe.
+        if (lstrcmpiA(entry.szExeFile, "install.exe") != 0) continue;
+        const std::optional<ULONGLONG> start = StartTime(entry.th32ProcessID);
+        if (start && *start >= *parentStart) children.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return children;
+}
+
+// The windows of a process, hidden ones too, for a failure's message.
+std::string WindowsOf(DWORD processId) {
+    robot::WindowQuery query;
+    query.processId = processId;
+    query.visibleOnly = false;
+    std::string text;
+    for (const robot::Window& w : robot::FindWindows(query))
+        text += "\n  " + w.className + " \"" + w.caption + "\" " + (IsWindowVisible(w.hwnd) ? "shown" : "hidden") +
+                ": " + robot::StaticText(w.hwnd);
+    return text.empty() ? " none" : text;
+}
+
+}  // namespace e2e
