@@ -370,8 +370,8 @@ bool RollbackRecord::RollBack() {
     // What is left, for a later attempt and for whoever looks: the journal lists the backups.
     std::reverse(kept.begin(), kept.end());
     if (!WriteJournal(kept)) LogEvent("the rollback journal can't be rewritten: " + WindowsErrorText(GetLastError()));
-    LogEvent(std::to_string(kept.size()) + " replaced files could not be put back; their earlier contents stay in " +
-             backupFolder_ + ":");
+    LogEvent("replaced files that could not be put back: " + std::to_string(kept.size()) +
+             "; their earlier contents stay in " + backupFolder_ + ":");
     for (const Change& change : kept) LogEvent("  " + BackupPath(change.backup) + " is " + change.path);
     return false;
 }

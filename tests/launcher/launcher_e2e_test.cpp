@@ -17,6 +17,7 @@
 #include "builder/payload_writer.h"
 #include "format/setup_payload.h"
 #include "launcher/payload_reader.h"
+#include "access_list.h"
 #include "launcher_run.h"
 #include "payload_reseal.h"
 #include "setup_harness.h"
@@ -33,58 +34,6 @@ constexpr int PROGRESS_BAR_ID = 103;
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 std::string LinuxRunFolder() { return std::string(VT_BINARY_DIR) + "/e2e-runs/" + TestName(); }
-
-// A setup.exe of the sample application, in the fixture's folder, with a temporary folder of
-// its own for the runs.
-struct LauncherSetup {
-    explicit LauncherSetup(const std::string& name) : fixture(name) {
-        temp = fixture.root + "\\temp";
-        setupPath = fixture.root + "\\setup.exe";
-        CreateDirectoryA(temp.c_str(), nullptr);
-        info.applicationName = APP_NAME;
-        info.packageName = "setup.pkg";
-    }
-
-    void AddSampleApplication() {
-        fixture.AddFile("notes.exe", ReadBinary(WinePath(VT_NOTES_EXE)));
-        fixture.AddFile("readme.txt", ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
-        fixture.AddFile("guide.txt",
-                        ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/docs/guide.txt")),
-                        "<InstallFolder>\\docs\\guide.txt");
-    }
-
-    // Large entries of pseudo-random bytes that install never reads: a payload that takes a while.
-    void AddBulk(int count, size_t megabytes) {
-        std::string bytes(megabytes << 20, '\0');
-        uint32_t x = 2463534242u;
-        for (int i = 0; i < count; ++i) {
-            for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                std::memcpy(&bytes[at], &x, 4);
-            }
-            const std::string path = fixture.root + "\\bulk" + std::to_string(i) + ".dat";
-            ASSERT_TRUE(WriteFileText(path, bytes));
-            extra.push_back({"bulk" + std::to_string(i) + ".dat", path});
-        }
-    }
-
-    bool Write(std::string& error) {
-        if (!fixture.Write(error)) return false;
-        std::vector<builder::PayloadEntry> entries = {{"install.exe", WinePath(VT_INSTALL_EXE)},
-                                                      {"setup.pkg", fixture.packagePath}};
-        for (const std::string& cabinet : fixture.package.CabinetNames)
-            entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, entries, setupPath, error);
-    }
-
-    SetupFixture fixture;
-    std::string temp, setupPath;
-    builder::LauncherInfo info;
-    std::vector<builder::PayloadEntry> extra;
-};
 
 // What the sample application's install leaves in folder.
 void ExpectSampleInstalled(const std::string& folder) {
@@ -141,7 +90,18 @@ TEST(Launcher, DoubleClickInstallsThroughTheWizardAndLeavesNothingInTemp) {
     const std::set<std::string> during = ListTree(setup.temp);
     ASSERT_FALSE(during.empty());
     const std::string own = *during.begin();
+    // Its name: "vts" and 64 random bits; what Wine keeps of its access list admits no other
+    // user; install.exe is held: it can't be replaced or deleted while it runs.
+    EXPECT_EQ(own.size(), 3 + 16 + 1u) << own;
     EXPECT_EQ(own.rfind("vts", 0), 0u) << own;
+    EXPECT_EQ(own.find_first_not_of("0123456789ABCDEF", 3), own.size() - 1) << own;
+    EXPECT_FALSE(launcher_test::AdmitsOthers(launcher_test::ReadStoredAccessList(setup.temp + "\\" + own)));
+    const std::string heldInstaller = setup.temp + "\\" + own + "install.exe";
+    EXPECT_FALSE(DeleteFileA(heldInstaller.c_str()));
+    HANDLE writer = CreateFileA(heldInstaller.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
     std::set<std::string> expected = {own, own + "install.exe", own + "setup.pkg", own + "setup.ini"};
     for (const std::string& cabinet : setup.fixture.package.CabinetNames) expected.insert(own + cabinet);
     EXPECT_EQ(during, expected) << Joined(during);

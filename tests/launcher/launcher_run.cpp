@@ -2,6 +2,10 @@
 
 #include <tlhelp32.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 namespace e2e {
 namespace {
 
@@ -34,6 +38,47 @@ std::optional<ULONGLONG> StartTime(DWORD processId) {
 }
 
 }  // namespace
+
+LauncherSetup::LauncherSetup(const std::string& name) : fixture(name) {
+    temp = fixture.root + "\\temp";
+    setupPath = fixture.root + "\\setup.exe";
+    CreateDirectoryA(temp.c_str(), nullptr);
+    info.applicationName = APP_NAME;
+    info.packageName = "setup.pkg";
+}
+
+void LauncherSetup::AddSampleApplication() {
+    fixture.AddFile("notes.exe", ReadBinary(WinePath(VT_NOTES_EXE)));
+    fixture.AddFile("readme.txt", ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
+    fixture.AddFile("guide.txt", ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/docs/guide.txt")),
+                    "<InstallFolder>\\docs\\guide.txt");
+}
+
+void LauncherSetup::AddBulk(int count, size_t megabytes) {
+    std::string bytes(megabytes << 20, '\0');
+    uint32_t x = 2463534242u;
+    for (int i = 0; i < count; ++i) {
+        for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            std::memcpy(&bytes[at], &x, 4);
+        }
+        const std::string path = fixture.root + "\\bulk" + std::to_string(i) + ".dat";
+        ASSERT_TRUE(WriteFileText(path, bytes));
+        extra.push_back({"bulk" + std::to_string(i) + ".dat", path});
+    }
+}
+
+bool LauncherSetup::Write(std::string& error) {
+    if (!fixture.Write(error)) return false;
+    std::vector<builder::PayloadEntry> entries = {{"install.exe", WinePath(VT_INSTALL_EXE)},
+                                                  {"setup.pkg", fixture.packagePath}};
+    for (const std::string& cabinet : fixture.package.CabinetNames)
+        entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, entries, setupPath, error);
+}
 
 std::set<std::string> ListTree(const std::string& folder) {
     std::set<std::string> out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/payload_writer.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -23,6 +24,21 @@ std::string ReadBinary(const std::string& path);
 std::vector<DWORD> InstallerProcesses(DWORD parent);
 // The windows of a process, hidden ones too, for a failure's message.
 std::string WindowsOf(DWORD processId);
+
+// A setup.exe of the sample application (or of files a test adds to the fixture), in the
+// fixture's folder, with a temporary folder of its own for the runs.
+struct LauncherSetup {
+    explicit LauncherSetup(const std::string& name);
+    void AddSampleApplication();
+    // Large entries of pseudo-random bytes that install never reads: a payload that takes a while.
+    void AddBulk(int count, size_t megabytes);
+    bool Write(std::string& error);
+
+    SetupFixture fixture;
+    std::string temp, setupPath;
+    builder::LauncherInfo info;
+    std::vector<builder::PayloadEntry> extra;
+};
 
 // One run of setup.exe with the given arguments and temporary folder (TMP and TEMP); a run
 // still going at the end is ended with its install.exe.

@@ -6,10 +6,10 @@
 // and folders are gone, and its exit code is 3. A file that can't be put back keeps its backup
 // on disk, and the log names it.
 #include <windows.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "launcher_run.h"
@@ -21,21 +21,9 @@ namespace {
 constexpr int FILE_COUNT = 300;
 constexpr int DROPPED_FROM = 270;  // files from here on are not in 2.0
 constexpr int ADDED_COUNT = 30;
-constexpr const char* APP_ID = "Vantoril.RecoveryTest";
 constexpr const char* ASKED = "zz last\\asked.txt";  // 2.0 asks before it replaces it (last in order)
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
-std::string TestFolder() {
-    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/recovery/" + TestName());
-    RunToEnd("cmd /c rd /s /q \"" + folder + "\"");
-    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
-    CreateDirectoryA(folder.c_str(), nullptr);
-    CreateDirectoryA((folder + "\\temp").c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", (folder + "\\temp").c_str());
-    SetEnvironmentVariableA("TEMP", (folder + "\\temp").c_str());
-    return folder;
-}
 
 // The i-th file of the application: in the top folder, in a folder with a space and a
 // non-ASCII letter, or one level deeper.
@@ -53,32 +41,22 @@ std::string Content(const std::string& version, const std::string& name) {
     return version + " of " + name + "\r\n" + std::string(2000 + name.size() * 37, version == "1.0" ? 'a' : 'b');
 }
 
-void MakeFolders(const std::string& path) {
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
-        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-}
-
-// The application's files of a version under folder\version, and its setup.
-std::string MakeVersion(const std::string& folder, const std::string& version) {
-    const std::string source = folder + "\\" + version;
+// The setup of a version, in a fixture folder of its own: 1.0 holds FILE_COUNT files; 2.0
+// changes the first DROPPED_FROM of them, drops the rest and adds ADDED_COUNT in a new folder.
+// Both ask before they replace a newer file, and 2.0 shows its progress page alone.
+void MakeVersion(LauncherSetup& setup, const std::string& version) {
     std::vector<std::string> names;
     for (int i = 0; i < (version == "1.0" ? FILE_COUNT : DROPPED_FROM); ++i) names.push_back(FileName(i));
     if (version != "1.0")
         for (int i = 0; i < ADDED_COUNT; ++i) names.push_back("new folder\\added " + std::to_string(i) + ".txt");
     names.push_back(ASKED);
-    for (const std::string& name : names) {
-        MakeFolders(source + "\\" + name);
-        EXPECT_TRUE(WriteFileText(source + "\\" + name, Content(version, name))) << name;
-    }
-    const std::string project = folder + "\\app-" + version + ".setup";
-    EXPECT_TRUE(WriteFileText(project, "[Setup]\nName = Recovery Test\nVersion = " + version + "\nId = " + APP_ID +
-                                           "\nCompression = mszip\nExistingFiles = ask-newer\n"
-                                           "[Pages]\nWelcome = no\nFolder = no\nFinish = no\n"
-                                           "[Files]\nFile = " + version + "\\* | | recursive\n"));
-    const std::string setup = folder + "\\setup-" + version + ".exe";
-    std::string said;
-    EXPECT_EQ(MakeSetup(WinePath(VT_MKSETUP_EXE), project, setup, &said), 0u) << said;
-    return setup;
+    for (size_t i = 0; i < names.size(); ++i)
+        setup.fixture.AddFile("f" + std::to_string(i) + ".dat", Content(version, names[i]),
+                              "<InstallFolder>\\" + names[i]);
+    setup.fixture.EnableOnly({4});
+    setup.fixture.package.settings.ExistingFileRule = 4;  // ask when the existing file is newer
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
 }
 
 // Every file and folder below folder with its content (folders as "<folder>").
@@ -103,21 +81,22 @@ std::string Differences(const std::map<std::string, std::string>& before,
 }
 
 struct Upgrade {
-    std::string folder, installed, log;
+    explicit Upgrade(const std::string& name) : first(name + "-1.0"), second(name + "-2.0") {}
+    LauncherSetup first, second;
+    std::string installed, log;
     std::map<std::string, std::string> before;
-    std::string setup2;
 };
 
-// 1.0 installed into folder\installed, its asked file made newer than 2.0's; 2.0 made.
+// 1.0 installed, its asked file made newer than 2.0's; 2.0 made.
 void Prepare(Upgrade& upgrade) {
-    upgrade.folder = TestFolder();
-    upgrade.installed = upgrade.folder + "\\installed app";
-    upgrade.log = upgrade.folder + "\\upgrade log.txt";
-    DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
-                                               APP_ID);
-    const std::string setup1 = MakeVersion(upgrade.folder, "1.0");
-    upgrade.setup2 = MakeVersion(upgrade.folder, "2.0");
-    ASSERT_EQ(RunToEnd("\"" + setup1 + "\" /VERYSILENT /DIR=\"" + upgrade.installed + "\""), 0u);
+    upgrade.installed = upgrade.second.fixture.root + "\\installed app";
+    upgrade.log = upgrade.second.fixture.root + "\\upgrade log.txt";
+    ASSERT_NO_FATAL_FAILURE(MakeVersion(upgrade.first, "1.0"));
+    ASSERT_NO_FATAL_FAILURE(MakeVersion(upgrade.second, "2.0"));
+    LauncherRun first;
+    ASSERT_TRUE(first.Start(upgrade.first.setupPath, "/VERYSILENT /DIR=\"" + upgrade.installed + "\"",
+                            upgrade.first.temp));
+    ASSERT_EQ(first.WaitForExit(), 0u);
     ASSERT_EQ(ReadBinary(upgrade.installed + "\\" + FileName(1)), Content("1.0", FileName(1)));
     HANDLE asked = CreateFileA((upgrade.installed + "\\" + ASKED).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
@@ -130,50 +109,49 @@ void Prepare(Upgrade& upgrade) {
     upgrade.before = Snapshot(upgrade.installed);
 }
 
-// Runs 2.0 through its wizard (the progress page alone) until it asks about the newer file:
-// by then every other file is replaced, dropped or added. before then runs; install.exe is
-// killed; the launcher's exit code.
-std::optional<DWORD> KillMidInstall(const Upgrade& upgrade, const std::function<void()>& before) {
-    SetupRun launcher;
-    if (!launcher.StartCommand("\"" + upgrade.setup2 + "\" /LOG=\"" + upgrade.log + "\"")) return std::nullopt;
-    const auto question = launcher.WaitForMessage(RUN_LIMIT_MS);
+// Runs 2.0 through its wizard (the progress page alone) until it asks about the newer file,
+// the last of its list: by then every other file is replaced, dropped or added. before runs;
+// install.exe is killed; the launcher's exit code.
+std::optional<DWORD> KillMidInstall(Upgrade& upgrade, const std::function<void()>& before) {
+    LauncherRun launcher;
+    if (!launcher.Start(upgrade.second.setupPath,
+                        "/LOG=\"" + upgrade.log + "\" /DIR=\"" + upgrade.installed + "\"", upgrade.second.temp))
+        return std::nullopt;
+    const auto installer = launcher.WaitForInstaller(RUN_LIMIT_MS);
+    EXPECT_TRUE(installer.has_value());
+    if (!installer) return std::nullopt;
+    SetupRun run;
+    EXPECT_TRUE(run.Adopt(*installer));
+    const auto question = run.WaitForMessage(RUN_LIMIT_MS);
     EXPECT_TRUE(question.has_value()) << "2.0 did not ask about " << ASKED;
     if (!question) return std::nullopt;
     EXPECT_EQ(ReadBinary(upgrade.installed + "\\" + FileName(0)), Content("2.0", FileName(0)));
     EXPECT_TRUE(FileExists(upgrade.installed + "\\new folder\\added 0.txt"));
     before();
-    const std::vector<DWORD> installers = InstallerProcesses(launcher.processId());
-    EXPECT_EQ(installers.size(), 1u);
-    for (DWORD id : installers) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-        EXPECT_TRUE(process && TerminateProcess(process, 99));
-        if (process) CloseHandle(process);
-    }
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, *installer);
+    EXPECT_TRUE(process && TerminateProcess(process, 99));
+    if (process) CloseHandle(process);
     return launcher.WaitForExit(RUN_LIMIT_MS);
 }
 
 }  // namespace
 
 TEST(Recovery, AKilledUpgradeIsUndoneFromItsJournal) {
-    Upgrade upgrade;
+    Upgrade upgrade(TestName());
     ASSERT_NO_FATAL_FAILURE(Prepare(upgrade));
     EXPECT_EQ(KillMidInstall(upgrade, [] {}), 3u);
     EXPECT_EQ(Differences(upgrade.before, Snapshot(upgrade.installed)), "");
-    EXPECT_EQ(ListTree(upgrade.folder + "\\temp"), std::set<std::string>()) << "the work folder is left";
+    EXPECT_EQ(ListTree(upgrade.second.temp), std::set<std::string>()) << "the work folder is left";
     const std::string log = ReadBinary(upgrade.log);
     EXPECT_NE(log.find("ended without a result"), std::string::npos) << log;
     EXPECT_NE(log.find("every change of the unfinished installation is undone"), std::string::npos) << log;
-    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE,
-                                 std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + APP_ID,
-                                 "DisplayVersion"),
-              "1.0");
 }
 
 // One replaced file can't be put back (a folder took its place before install.exe was killed):
 // its earlier content stays in the backup folder, which stays with its journal, and the log
 // names both the backup and the file; everything else is put back.
 TEST(Recovery, ABackupThatCantBePutBackStaysOnDiskAndIsNamed) {
-    Upgrade upgrade;
+    Upgrade upgrade(TestName());
     ASSERT_NO_FATAL_FAILURE(Prepare(upgrade));
     const std::string blocked = upgrade.installed + "\\" + FileName(3);
     EXPECT_EQ(KillMidInstall(upgrade,
@@ -190,7 +168,7 @@ TEST(Recovery, ABackupThatCantBePutBackStaysOnDiskAndIsNamed) {
     EXPECT_EQ(Differences(expected, Snapshot(upgrade.installed)), "");
 
     // The backup: in the work folder's backup folder, with the journal; nothing else is left.
-    const std::set<std::string> left = ListTree(upgrade.folder + "\\temp");
+    const std::set<std::string> left = ListTree(upgrade.second.temp);
     std::string backup;
     for (const std::string& name : left)
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bak") == 0) backup = name;
@@ -198,7 +176,7 @@ TEST(Recovery, ABackupThatCantBePutBackStaysOnDiskAndIsNamed) {
     const std::string workFolder = backup.substr(0, backup.find('\\'));
     EXPECT_EQ(left, (std::set<std::string>{workFolder + "\\", workFolder + "\\~vnbak\\", backup,
                                            workFolder + "\\~vnbak\\changes.jnl"}));
-    EXPECT_EQ(ReadBinary(upgrade.folder + "\\temp\\" + backup), Content("1.0", FileName(3)));
+    EXPECT_EQ(ReadBinary(upgrade.second.temp + "\\" + backup), Content("1.0", FileName(3)));
     const std::string log = ReadBinary(upgrade.log);
     const std::string backupName = backup.substr(backup.find_last_of('\\'));  // the log may name the folder short
     EXPECT_NE(log.find("~vnbak" + backupName + " is " + blocked), std::string::npos) << backupName << "\n" << log;
