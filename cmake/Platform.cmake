@@ -69,10 +69,10 @@ function(vt_delay_load target)
   target_link_directories(${target} BEFORE PRIVATE ${folder})
 endfunction()
 
-# After each link of a program that ships, its import table and manifest are checked
-# (cmake/check_program.cmake): level is the manifest's requestedExecutionLevel. The program's
-# system DLLs are delay-loaded (vt_delay_load).
-function(vt_check_program target level)
+# A program that ships: its system DLLs are delay-loaded (vt_delay_load), and after each link
+# its import table and manifest are checked (cmake/check_program.cmake); level is the
+# manifest's requestedExecutionLevel.
+function(vt_ship_program target level)
   vt_delay_load(${target})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${target}> -DLEVEL=${level}
