@@ -104,6 +104,29 @@ std::string ReadIni(const std::string& iniPath, const char* section, const char*
     return buffer;
 }
 
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(prefix + name + "\\");
+            ListTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out.insert(prefix + name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::set<std::string> ListTree(const std::string& folder) {
+    std::set<std::string> out;
+    ListTree(folder, "", out);
+    return out;
+}
+
 std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limitMs) {
     std::string command = commandLine;
     STARTUPINFOA startup = {};

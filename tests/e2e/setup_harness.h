@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ bool WriteFileText(const std::string& path, const std::string& text);
 std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const std::string& value);
 void DeleteRegistryTree(HKEY root, const std::string& key);
 std::string ReadIni(const std::string& iniPath, const char* section, const char* key);
+
+// Every file and folder under folder, named prefix + its relative name ("sub\\name"), folders
+// with a trailing "\\".
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out);
+// The same with relative names.
+std::set<std::string> ListTree(const std::string& folder);
 
 // Runs a command line to its end: its exit code, or nothing when it did not end in time (it is
 // ended then).

@@ -9,23 +9,6 @@
 namespace e2e {
 namespace {
 
-void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(prefix + name + "\\");
-            ListTree(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out.insert(prefix + name);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 // When a process was started; nothing when it can't be asked.
 std::optional<ULONGLONG> StartTime(DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
@@ -78,12 +61,6 @@ bool LauncherSetup::Write(std::string& error) {
         entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
     entries.insert(entries.end(), extra.begin(), extra.end());
     return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, entries, setupPath, error);
-}
-
-std::set<std::string> ListTree(const std::string& folder) {
-    std::set<std::string> out;
-    ListTree(folder, "", out);
-    return out;
 }
 
 std::string Joined(const std::set<std::string>& names) {

@@ -16,8 +16,6 @@ namespace e2e {
 inline constexpr DWORD RUN_LIMIT_MS = 120000;
 inline constexpr DWORD WINDOW_LIMIT_MS = 60000;
 
-// Every file under folder, as relative names ("sub\\name"), folders with a trailing "\\".
-std::set<std::string> ListTree(const std::string& folder);
 std::string Joined(const std::set<std::string>& names);
 std::string ReadBinary(const std::string& path);
 // The install.exe processes that parent started.

@@ -18,6 +18,7 @@
 
 #include "launcher_run.h"
 #include "setup_harness.h"
+#include "tests/actions/file_times.h"
 
 namespace e2e {
 namespace {
@@ -83,13 +84,7 @@ void Plant(const std::string& folder) {
 // An older file where the setup installs one of the same name: its version is read.
 void PlaceEarlierFile(const std::string& path) {
     ASSERT_TRUE(WriteFileText(path, "an earlier notes.exe"));
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    SYSTEMTIME past = {1990, 1, 0, 1, 0, 0, 0, 0};
-    FILETIME time{};
-    SystemTimeToFileTime(&past, &time);
-    SetFileTime(file, nullptr, nullptr, &time);
-    CloseHandle(file);
+    ASSERT_TRUE(SetWriteYear(path, 1990));
 }
 
 // The markers left, each with what it says (the DLL and the program that loaded it).

@@ -14,6 +14,7 @@
 
 #include "launcher_run.h"
 #include "setup_harness.h"
+#include "tests/actions/file_times.h"
 
 namespace e2e {
 namespace {
@@ -98,14 +99,7 @@ void Prepare(Upgrade& upgrade) {
                             upgrade.first.temp));
     ASSERT_EQ(first.WaitForExit(), 0u);
     ASSERT_EQ(ReadBinary(upgrade.installed + "\\" + FileName(1)), Content("1.0", FileName(1)));
-    HANDLE asked = CreateFileA((upgrade.installed + "\\" + ASKED).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(asked, INVALID_HANDLE_VALUE);
-    SYSTEMTIME future = {2099, 1, 0, 1, 0, 0, 0, 0};
-    FILETIME time{};
-    SystemTimeToFileTime(&future, &time);
-    SetFileTime(asked, nullptr, nullptr, &time);
-    CloseHandle(asked);
+    ASSERT_TRUE(SetWriteYear(upgrade.installed + "\\" + ASKED, 2099));
     upgrade.before = Snapshot(upgrade.installed);
 }
 

@@ -52,6 +52,14 @@ bool TestRandom(uint64_t& value) {
     return true;
 }
 
+// A work folder under parent, named after number.
+void CreateNamed(WorkFolder& folder, const std::string& parent, FolderUsers users, uint64_t number) {
+    g_numbers = {number};
+    g_drawn = 0;
+    std::string problem;
+    ASSERT_TRUE(folder.Create(parent, users, TestRandom, problem)) << problem;
+}
+
 class CountingProgress : public VerifyProgress {
 public:
     bool Continue(uint64_t done) override {
@@ -149,11 +157,9 @@ TEST(WorkFolder, ANameThatExistsIsNeverUsed) {
 // Release it can be.
 TEST(WorkFolder, AHeldFileCanBeReadButNotChangedReplacedRenamedOrDeleted) {
     const std::string parent = OwnFolder() + "\\";
-    g_numbers = {42};
-    g_drawn = 0;
-    std::string problem;
     WorkFolder folder;
-    ASSERT_TRUE(folder.Create(parent, FolderUsers::Administrators, TestRandom, problem)) << problem;
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 42));
+    std::string problem;
     const std::string content(3 << 20, 'i');  // more than one piece of the check
     const std::string path = folder.Child("install.exe");
     ASSERT_TRUE(WriteText(path, content));
@@ -183,11 +189,9 @@ TEST(WorkFolder, AHeldFileCanBeReadButNotChangedReplacedRenamedOrDeleted) {
 // of the same size, a longer or a shorter file. Stopping the check stops it without a problem.
 TEST(WorkFolder, AFileChangedBeforeItIsHeldIsFound) {
     const std::string parent = OwnFolder() + "\\";
-    g_numbers = {7};
-    g_drawn = 0;
-    std::string problem;
     WorkFolder folder;
-    ASSERT_TRUE(folder.Create(parent, FolderUsers::ThisUser, TestRandom, problem)) << problem;
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::ThisUser, 7));
+    std::string problem;
     const std::string genuine = "the genuine setup file";
     for (const std::string& swapped : {std::string("the swapped-in file!!!"), genuine + "x", genuine.substr(1)}) {
         ASSERT_TRUE(WriteText(folder.Child("setup.pkg"), swapped));
@@ -211,11 +215,9 @@ TEST(WorkFolder, AFileChangedBeforeItIsHeldIsFound) {
 // else is named: a planted DLL, a folder, a folder under a listed name.
 TEST(WorkFolder, HoldsOnlyNamesWhatElseIsThere) {
     const std::string parent = OwnFolder() + "\\";
-    g_numbers = {9};
-    g_drawn = 0;
-    std::string problem;
     WorkFolder folder;
-    ASSERT_TRUE(folder.Create(parent, FolderUsers::Administrators, TestRandom, problem)) << problem;
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 9));
+    std::string problem;
     const std::vector<std::string> names = {"install.exe", "setup.pkg", "setup.ini"};
     for (const std::string& name : names) ASSERT_TRUE(WriteText(folder.Child(name), name));
     EXPECT_TRUE(folder.HoldsOnly({"INSTALL.EXE", "setup.pkg", "Setup.ini"}, problem)) << problem;
@@ -235,13 +237,10 @@ TEST(WorkFolder, HoldsOnlyNamesWhatElseIsThere) {
 // A folder that keeps only its backups: everything else goes, the backups and the folder stay.
 TEST(WorkFolder, KeepOnlyLeavesTheFolderWithThatChild) {
     const std::string parent = OwnFolder() + "\\";
-    g_numbers = {11};
-    g_drawn = 0;
-    std::string problem;
     std::string path;
     {
         WorkFolder folder;
-        ASSERT_TRUE(folder.Create(parent, FolderUsers::Administrators, TestRandom, problem)) << problem;
+        ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 11));
         path = folder.path();
         ASSERT_TRUE(WriteText(folder.Child("install.exe"), "x"));
         ASSERT_TRUE(CreateDirectoryA(folder.Child("~vn30").c_str(), nullptr));

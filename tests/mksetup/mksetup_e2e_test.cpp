@@ -76,25 +76,6 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
-// Every file and folder of a tree, folders with a trailing "\".
-void ListTree(const std::string& folder, std::set<std::string>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(path + "\\");
-            ListTree(path, out);
-        } else {
-            out.insert(path);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
 // Every key and value below root\key as "key" and "key;name=type:bytes" lines.
 void ListRegistry(HKEY root, const std::string& key, std::set<std::string>& out) {
     HKEY handle;
@@ -133,7 +114,7 @@ std::set<std::string> Snapshot() {
             const std::string name = top.cFileName;
             if (name == "." || name == ".." || _stricmp(name.c_str(), "users") == 0) continue;
             all.insert("C:\\" + name);
-            if (top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree("C:\\" + name, all);
+            if (top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree("C:\\" + name, "C:\\" + name + "\\", all);
         } while (FindNextFileA(search, &top));
         FindClose(search);
     }
@@ -147,8 +128,7 @@ std::set<std::string> Snapshot() {
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    ListTree(SpecialFolder(CSIDL_PROGRAMS), all);
-    ListTree(SpecialFolder(CSIDL_STARTUP), all);
+    for (int csidl : {CSIDL_PROGRAMS, CSIDL_STARTUP}) ListTree(SpecialFolder(csidl), SpecialFolder(csidl) + "\\", all);
     std::set<std::string> registry;
     ListRegistry(HKEY_LOCAL_MACHINE, "Software", registry);
     for (const auto& entry : registry) all.insert("HKLM\\" + entry);
