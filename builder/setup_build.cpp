@@ -240,15 +240,10 @@ bool Builder::Run() {
     if (!WriteSetupFile(launcher_.string(), info, entries, setup.string(), error_)) return false;
     if (!Sign(setup)) return false;
 
-    // The finished setup takes the output's place in one step.
+    // The finished setup takes the output's place in one step (a rename over it). When that
+    // fails the previous output stays as it was, and the new one goes with the work folder.
     fs::rename(setup, output, ec);
-    if (ec) {
-        std::error_code removeError;
-        fs::remove(output, removeError);
-        ec.clear();
-        fs::rename(setup, output, ec);
-        if (ec) return Fail("can't write " + output.string() + ": " + ec.message());
-    }
+    if (ec) return Fail("can't write " + output.string() + ": " + ec.message() + "; the previous file is unchanged");
     result_.output = output.string();
     result_.setupBytes = fs::file_size(output, ec);
     return true;

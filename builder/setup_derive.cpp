@@ -449,8 +449,11 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         registryText += RegistryEntry(key, "DisplayVersion", project.version, "String");
         if (!project.publisher.empty()) registryText += RegistryEntry(key, "Publisher", project.publisher, "String");
         registryText += RegistryEntry(key, "InstallLocation", INSTALL_FOLDER_MACRO, "String");
-        registryText += RegistryEntry(key, "UninstallString", UNINSTALLER_PATH, "String");
-        registryText += RegistryEntry(key, "QuietUninstallString", std::string(UNINSTALLER_PATH) + " /S", "String");
+        // Commands Windows runs (elevated): the program quoted, so that a blank in the install
+        // folder's path never lets a shorter path name another program.
+        const std::string uninstaller = "\"" + std::string(UNINSTALLER_PATH) + "\"";
+        registryText += RegistryEntry(key, "UninstallString", uninstaller, "String");
+        registryText += RegistryEntry(key, "QuietUninstallString", uninstaller + " /S", "String");
         registryText += RegistryEntry(key, "DisplayIcon", DisplayIcon(project), "String");
         registryText += RegistryEntry(key, "EstimatedSize", std::to_string(std::min<uint64_t>(kilobytes, INT32_MAX)), "DWORD");
         registryText += RegistryEntry(key, "NoModify", "1", "DWORD");

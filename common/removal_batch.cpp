@@ -17,13 +17,15 @@ std::string BatchQuoted(std::string_view path) {
 }  // namespace
 
 std::string RemovalBatchText(std::string_view programPath, std::string_view programFolder,
-                             std::string_view batchPath) {
+                             std::string_view batchPath, std::string_view batchFolder) {
     const std::string program = BatchQuoted(programPath);
     std::string text = ":Repeat\r\n";
     text += "del " + program + "\r\n";
     text += "if exist " + program + " goto Repeat\r\n";
     text += "rmdir " + BatchQuoted(programFolder) + "\r\n";
-    text += "del " + BatchQuoted(batchPath) + "\r\n";
+    text += "del " + BatchQuoted(batchPath);
+    if (!batchFolder.empty()) text += " & rmdir " + BatchQuoted(batchFolder);
+    text += "\r\n";
     return text;
 }
 

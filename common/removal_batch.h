@@ -2,13 +2,15 @@
 // The hidden batch file that removes a program once it has ended: it deletes the program's
 // file (again and again until it can), then the program's folder when that is empty, then
 // itself. Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
-// interpreter would otherwise expand it.
+// interpreter would otherwise expand it. A batch that lies in a folder of its own (batchFolder
+// not empty) removes that folder on its last line too: the interpreter reads the whole line
+// before it runs it, so the folder goes after the batch file has.
 #include <string>
 #include <string_view>
 
 namespace common {
 
 std::string RemovalBatchText(std::string_view programPath, std::string_view programFolder,
-                             std::string_view batchPath);
+                             std::string_view batchPath, std::string_view batchFolder = {});
 
 }  // namespace common

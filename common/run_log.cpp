@@ -6,9 +6,34 @@ namespace common {
 
 bool RunLog::Open(const char* path) {
     Close();
-    if (path == nullptr || path[0] == '\0') return false;
-    file_ = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return IsOpen();
+    problem_.clear();
+    if (path == nullptr || path[0] == '\0') {
+        problem_ = "no file name";
+        return false;
+    }
+    // The link itself is opened, not what it leads to, and then refused.
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        problem_ = WindowsErrorText(GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        problem_ = WindowsErrorText(GetLastError());
+    } else if (GetFileType(file) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem_ = "it is not a file";
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        problem_ = "it is a link; a log is never written through one";
+    } else if (info.nNumberOfLinks > 1) {
+        problem_ = "the file has other names (hard links); a log is never written through one";
+    }
+    if (!problem_.empty()) {
+        CloseHandle(file);
+        return false;
+    }
+    file_ = file;
+    return true;
 }
 
 void RunLog::Line(std::string_view text) {

@@ -17,10 +17,12 @@ public:
     RunLog(const RunLog&) = delete;
     RunLog& operator=(const RunLog&) = delete;
 
-    // Opens (creates or appends to) the file. False when it can't be opened; the run goes on
-    // without a log then.
+    // Opens the file to append to it, creating it when it is missing; never through a link: a
+    // link or junction (reparse point), a file with other names (hard links), a folder or a
+    // device is refused. False when it can't be opened, with the reason in problem().
     bool Open(const char* path);
     bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+    const std::string& problem() const { return problem_; }
     void Line(std::string_view text);
     void Flush();
     void Close();
@@ -29,6 +31,7 @@ private:
     static constexpr size_t FLUSH_SIZE = 64 * 1024;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     std::string buffer_;
+    std::string problem_;
 };
 
 // The system's text for a Windows error code, on one line ("5: Access is denied.").

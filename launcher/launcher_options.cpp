@@ -47,6 +47,8 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
         if (StartsWithIgnoringCase(rest, "/D=")) {
             std::string_view path = TrimEnd(rest.substr(3));
             if (openQuote && !path.empty() && path.back() == '"') path.remove_suffix(1);
+            // /D="C:\Program Files\X": the folder's own quotes go too.
+            if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
             if (path.empty()) {
                 if (!failed) errorFound = "The switch /D= needs a folder.";
                 failed = true;
@@ -156,6 +158,16 @@ std::string AutomaticLogName(std::string_view applicationName, int year, int mon
     name += ' ';
     for (int part : {hour, minute, second}) AppendPadded(name, part, 2);
     return name + ".txt";
+}
+
+std::string NumberedName(std::string_view name, int number) {
+    if (number <= 1) return std::string(name);
+    const size_t dot = name.find_last_of('.');
+    const size_t separator = name.find_last_of("\\/");
+    const size_t at = dot != std::string_view::npos && (separator == std::string_view::npos || dot > separator)
+                          ? dot
+                          : name.size();
+    return std::string(name.substr(0, at)) + " (" + std::to_string(number) + ")" + std::string(name.substr(at));
 }
 
 int ExitCodeFromInstall(int result, int exitCode) {

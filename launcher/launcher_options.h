@@ -35,6 +35,10 @@ const char* HelpText();
 std::string AutomaticLogName(std::string_view applicationName, int year, int month, int day, int hour, int minute,
                              int second);
 
+// The name for the number-th try at a new file: the name itself for 1, else " (N)" before the
+// extension ("log.txt" -> "log (2).txt").
+std::string NumberedName(std::string_view name, int number);
+
 // The launcher's exit codes.
 inline constexpr int EXIT_INSTALLED = 0;
 inline constexpr int EXIT_NOT_STARTED = 1;

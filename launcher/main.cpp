@@ -1,7 +1,8 @@
 // setup.exe: checks the payload carried after its own program bytes, extracts it into a fresh
 // folder of its own under the temporary folder (launcher/work_folder.h), runs install.exe on
 // it, has install undo what a run that ended without a result left half done, reports
-// install's outcome as its exit code and removes the folder.
+// install's outcome as its exit code and removes the folder (a pending restart keeps what it
+// needs elsewhere).
 #include <windows.h>
 
 #include <cstring>
@@ -24,6 +25,13 @@ constexpr const char* INI_NAME = "setup.ini";
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr uint64_t SPACE_MARGIN = 1u << 20;  // the ini and the file system's own bookkeeping
 constexpr uint32_t BYTES_PER_MB = 1u << 20;
+constexpr int LOG_NAME_ATTEMPTS = 1000;
+// The launcher that runs as the user (no administrator rights) makes a per-user setup.
+#ifdef VT_SETUP_AS_INVOKER
+constexpr bool PER_USER_SETUP = true;
+#else
+constexpr bool PER_USER_SETUP = false;
+#endif
 
 // Message boxes, unless nothing may be shown.
 class Messages {
@@ -176,11 +184,33 @@ std::string EarlierInstallLocation(const std::string& applicationId) {
     return {};
 }
 
-std::string AutomaticLogPath(const std::string& applicationName) {
+// The automatic log: a file made new in the temporary folder, its name numbered when one of
+// that name (or a link) is there already. Empty, with the reason, when none can be made.
+std::string CreateAutomaticLog(const std::string& applicationName, std::string& problem) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return TemporaryFolder() + AutomaticLogName(applicationName, now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                                           now.wSecond);
+    const std::string name = TemporaryFolder() + AutomaticLogName(applicationName, now.wYear, now.wMonth, now.wDay,
+                                                             now.wHour, now.wMinute, now.wSecond);
+    for (int number = 1; number <= LOG_NAME_ATTEMPTS; ++number) {
+        const std::string path = NumberedName(name, number);
+        Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (file.valid()) return path;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            problem = "The log file " + path + " can't be created: " + SystemReason(error) + ".";
+            return {};
+        }
+    }
+    problem = "No new log file can be created as " + name + ".";
+    return {};
+}
+
+// A log file named on the command line: relative to the folder setup was started from.
+std::string FullPath(const std::string& path) {
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+    return length && length < sizeof buffer ? std::string(buffer, length) : path;
 }
 
 bool WriteIni(const std::string& ini, const std::string& folder, const LauncherOptions& options,
@@ -195,6 +225,7 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (!logFile.empty())
         ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "LogFile", logFile.c_str(), ini.c_str());
     if (options.noRestart) ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "NoRestart", "1", ini.c_str());
+    if (PER_USER_SETUP) ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "PerUser", "1", ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
     return ok;
 }
@@ -320,8 +351,15 @@ int Run(HINSTANCE instance) {
     if (!options.folderGiven && !payload.applicationId.empty())
         installFolder = EarlierInstallLocation(payload.applicationId);
     std::string logFile;
-    if (options.log == LogRequest::ToFile) logFile = options.logFile;
-    if (options.log == LogRequest::Automatic) logFile = AutomaticLogPath(payload.applicationName);
+    if (options.log == LogRequest::ToFile) logFile = FullPath(options.logFile);
+    if (options.log == LogRequest::Automatic) {
+        logFile = CreateAutomaticLog(payload.applicationName, problem);
+        if (logFile.empty()) {
+            window.Close();
+            messages.Error(problem);
+            return EXIT_NOT_STARTED;
+        }
+    }
     const std::string ini = folder.Child(INI_NAME);
     if (!WriteIni(ini, folder.path(), options, installFolder, logFile)) {
         window.Close();
@@ -361,17 +399,8 @@ int Run(HINSTANCE instance) {
     }
     if (FileExists(journal)) folder.KeepOnly(format::journal::BACKUP_FOLDER_NAME);
 
-    // 8. Clean up: all of it, unless a restart is pending; then the resume run still needs
-    // install.exe and install's work files, and only the package, the cabinets and the ini go.
-    folder.Release();
-    if (outcome == EXIT_RESTART_NEEDED || outcome == EXIT_RESTART_STARTED) {
-        folder.KeepForResume();
-        for (const PayloadFile& file : payload.files) {
-            if (lstrcmpiA(file.name.c_str(), payload.installerName.c_str()) == 0) continue;
-            DeleteFileA(folder.Child(file.name).c_str());
-        }
-        DeleteFileA(ini.c_str());
-    }
+    // 8. The folder then goes whole (with the folder object), but for backups that stay: what
+    // a pending restart needs, install has put in a protected folder of its own.
     return outcome;
 }
 

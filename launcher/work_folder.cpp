@@ -138,7 +138,7 @@ bool CreateProtectedFolder(const std::string& path, FolderUsers users) {
 
 WorkFolder::~WorkFolder() {
     Release();
-    if (!path_.empty() && !keepAll_) RemoveTreePatiently(path_, kept_);
+    if (!path_.empty()) RemoveTreePatiently(path_, kept_);
 }
 
 bool WorkFolder::Create(const std::string& parent, FolderUsers users, RandomSource random, std::string& problem) {

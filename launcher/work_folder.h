@@ -92,15 +92,12 @@ public:
     // On destruction everything goes but the child of this name (the backups that a rollback
     // could not put back). The folder stays with it.
     void KeepOnly(const std::string& name) { kept_ = name; }
-    // A pending restart: the resume run needs install.exe and install's work files.
-    void KeepForResume() { keepAll_ = true; }
 
 private:
     std::string path_;
     std::vector<Handle> held_;
     std::vector<uint8_t> buffer_;
     std::string kept_;
-    bool keepAll_ = false;
 };
 
 // Deletes a folder and everything in it, retrying for a while: a program that has just ended

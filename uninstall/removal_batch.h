@@ -13,8 +13,9 @@ inline constexpr std::string_view REMOVAL_BATCH_PATH = "\\btremov.bat";
 inline constexpr std::size_t REMOVAL_BATCH_CAPACITY = 1000;
 
 // Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
-// interpreter would otherwise expand it. Nothing when the text would not fit the capacity.
+// interpreter would otherwise expand it. A batch in a folder of its own (batchFolder) removes
+// that folder too. Nothing when the text would not fit the capacity.
 std::optional<std::string> ComposeRemovalBatch(std::string_view programPath, std::string_view programFolder,
-                                               std::string_view batchPath);
+                                               std::string_view batchPath, std::string_view batchFolder = {});
 
 }  // namespace uninstall

@@ -13,9 +13,11 @@ void StartSelfRemoval(const AnsiCodePage& codePage) {
     const std::string batchPath(REMOVAL_BATCH_PATH);
     const std::string programPath = ModulePath();
     if (programPath.empty()) return;
-    const auto text = ComposeRemovalBatch(programPath, FolderOfPath(programPath, codePage), batchPath);
-    if (!text) return;  // a batch cut short could delete the wrong thing
-    common::StartRemovalBatch(batchPath, *text);
+    const std::string programFolder(FolderOfPath(programPath, codePage));
+    // A text that does not fit is not written at all: a batch cut short could delete the wrong thing.
+    common::StartRemovalBatch(batchPath, [&](const std::string& path, const std::string& folder) {
+        return ComposeRemovalBatch(programPath, programFolder, path, folder);
+    });
 }
 
 }  // namespace uninstall

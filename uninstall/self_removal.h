@@ -1,5 +1,6 @@
 #pragma once
-// Writes "\btremov.bat" in the root of the current drive and starts it hidden at idle
+// Writes "\btremov.bat" in the root of the current drive (or, when it can't be made new there,
+// in a protected folder of its own under the temporary folder) and starts it hidden at idle
 // priority; it deletes the uninstaller's executable once the uninstaller has ended, then the
 // uninstaller's folder if it is empty, then itself. Fails silently.
 #include "uninstall/ansi_text.h"

@@ -4,6 +4,8 @@
 // reported by message code where it failed.
 #include <windows.h>
 
+#include <string>
+
 // Files (file_installer.cpp): every entry of InstallFileList from the work folder to its
 // destination, after extracting the cabinets; files in use go to PendingReplacements.
 int InstallFiles();
@@ -24,11 +26,28 @@ int WriteRegistryEntries();
 // Self-registration and launch (self_register.cpp, run_program.cpp).
 int SelfRegister(const char* installedPath);
 void SelfRegisterCollected();  // walks SelfRegisterPaths
-int RunProgram(const char* commandLine, int wait, int newConsole, int showCommand);
+// Starts a program: application is its full path (null: the command line's first word names
+// it), currentFolder the folder it starts in (null: this program's). No handle is inherited.
+int RunProgram(const char* application, const char* commandLine, int wait, int newConsole, int showCommand,
+               const char* currentFolder = nullptr);
 
 // Restart and resume (resume.cpp).
-int SaveResumeFile(char* resumePath /* 260 bytes */);
+// Writes the resume file, created new at resumePath, with the pending list given.
+int SaveResumeFile(const char* resumePath, const std::string& pendingReplacements);
+// Prepares the run after the restart before the installation is committed: a new protected
+// folder with a copy of this program, the deferred files and the resume file, and the resume
+// command in RunOnce (the user's for a per-user setup). PendingReplacements then names the
+// copies. False when any of it fails: the reason is logged, nothing is left behind, failedPath
+// names what could not be written, and GetLastError gives the Windows error.
+bool StoreResume(std::string& failedPath);
+// The restart was given up: the stored command (while it is still ours) and the folder go.
+void DiscardResume();
 int ResumeInstall(const char* resumePath);
+// The resume run: true when the resume file lies in this program's own (protected) folder.
+bool IsResumeFileBesideProgram(const std::string& resumePath);
+// The resume run's last step before its removal batch: every file of this program's folder
+// but the program itself goes.
+void EmptyResumeFolder();
 
 // Uninstaller and clean-up (cleanup.cpp).
 int WriteUninstallerFile();

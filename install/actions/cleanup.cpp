@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/self_removal.h"
@@ -108,5 +109,8 @@ void StartSelfRemoval() {
     char exePath[PATH_BUFFER_SIZE] = {};
     const DWORD length = GetModuleFileNameA(nullptr, exePath, sizeof exePath);
     if (length == 0 || length >= sizeof exePath) return;
-    common::StartRemovalBatch(REMOVAL_BATCH_PATH, SelfRemovalBatchText(exePath, LastSeparator(exePath, IsLeadByte)));
+    const size_t folderEnd = LastSeparator(exePath, IsLeadByte);
+    common::StartRemovalBatch(REMOVAL_BATCH_PATH, [&](const std::string& batchPath, const std::string& batchFolder) {
+        return std::optional<std::string>(SelfRemovalBatchText(exePath, folderEnd, batchPath, batchFolder));
+    });
 }

@@ -438,6 +438,13 @@ int InstallFiles() {
             Report(MessageCode::FileNotWritten, destination[0] ? destination : source);
             return 0;
         }
+        // A destination naming a device (or a name Windows would change) is never opened.
+        if (const format::NameProblem problem = format::CheckNameParts(destination);
+            problem != format::NameProblem::None) {
+            LogEvent(std::string(destination) + ": " + format::DescribeNameProblem(problem));
+            Report(MessageCode::FileNotWritten, destination, ERROR_INVALID_NAME);
+            return 0;
+        }
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
         if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
         ++done;

@@ -11,9 +11,7 @@
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/rollback.h"
-#include "install/core/command_line.h"
 #include "install/core/launch_command.h"
-#include "install/core/registry_values.h"
 #include "install/core/setup_program.h"
 
 namespace {
@@ -80,6 +78,16 @@ SequenceEnd RunInstallSequence() {
         WriteRegistryEntries();
     } else {
         LogEvent("self-registration and registry values wait for the restart");
+        // Before the commit: a restart that could not finish the installation is no restart,
+        // and the installation is undone like any other that fails.
+        std::string failedPath;
+        if (!StoreResume(failedPath)) {
+            Report(MessageCode::FileNotWritten, failedPath.c_str());
+            Rollback().RollBack();
+            state.InstallFailed = true;
+            LogEvent("the installation failed");
+            return SequenceEnd::Failed;
+        }
     }
     state.InstallCompleted = true;
     Rollback().Commit();
@@ -125,26 +133,6 @@ int PrepareInstallFolder(const char* folder) {
     return 1;
 }
 
-bool StoreResumeCommand() {
-    char resumePath[PATH_BUFFER_SIZE] = {};
-    if (!SaveResumeFile(resumePath)) {
-        LogEvent("the resume file could not be written: " + WindowsErrorText(GetLastError()));
-        return false;
-    }
-    char programPath[PATH_BUFFER_SIZE] = {};
-    GetModuleFileNameA(nullptr, programPath, PATH_BUFFER_SIZE);
-    programPath[PATH_BUFFER_SIZE - 1] = '\0';
-    GetShortPathNameA(programPath, programPath, PATH_BUFFER_SIZE);
-    char shortResume[PATH_BUFFER_SIZE] = {};
-    const DWORD length = GetShortPathNameA(resumePath, shortResume, PATH_BUFFER_SIZE);
-    if (length == 0 || length >= PATH_BUFFER_SIZE) lstrcpynA(shortResume, resumePath, PATH_BUFFER_SIZE);
-    char command[2 * PATH_BUFFER_SIZE + 8];
-    BuildResumeCommand(programPath, shortResume, command, sizeof command);
-    SetRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE, command);
-    LogEvent(std::string("resume command stored in RunOnce: ") + command);
-    return true;
-}
-
 void RestartWindows() {
     LogEvent("restarting Windows");
     FlushLog();
@@ -157,8 +145,21 @@ void LaunchApplication() {
     const SetupSettings& settings = program.package.settings;
     char launchProgram[sizeof settings.LaunchProgram + 1] = {};
     std::memcpy(launchProgram, settings.LaunchProgram, sizeof settings.LaunchProgram);
-    char command[PATH_BUFFER_SIZE];
-    if (!ResolveLaunchCommand(launchProgram, *program.macros, command)) return;
-    const int started = RunProgram(command, 0, settings.LaunchNewConsole, settings.LaunchShowCommand);
-    LogEvent(std::string("launch ") + command + (started ? ": started" : ": could not be started"));
+    char resolved[PATH_BUFFER_SIZE];
+    if (!ResolveLaunchCommand(launchProgram, *program.macros, resolved)) return;
+    const ProgramCommand command = SplitProgramCommand(resolved, [](const std::string& path) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    });
+    // It starts in its own folder (or the install folder): the work folder that this program
+    // started in is removed.
+    const size_t slash = command.application.find_last_of('\\');
+    const std::string folder =
+        slash != std::string::npos ? command.application.substr(0, slash == 2 ? 3 : slash)  // "C:\" keeps its "\"
+                                   : std::string(program.state.InstallFolder);
+    const int started = RunProgram(command.application.empty() ? nullptr : command.application.c_str(),
+                                   command.commandLine.c_str(), 0, settings.LaunchNewConsole,
+                                   settings.LaunchShowCommand, folder.empty() ? nullptr : folder.c_str());
+    LogEvent("launch " + command.commandLine + (started ? ": started" : ": could not be started: " +
+                                                                            WindowsErrorText(GetLastError())));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The install sequence, the same for every face: files (after the cabinets), the program
 // group and shortcuts, the uninstaller, and, when no file waits for a restart,
-// self-registration and the registry values. Then, once the user (or the unattended run) has
-// finished: the restart for the resume run, or the launch of the application.
+// self-registration and the registry values; when files wait, what the resume run needs and
+// its command in RunOnce, before the installation is committed. Then, once the user (or the
+// unattended run) has finished: the restart for the resume run, or the launch of the
+// application.
 #include "install/actions/install_face.h"
 
 enum class SequenceEnd {
@@ -17,9 +19,6 @@ SequenceEnd RunInstallSequence();
 // deleted, which creates the folder). 0 when it can't.
 int PrepareInstallFolder(const char* folder);
 
-// Writes the resume file and stores the resume command in RunOnce. False when the resume
-// file could not be written.
-bool StoreResumeCommand();
 // Restarts Windows, which runs the resume command.
 void RestartWindows();
 

@@ -119,8 +119,11 @@ bool BuildValueBytes(uint32_t type, std::string_view data, const MacroExpander& 
         default: {
             std::string text(data);
             if (text.find('<') != std::string::npos && text.find('>') != std::string::npos && expand) {
+                // A command whose program is quoted ("<InstallFolder>\app.exe" /S): the macro
+                // heads the text inside the quote.
+                const bool quoted = data.size() > 1 && data[0] == '"' && data[1] == '<';
                 std::string expanded;
-                if (expand(data, expanded)) text = expanded;
+                if (expand(quoted ? data.substr(1) : data, expanded)) text = quoted ? "\"" + expanded : expanded;
             }
             bytes.assign(text.begin(), text.end());
             bytes.push_back(0);

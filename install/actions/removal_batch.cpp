@@ -15,7 +15,8 @@ size_t LastSeparator(std::string_view path, bool (*isLeadByte)(unsigned char)) {
     return last;
 }
 
-std::string SelfRemovalBatchText(std::string_view exePath, size_t folderEnd) {
+std::string SelfRemovalBatchText(std::string_view exePath, size_t folderEnd, std::string_view batchPath,
+                                 std::string_view batchFolder) {
     const std::string_view folder = exePath.substr(0, folderEnd < exePath.size() ? folderEnd : exePath.size());
-    return common::RemovalBatchText(exePath, folder, REMOVAL_BATCH_PATH);
+    return common::RemovalBatchText(exePath, folder, batchPath, batchFolder);
 }

@@ -14,7 +14,7 @@ int SelfRegister(const char* installedPath) {
     const size_t length = std::strlen(installedPath);
     if (length >= 4 && EqualsIgnoringAsciiCase(std::string_view(installedPath + length - 4), ".exe")) {
         const std::string command = "\"" + std::string(installedPath) + "\" /REGSERVER";
-        RunProgram(command.c_str(), 1, 0, SW_HIDE);
+        RunProgram(installedPath, command.c_str(), 1, 0, SW_HIDE);
         return 0;
     }
     HMODULE library = LoadLibraryA(installedPath);

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr const char* GROUP_CONVERTER = "grpconv.exe";  // in the system folder
+
 // A COM interface pointer released at the end of its scope.
 template <typename T>
 class ComRef {
@@ -143,9 +145,21 @@ void CreateProgramGroup() {
     DWORD written = 0;
     WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
-    LogEvent("program group " + std::string(strings.ProgramGroupName ? strings.ProgramGroupName : "") +
-             ": SETUP.INI written, group converter started");
-    RunProgram("grpconv -o", 1, 0, SW_HIDE);
+    const std::string group = strings.ProgramGroupName ? strings.ProgramGroupName : "";
+    // The converter is the system's own, by its full path; current Windows has none.
+    char converter[PATH_BUFFER_SIZE] = {};
+    const UINT systemLength = GetSystemDirectoryA(converter, PATH_BUFFER_SIZE);
+    const bool named = systemLength != 0 && systemLength < PATH_BUFFER_SIZE && JoinPath(converter, GROUP_CONVERTER);
+    const DWORD attributes = named ? GetFileAttributesA(converter) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        LogEvent("program group " + group + ": SETUP.INI written; the group converter " + converter +
+                 " is not there, so no group is made from it");
+    } else {
+        const std::string command = "\"" + std::string(converter) + "\" -o";
+        const int started = RunProgram(converter, command.c_str(), 1, 0, SW_HIDE);
+        LogEvent("program group " + group + ": SETUP.INI written, " + command +
+                 (started ? " run" : " could not be started: " + WindowsErrorText(GetLastError())));
+    }
     if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES)
         Rollback().FolderTreeCreated(groupFolder);
 }

@@ -1,11 +1,39 @@
 #include "install/core/command_line.h"
 
 #include <cstring>
+#include <string_view>
 
-const char* ResumePathOf(const char* commandLine) {
-    if (!commandLine) return nullptr;
-    const char* marker = std::strstr(commandLine, "-s ");
-    return marker ? marker + 3 : nullptr;
+namespace {
+
+constexpr std::string_view RESUME_SWITCH = "-s";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ResumePathOf(const char* commandLine) {
+    if (!commandLine) return std::nullopt;
+    std::string_view line = TrimBlanks(commandLine);
+    if (line.size() <= RESUME_SWITCH.size() || line.substr(0, RESUME_SWITCH.size()) != RESUME_SWITCH ||
+        !IsBlank(line[RESUME_SWITCH.size()]))
+        return std::nullopt;
+    std::string_view path = TrimBlanks(line.substr(RESUME_SWITCH.size()));
+    if (!path.empty() && path.front() == '"') {
+        // One quoted path, and nothing after its closing quote.
+        const size_t close = path.find('"', 1);
+        if (close != path.size() - 1) return std::nullopt;
+        path = path.substr(1, close - 1);
+    } else if (path.find('"') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    if (path.empty()) return std::nullopt;
+    return std::string(path);
 }
 
 bool SplitCommandLine(char* commandLine, LauncherArguments& arguments) {
@@ -25,16 +53,11 @@ bool SplitCommandLine(char* commandLine, LauncherArguments& arguments) {
     return true;
 }
 
-bool BuildResumeCommand(const char* programPath, const char* resumePath, char* out, size_t capacity) {
-    static constexpr char separator[] = " -s ";
-    const size_t a = std::strlen(programPath), b = sizeof separator - 1, c = std::strlen(resumePath);
-    if (capacity == 0) return false;
-    if (a + b + c + 1 > capacity) {
-        out[0] = '\0';
-        return false;
-    }
-    std::memcpy(out, programPath, a);
-    std::memcpy(out + a, separator, b);
-    std::memcpy(out + a + b, resumePath, c + 1);
-    return true;
+std::optional<std::string> BuildResumeCommand(const std::string& programPath, const std::string& resumePath) {
+    if (programPath.empty() || resumePath.empty() || programPath.find('"') != std::string::npos ||
+        resumePath.find('"') != std::string::npos)
+        return std::nullopt;
+    std::string command = "\"" + programPath + "\" " + std::string(RESUME_SWITCH) + " \"" + resumePath + "\"";
+    if (command.size() > RUN_ONCE_COMMAND_LIMIT) return std::nullopt;
+    return command;
 }

@@ -1,11 +1,12 @@
 // The entry of the setup program. A normal run installs through the wizard, or unattended when
 // the launcher's ini asks for it; afterwards it restarts Windows for the files that were in
 // use, or launches the application, and reports the outcome to the launcher. A resume run
-// ("-s " on the command line) finishes the work that a restart deferred.
+// ("-s" and the resume file, from RunOnce) finishes the work that a restart deferred.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "install/actions/action_messages.h"
@@ -68,6 +69,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.logFile = IniText(iniPath, "LogFile");
     request.noRestart = GetPrivateProfileIntA(LAUNCHER_SECTION, "NoRestart", 0, iniPath) == 1;
     request.recover = GetPrivateProfileIntA(LAUNCHER_SECTION, "Recover", 0, iniPath) == 1;
+    request.perUser = GetPrivateProfileIntA(LAUNCHER_SECTION, "PerUser", 0, iniPath) == 1;
     return request;
 }
 
@@ -100,7 +102,7 @@ void LogStart(const char* commandLine, const char* iniPath, const char* packageP
     LogEvent(std::string(PRODUCT_NAME) + " setup " + PRODUCT_VERSION + " started: " + commandLine);
     LogEvent(std::string("launcher ini ") + iniPath + ": Silent=" + std::to_string(static_cast<int>(request.silent)) +
              " InstallFolder=\"" + request.installFolder + "\" LogFile=\"" + request.logFile +
-             "\" NoRestart=" + (request.noRestart ? "1" : "0"));
+             "\" NoRestart=" + (request.noRestart ? "1" : "0") + " PerUser=" + (request.perUser ? "1" : "0"));
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExA(packagePath, GetFileExInfoStandard, &data)) {
         const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -117,23 +119,20 @@ int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks) {
     SetupProgram& program = Program();
     RunState& state = program.state;
     if (state.RestartNow) {
-        if (StoreResumeCommand()) {
-            // The work folder and this program stay for the resume run; "ExitCode" is not written.
-            if (program.request.noRestart) {
-                ReportResult(iniPath, RunResult::RestartNeeded, startTicks);
-                return 0;
-            }
-            ReportResult(iniPath, RunResult::RestartStarted, startTicks);
-            RestartWindows();
+        // The resume command was stored before the installation was committed; what the
+        // resume run needs waits in its own folder, and "ExitCode" is not written.
+        if (program.request.noRestart) {
+            ReportResult(iniPath, RunResult::RestartNeeded, startTicks);
             return 0;
         }
-    } else if (mayLaunch && program.package.settings.LaunchAfterSetup != 0) {
-        LaunchApplication();
+        ReportResult(iniPath, RunResult::RestartStarted, startTicks);
+        RestartWindows();
+        return 0;
     }
+    if (mayLaunch && program.package.settings.LaunchAfterSetup != 0) LaunchApplication();
     RemoveDirectoryA(state.WorkFolder);
     WritePrivateProfileStringA(LAUNCHER_SECTION, "ExitCode", "1", iniPath);
-    // Files that waited for a restart whose resume command could not be stored are not installed.
-    ReportResult(iniPath, state.RestartNow ? RunResult::Failed : RunResult::Installed, startTicks);
+    ReportResult(iniPath, RunResult::Installed, startTicks);
     Release(ReleaseFrom::PageTexts);
     return 1;
 }
@@ -187,6 +186,8 @@ int WizardRun(const char* iniPath, DWORD startTicks) {
     program.face = nullptr;
 
     if (!program.state.SetupFinished) {
+        // Files that waited for a restart the user gave up are never installed.
+        DiscardResume();
         ReportResult(iniPath, ResultOfUnfinishedRun(program.state), startTicks);
         Release(ReleaseFrom::PageTexts);
         return 1;
@@ -215,6 +216,36 @@ int UnattendedRun(const char* iniPath, DWORD startTicks) {
     const int status = FinishRun(iniPath, program.request.silent != SilentLevel::Nothing, startTicks);
     program.face = nullptr;
     return status;
+}
+
+// Opens the log the launcher asked for: the path as the launcher resolved it (a relative one
+// against this program's current folder), its folder created when missing. Empty, or why the
+// log can't be written.
+std::string OpenRequestedLog(RunLog& log, std::string& path) {
+    char full[PATH_BUFFER_SIZE] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    if (length == 0 || length >= sizeof full) return "the name can't be used as a file name";
+    path = full;
+    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    if (!folder.empty() && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        !CreateFolderPath(folder.c_str()))
+        return "its folder can't be created: " + WindowsErrorText(GetLastError());
+    return log.Open(path.c_str()) ? std::string() : log.problem();
+}
+
+// A log that was asked for and can't be written ends the run before anything is installed:
+// the wizard says so in a message box, an unattended run only in its result.
+int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::string& problem, DWORD startTicks) {
+    const SetupProgram& program = Program();
+    if (program.request.silent == SilentLevel::Wizard) {
+        const char* name = program.package.strings.ApplicationName;
+        const std::string caption = std::string(name && name[0] ? name : PRODUCT_NAME) + " Setup";
+        const std::string text = "The log file " + path + " can't be written: " + problem +
+                                 ".\n\nNothing has been installed.";
+        MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
+    ReportResult(iniPath, RunResult::CouldNotStart, startTicks);
+    return 0;
 }
 
 // The run after one that ended without a result (a crash, a killed process): what its journal
@@ -248,15 +279,23 @@ int NormalRun(char* commandLine) {
     if (!SplitCommandLine(commandLine, arguments)) return 0;
     program.request = ReadLauncherRequest(arguments.iniPath);
     RunLog log;
-    if (!program.request.logFile.empty() && log.Open(program.request.logFile.c_str())) program.log = &log;
+    std::string logProblem;
+    if (!program.request.logFile.empty()) {
+        logProblem = OpenRequestedLog(log, program.request.logFile);
+        if (logProblem.empty()) program.log = &log;
+    }
     if (program.request.recover) {
+        // Undoing what an unfinished run changed goes ahead even without the log asked for.
         const int status = RecoveryRun(arguments.iniPath);
         program.log = nullptr;
         return status;
     }
     LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
 
-    if (!LoadSetupPackage(arguments.packagePath, program.package)) {
+    const bool loaded = LoadSetupPackage(arguments.packagePath, program.package);
+    if (!logProblem.empty())
+        return RefuseWithoutLog(arguments.iniPath, program.request.logFile, logProblem, startTicks);
+    if (!loaded) {
         LogEvent("the package can't be read");
         ReportResult(arguments.iniPath, RunResult::CouldNotStart, startTicks);
         program.log = nullptr;
@@ -279,18 +318,24 @@ int NormalRun(char* commandLine) {
     return status;
 }
 
-int ResumeRun(const char* resumeArgument) {
-    char resumePath[PATH_BUFFER_SIZE];
-    lstrcpynA(resumePath, resumeArgument, PATH_BUFFER_SIZE);
+int ResumeRun(const std::string& resumePath) {
+    // Only a resume file in this program's own protected folder is trusted; anything else is
+    // left alone, this program included.
+    if (!IsResumeFileBesideProgram(resumePath)) {
+        OutputDebugStringA(("install: resume file not beside the program, ignored: " + resumePath + "\n").c_str());
+        return 1;
+    }
     RunLog log;
     Program().log = &log;  // opened by the resume file's log path, when it has one
-    ResumeInstall(resumePath);
+    ResumeInstall(resumePath.c_str());
     log.Close();
     Program().log = nullptr;
     RunState& state = Program().state;
     state.SelfRegisterPaths.clear();
     state.PendingReplacements.clear();
-    DeleteFileA(resumePath);
+    // The resume file and the deferred files go; the batch then removes this program and its
+    // folder.
+    EmptyResumeFolder();
     StartSelfRemoval();
     return 1;
 }
@@ -306,7 +351,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     program.systemFolders = &folders;
     program.macros = &macros;
 
-    DeleteRegistryValue(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE);
-    if (const char* resumePath = ResumePathOf(commandLine)) return ResumeRun(resumePath);
+    // A leftover resume command, in either place a setup stores one.
+    for (const bool perUser : {false, true}) DeleteRegistryValue(RunOnceRoot(perUser), RUN_ONCE_KEY, RUN_ONCE_VALUE);
+    if (const std::optional<std::string> resumePath = ResumePathOf(commandLine)) return ResumeRun(*resumePath);
     return NormalRun(commandLine);
 }

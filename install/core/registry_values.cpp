@@ -4,10 +4,13 @@
 
 bool SetRegistryString(HKEY root, const char* subkey, const char* valueName, const char* text) {
     HKEY key = nullptr;
-    if (RegCreateKeyA(root, subkey, &key) != ERROR_SUCCESS) return false;
-    const DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
-    const LONG result = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
-    RegCloseKey(key);
+    LONG result = RegCreateKeyA(root, subkey, &key);
+    if (result == ERROR_SUCCESS) {
+        const DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
+        result = RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
+        RegCloseKey(key);
+    }
+    SetLastError(static_cast<DWORD>(result));
     return result == ERROR_SUCCESS;
 }
 

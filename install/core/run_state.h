@@ -22,6 +22,11 @@ struct RunState {
     // Text lists: entries ended by "|"; the byte count is the string's size.
     std::string PendingReplacements;  // "source;destination|" of files deferred to a restart
     std::string SelfRegisterPaths;    // "path|" of installed files to self-register
+
+    // What waits for the restart: the protected folder with the resume file, a copy of the
+    // program and the deferred files, and the command stored in RunOnce. Empty when none.
+    std::string ResumeFolder;
+    std::string ResumeCommand;
 };
 
 // How much of the run the user sees.
@@ -41,6 +46,10 @@ struct LauncherRequest {
     // "Recover" = 1: the run that the launcher started ended without a result; this run only
     // undoes the changes that its rollback journal in "TempDir" lists.
     bool recover = false;
+    // "PerUser" = 1: the setup runs as the user for the user's own folders (the launcher that
+    // does not ask for administrator rights says so). What waits for a restart then lives in
+    // the user's own folders, and the resume command in the user's RunOnce.
+    bool perUser = false;
 };
 
 // The "Silent" value as a level: 1 and 2 as they are, anything above 2 as 2, the rest as 0.

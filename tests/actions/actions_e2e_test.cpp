@@ -9,6 +9,7 @@ namespace e2e {
 namespace {
 
 constexpr const char* TEST_KEY = "Software\\VantorilActionsTest";
+constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 
 std::string TestName() {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -162,7 +163,7 @@ TEST(Actions, SpannedCabinetSetInstallsEveryFile) {
 
 // A library in use is deferred; registration and registry wait for the restart; the RunOnce
 // command (run by Wine as at a new start) replaces it, registers it, writes the registry and
-// removes install.exe through its batch.
+// removes its protected folder (the copy of install.exe in it last, through its batch).
 TEST(Actions, FileInUseIsReplacedByTheResumeRunAfterTheRestart) {
     DeleteRegistryTree(HKEY_CURRENT_USER, TEST_KEY);
     SetupFixture fixture(TestName());
@@ -178,16 +179,10 @@ TEST(Actions, FileInUseIsReplacedByTheResumeRunAfterTheRestart) {
     CreateDirectoryA(fixture.installFolder.c_str(), nullptr);
     const std::string busy = fixture.installFolder + "\\busy.dll";
     ASSERT_TRUE(WriteFileText(busy, ModuleBytes(MODULE_V1)));
-    // install.exe removes itself at the end: run a copy of it.
-    const std::string setupFolder = fixture.root + "\\setup";
-    const std::string program = setupFolder + "\\install.exe";
-    CreateDirectoryA(setupFolder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(WinePath(VT_INSTALL_EXE_FOR_TESTS).c_str(), program.c_str(), FALSE));
-
     Holder holder(busy);
     ASSERT_TRUE(holder.holding());
     SetupRun run;
-    ASSERT_TRUE(run.Start(fixture, "", program));
+    ASSERT_TRUE(run.Start(fixture));
     ASSERT_TRUE(run.WaitForWizard());
     ASSERT_TRUE(run.WaitForSlot(6, 30000));
     EXPECT_EQ(ReadFileText(fixture.installFolder + "\\free.txt"), "free");
@@ -197,23 +192,27 @@ TEST(Actions, FileInUseIsReplacedByTheResumeRunAfterTheRestart) {
     auto restart = run.WaitForMessage();
     ASSERT_TRUE(restart);
     EXPECT_EQ(restart->window.caption, "Message 15");
+    // The command was stored with the installation, before the question.
+    const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
+    ASSERT_TRUE(command);
+    const std::string resumeFolder = command->substr(1, command->find("\\install.exe\"") - 1);
+    EXPECT_EQ(GetFileAttributesA(resumeFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD{FILE_ATTRIBUTE_DIRECTORY});
     holder.Release();  // the restart ends the program that held the file
     EXPECT_TRUE(ReadFileText(busy) == ModuleBytes(MODULE_V1));  // deferred: still the old one
     ASSERT_TRUE(run.Answer(*restart, "OK"));
 
     // Wine runs the RunOnce entries when install.exe restarts Windows; the resume run ends
-    // by removing install.exe and its folder through the batch.
+    // by removing its folder, install.exe last, through the batch.
     bool removed = false;
     for (int i = 0; i < 600 && !removed; ++i) {
-        removed = !FileExists(program) && !FileExists(setupFolder);
+        removed = GetFileAttributesA(resumeFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
         if (!removed) Sleep(100);
     }
-    EXPECT_TRUE(removed);
+    EXPECT_TRUE(removed) << resumeFolder;
     EXPECT_TRUE(ReadFileText(busy) == ModuleBytes(MODULE_V2));
     EXPECT_TRUE(Registered(busy));
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, std::string(TEST_KEY) + "\\E2E", "").value_or(""), busy);
-    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-                                    "Vantoril"));
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"));
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");  // a restart reports nothing
     DeleteRegistryTree(HKEY_CURRENT_USER, TEST_KEY);
 }

@@ -5,10 +5,13 @@
 #include "cabinet/cabinet.h"
 
 TEST(CabinetNames, NamesThatWouldLeaveTheWorkFolderAreRefused) {
-    for (const char* name : {"a.txt", "sub\\a.txt", "sub/deeper/a.txt", "..a", "a..", ".\\a", "a\\...\\b"})
+    for (const char* name : {"a.txt", "sub\\a.txt", "sub/deeper/a.txt", "..a", ".\\a"})
         EXPECT_TRUE(IsSafeCabinetName(name)) << name;
     for (const char* name : {"", "\\a.txt", "/etc/passwd", "C:\\a.txt", "c:a.txt", "..", "..\\a", "a\\..\\..\\b",
                              "a/../b", "sub\\..", "a.txt:stream"})
+        EXPECT_FALSE(IsSafeCabinetName(name)) << name;
+    // Names Windows would not take as written: a device, or a part ending in a dot or a space.
+    for (const char* name : {"COM1", "sub\\nul.txt", "LPT1.cab", "a..", "a\\...\\b", "name "})
         EXPECT_FALSE(IsSafeCabinetName(name)) << name;
 }
 

@@ -2,13 +2,17 @@
 // file and the clean-up, under Wine with its registry.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "install/actions/actions.h"
 #include "install/actions/rollback.h"
+#include "install/core/registry_values.h"
 #include "test_program.h"
+#include "tests/support/access_check.h"
 #include "test_support.h"
 
 using namespace actions_test;
@@ -35,6 +39,14 @@ std::pair<DWORD, std::string> Value(const std::string& key, const char* name) {
 
 bool Registered(const std::string& path) {
     return Value(std::string(TEST_KEY) + "\\Registered", path.c_str()).first == REG_DWORD;
+}
+
+// A string value of the registry; empty when it is missing.
+std::string ReadRegistryText(HKEY root, const char* key, const char* name) {
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(root, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) return {};
+    return data;
 }
 
 class Actions : public ::testing::Test {
@@ -74,7 +86,8 @@ TEST_F(Actions, RegistryTextIsWrittenEntryByEntry) {
     ASSERT_EQ(WriteRegistryEntries(), 1);
     const std::string key = std::string(TEST_KEY) + "\\Demo";
     EXPECT_EQ(Value(key, ""), std::make_pair(DWORD{REG_SZ}, app + "\\demo.exe" + std::string(1, '\0')));
-    EXPECT_EQ(Value(key, "Quoted").second, "\"<InstallFolder>\\demo.exe\"" + std::string(1, '\0'));
+    // A quoted command: the macro inside the quote is resolved, the quotes stay.
+    EXPECT_EQ(Value(key, "Quoted").second, "\"" + app + "\\demo.exe\"" + std::string(1, '\0'));
     EXPECT_EQ(Value(key, "Minus"), std::make_pair(DWORD{REG_DWORD}, std::string("\xFF\xFF\xFF\xFF", 4)));
     EXPECT_EQ(Value(key, "Lines"), std::make_pair(DWORD{REG_MULTI_SZ}, std::string("one\0two\0", 8)));
     EXPECT_EQ(Value(key, "Bytes"), std::make_pair(DWORD{REG_BINARY}, std::string("\x01\xAB\xFF", 3)));
@@ -118,13 +131,22 @@ TEST_F(Actions, CollectedPathsAreRegisteredInOrder) {
 TEST_F(Actions, RunProgramStartsAndWaits) {
     const std::string marker = root + "\\ran.txt";
     const std::string line = "cmd /c echo ran> \"" + marker + "\"";
-    EXPECT_EQ(RunProgram(line.c_str(), 1, 0, SW_HIDE), 1);
+    EXPECT_EQ(RunProgram(nullptr, line.c_str(), 1, 0, SW_HIDE), 1);
     EXPECT_EQ(GetPathKind(marker.c_str()), 1);
-    EXPECT_EQ(RunProgram((root + "\\no-such-program.exe").c_str(), 1, 0, SW_HIDE), 0);
+    EXPECT_EQ(RunProgram(nullptr, (root + "\\no-such-program.exe").c_str(), 1, 0, SW_HIDE), 0);
+    // By its application name: that program runs, in the folder given, whatever the line says.
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string cmd = std::string(system) + "\\cmd.exe";
+    EXPECT_EQ(RunProgram(cmd.c_str(), "\"anything at all\" /c echo here> here.txt", 1, 0, SW_HIDE, app.c_str()), 1);
+    EXPECT_EQ(GetPathKind((app + "\\here.txt").c_str()), 1);
 }
 
+// What a restart waits for, for a per-machine setup: a new folder directly under the common
+// application data folder, protected, holding a copy of the program, the deferred files and
+// the resume file; the machine's RunOnce names the copy and the resume file, both quoted.
+// The run after the restart knows nothing but the resume file.
 TEST_F(Actions, ResumeRunReplacesRegistersAndWritesTheRegistry) {
-    // The normal run: a library in use is deferred; registration and registry wait.
     const std::string source = work + "\\lib.dll", destination = app + "\\lib.dll";
     ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V2).c_str(), source.c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(ModulePath(MODULE_V1).c_str(), destination.c_str(), FALSE));
@@ -137,45 +159,85 @@ TEST_F(Actions, ResumeRunReplacesRegistersAndWritesTheRegistry) {
     Program().state.PendingReplacements = source + ";" + destination + "|" + loose + ";" + app + "\\kept.txt|";
     Program().state.SelfRegisterPaths = destination + "|";
     SetRegistryText("HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;(Default);<InstallFolder>\\lib.dll;String|");
-    char resumePath[PATH_BUFFER_SIZE] = {};
-    ASSERT_EQ(SaveResumeFile(resumePath), 1);
-    const std::string saved = resumePath;
-    char tempFolder[MAX_PATH];
-    GetTempPathA(MAX_PATH, tempFolder);
-    EXPECT_EQ(saved.rfind(tempFolder, 0), 0u);
-    EXPECT_EQ(saved.substr(std::strlen(tempFolder), 3), "sfx");
-    const std::string bytes = ReadFile(saved);
+    std::string failed;
+    ASSERT_TRUE(StoreResume(failed)) << failed;
+    const std::string folder = Program().state.ResumeFolder;
+    char programData[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, programData), S_OK);
+    const std::string prefix = std::string(programData) + "\\Vantoril Resume ";
+    ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+    EXPECT_EQ(folder.size(), prefix.size() + 16) << "64 random bits as 16 hexadecimal digits";
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(folder));
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string selfName = std::string(self).substr(std::string(self).find_last_of('\\') + 1);
+    std::vector<std::string> expected{"1-lib.dll", "2-kept.txt", "resume.dat", selfName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(folder), expected);
+    EXPECT_EQ(ReadFile(folder + "\\" + selfName), ReadFile(self));
+    EXPECT_EQ(Program().state.PendingReplacements,
+              folder + "\\1-lib.dll;" + destination + "|" + folder + "\\2-kept.txt;" + app + "\\kept.txt|");
+    const std::string command = "\"" + folder + "\\" + selfName + "\" -s \"" + folder + "\\resume.dat\"";
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE), command);
+    const std::string resume = folder + "\\resume.dat";
+    const std::string bytes = ReadFile(resume);
     uint32_t pendingBytes = 0;
     std::memcpy(&pendingBytes, bytes.data(), 4);
     EXPECT_EQ(pendingBytes, Program().state.PendingReplacements.size() + 2);
+    DeleteRegistryValue(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, RUN_ONCE_VALUE);
 
-    // The run after the restart knows nothing but the resume file.
     ResetProgram("", "");
-    ASSERT_EQ(ResumeInstall(saved.c_str()), 1);
+    ASSERT_EQ(ResumeInstall(resume.c_str()), 1);
     EXPECT_STREQ(Program().state.InstallFolder, app.c_str());
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(ReadFile(destination), ReadFile(ModulePath(MODULE_V2)));
-    EXPECT_EQ(GetPathKind(source.c_str()), 0);
+    EXPECT_EQ(GetPathKind((folder + "\\1-lib.dll").c_str()), 0);
     EXPECT_EQ(ReadFile(app + "\\kept.txt"), "installed");  // read-only and may not be replaced
-    EXPECT_EQ(GetPathKind(loose.c_str()), 0);               // kept counts as done: its source goes
+    EXPECT_EQ(GetPathKind((folder + "\\2-kept.txt").c_str()), 0);  // kept counts as done: its source goes
     EXPECT_TRUE(Registered(destination));
     EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Demo", "").second, destination + std::string(1, '\0'));
-    DeleteFileA(saved.c_str());
+    RemoveTree(folder);
+}
+
+// A per-user setup keeps it all in the user's own folders: under the local application data
+// folder, and the user's RunOnce. Given up, the folder and the command go again.
+TEST_F(Actions, APerUserRestartWaitsInTheUsersOwnFoldersAndGoesWhenGivenUp) {
+    const std::string source = work + "\\a.dll";
+    ASSERT_TRUE(WriteFile(source, "new"));
+    Program().request.perUser = true;
+    Program().state.PendingReplacements = source + ";" + app + "\\a.dll|";
+    std::string failed;
+    ASSERT_TRUE(StoreResume(failed)) << failed;
+    const std::string folder = Program().state.ResumeFolder;
+    char localAppData[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, localAppData), S_OK);
+    EXPECT_EQ(folder.rfind(std::string(localAppData) + "\\Vantoril Resume ", 0), 0u) << folder;
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(folder));
+    const auto command = ReadRegistryText(HKEY_CURRENT_USER, RUN_ONCE_KEY, RUN_ONCE_VALUE);
+    EXPECT_EQ(command, Program().state.ResumeCommand);
+    EXPECT_NE(command.find(folder + "\\resume.dat\""), std::string::npos) << command;
+
+    DiscardResume();
+    EXPECT_EQ(GetPathKind(folder.c_str()), 0);
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, RUN_ONCE_KEY, RUN_ONCE_VALUE), "");
+    EXPECT_TRUE(Program().state.ResumeFolder.empty());
+    Program().request.perUser = false;
 }
 
 TEST_F(Actions, ResumeRunStopsOnAFileStillInUseOrAShortFile) {
     const std::string source = work + "\\a.dll", destination = app + "\\a.dll";
     ASSERT_TRUE(WriteFile(source, "new"));
     ASSERT_TRUE(WriteFile(destination, "old"));
-    Program().state.PendingReplacements = source + ";" + destination + "|";
     SetRegistryText("HKEY_CURRENT_USER\\Software\\VantorilActionsTest\\Demo;v;x;String|");
-    char resumePath[PATH_BUFFER_SIZE] = {};
-    ASSERT_EQ(SaveResumeFile(resumePath), 1);
+    const std::string resumePath = root + "\\resume.dat";
+    ASSERT_EQ(SaveResumeFile(resumePath.c_str(), source + ";" + destination + "|"), 1);
+    // Created new: a file that is there already is never written.
+    EXPECT_EQ(SaveResumeFile(resumePath.c_str(), ""), 0);
     {
         HeldFile held(destination, root + "\\ready");
         ASSERT_TRUE(held.holding());
         ResetProgram("", "");
-        EXPECT_EQ(ResumeInstall(resumePath), 0);
+        EXPECT_EQ(ResumeInstall(resumePath.c_str()), 0);
     }
     EXPECT_EQ(ReadFile(destination), "old");
     EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Demo", "v").first, 0u);  // the registry waits too
@@ -185,10 +247,9 @@ TEST_F(Actions, ResumeRunStopsOnAFileStillInUseOrAShortFile) {
     bytes.resize(bytes.size() - 1);
     ASSERT_TRUE(WriteFile(resumePath, bytes));
     ResetProgram("", "");
-    EXPECT_EQ(ResumeInstall(resumePath), 0);
+    EXPECT_EQ(ResumeInstall(resumePath.c_str()), 0);
     EXPECT_EQ(ResumeInstall((root + "\\no-such-file").c_str()), 0);
     EXPECT_EQ(ReadFile(destination), "old");
-    DeleteFileA(resumePath);
 }
 
 TEST_F(Actions, UninstallerFileIsWrittenWhereThePackageSays) {

@@ -79,8 +79,11 @@ TEST(RegistryText, StringsExpandOnlyWithBothAngleBrackets) {
     EXPECT_EQ(Bytes(VALUE_SZ, "<InstallFolder>\\demo.exe", expand), Of(std::string_view("C:\\Demo\\demo.exe\0", 17)));
     EXPECT_EQ(Bytes(VALUE_EXPAND_SZ, "a<b", expand), Of(std::string_view("a<b\0", 4)));
     EXPECT_EQ(calls, 1);
+    // A command whose program is quoted (an UninstallString): the macro heads the quoted part.
+    EXPECT_EQ(Bytes(VALUE_SZ, "\"<InstallFolder>\\uninstall.exe\" /S", expand),
+              Of(std::string_view("\"C:\\Demo\\uninstall.exe\" /S\0", 27)));
     // The expander keeps a text without a macro at its head as written.
-    EXPECT_EQ(Bytes(VALUE_SZ, "\"<InstallFolder>\\x\"", expand), Of(std::string_view("\"<InstallFolder>\\x\"\0", 20)));
+    EXPECT_EQ(Bytes(VALUE_SZ, "\"C:\\x\" <y>", expand), Of(std::string_view("\"C:\\x\" <y>\0", 11)));
 }
 
 TEST(RegistryText, BinaryTokensOfTwoHexDigits) {

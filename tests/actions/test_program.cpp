@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/protected_folder.h"
 #include "install/actions/install_face.h"
 #include "install/actions/rollback.h"
 
@@ -60,6 +61,7 @@ void ResetProgram(const std::string& workFolder, const std::string& installFolde
     SetupProgram& program = Program();
     program.package = SetupPackage{};
     program.state = RunState{};
+    program.request = LauncherRequest{};
     std::strcpy(program.state.WorkFolder, workFolder.c_str());
     std::strcpy(program.state.InstallFolder, installFolder.c_str());
     program.systemFolders = &folders;
@@ -109,22 +111,7 @@ std::string ScratchFolder(const std::string& name) {
     return folder;
 }
 
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
+void RemoveTree(const std::string& folder) { common::RemoveFolderTree(folder); }
 
 bool WriteFile(const std::string& path, const std::string& content) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -294,6 +294,103 @@ TEST(Unattended, ACorruptCabinetFailsWithoutAWindowAndTheLogSaysWhy) {
     EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vn30").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The log's folder is made when it is missing (as for a new user who names C:\silent\setup.log,
+// a folder that only the setup creates); a log that can't be written is an error before
+// anything is installed (Result 1), never silence; one that is there is appended to.
+TEST(Unattended, TheLogIsWrittenWhereItWasAskedForOrNothingIsInstalled) {
+    SetupFixture fixture(TestName());
+    fixture.AddFile("app.txt", "the application");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    const std::string silent = fixture.root + "\\silent\\deeper";
+    const std::string log = silent + "\\setup.log";
+    WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    EXPECT_NE(ReadFileText(log).value_or("").find("app.txt"), std::string::npos);
+    // Run again: the same log grows.
+    const size_t first = ReadFileText(log).value_or("").size();
+    SetupRun again;
+    ASSERT_TRUE(again.Start(fixture));
+    EXPECT_EQ(again.WaitForExit(), 1u);
+    EXPECT_GT(ReadFileText(log).value_or("").size(), first);
+    Uninstall(fixture);
+
+    const std::string precious = fixture.root + "\\precious.txt";
+    ASSERT_TRUE(WriteFileText(precious, "keep me"));
+    const std::string linked = fixture.root + "\\linked.log";
+    ASSERT_TRUE(CreateHardLinkA(linked.c_str(), precious.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileText(fixture.root + "\\a file", "not a folder"));
+    for (const std::string& unusable : {linked, fixture.root + "\\a file\\setup.log", fixture.root}) {
+        SCOPED_TRACE(unusable);
+        WriteIni(fixture, "Silent=2\r\nLogFile=" + unusable + "\r\n");
+        SetupRun refused;
+        ASSERT_TRUE(refused.Start(fixture));
+        DWORD exitCode = 0;
+        const std::set<std::string> windows = WindowsUntilExit(refused, &exitCode);
+        EXPECT_TRUE(windows.empty()) << *windows.begin();
+        EXPECT_EQ(exitCode, 0u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "1");
+        EXPECT_EQ(GetFileAttributesA(fixture.installFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(ReadFileText(precious), std::optional<std::string>("keep me"));
+}
+
+// A normal run whose paths hold "-s " (a temporary folder named so) is a normal run: it installs,
+// and deletes nothing that the rest of its line names.
+TEST(Unattended, AnInstallWhosePathsHoldDashSIsAnOrdinaryRun) {
+    SetupFixture fixture(TestName());
+    fixture.AddFile("app.txt", "the application");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    WriteIni(fixture, "Silent=2\r\n");
+    const std::string odd = fixture.root + "\\temp -s folder";
+    CreateDirectoryA(odd.c_str(), nullptr);
+    const std::string package = odd + "\\setup.pkg";
+    ASSERT_TRUE(CopyFileA(fixture.packagePath.c_str(), package.c_str(), FALSE));
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture, fixture.iniPath + " " + package));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\app.txt"), std::optional<std::string>("the application"));
+    EXPECT_TRUE(FileExists(package));
+    Uninstall(fixture);
+}
+
+// Names of Windows devices open the device instead of a file: a cabinet member named "COM1"
+// and a package that names a device as a destination fail the installation, and nothing of it
+// stays.
+TEST(Unattended, DeviceNamesInACabinetOrAPackageFailTheInstallation) {
+    const struct {
+        const char* name;
+        const char* destination;
+    } cases[] = {
+        {"COM1", "<InstallFolder>\\serial.txt"},
+        {"data\\nul.txt", "<InstallFolder>\\data.txt"},
+        {"lpt1.cab", "<InstallFolder>\\printer.txt"},
+        {"good.txt", "<InstallFolder>\\con\\good.txt"},
+        {"good.txt", "<InstallFolder>\\AUX.txt"},
+        {"good.txt", "<InstallFolder>\\trailing.\\good.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " -> " + c.destination);
+        SetupFixture fixture(TestName());
+        fixture.AddFile("first.txt", "installed first");
+        fixture.AddFile(c.name, "bytes for a device", c.destination);
+        std::string error;
+        ASSERT_TRUE(fixture.Write(error)) << error;
+        const std::string log = fixture.root + "\\device.log";
+        WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
+        SetupRun run;
+        ASSERT_TRUE(run.Start(fixture));
+        EXPECT_EQ(run.WaitForExit(), 1u);
+        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3");
+        EXPECT_FALSE(FileExists(fixture.installFolder + "\\first.txt")) << ReadFileText(log).value_or("");
+    }
+}
+
 TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
     const struct {
         const char* name;
@@ -380,22 +477,21 @@ TEST(Unattended, AFileInUseRestartsWindowsAndTheResumeRunAppendsToTheLog) {
     ASSERT_TRUE(WriteFileText(busy, "old busy"));
     const std::string log = fixture.root + "\\restart.log";
     WriteIni(fixture, "Silent=2\r\nLogFile=" + log + "\r\n");
-    // install.exe removes itself after the resume run: run a copy of it.
-    const std::string setupFolder = fixture.root + "\\setup";
-    const std::string program = setupFolder + "\\install.exe";
-    CreateDirectoryA(setupFolder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(WinePath(VT_INSTALL_EXE_FOR_TESTS).c_str(), program.c_str(), FALSE));
 
     Holder holder(busy);
     ASSERT_TRUE(holder.holding());
     // The program that holds the file ends as the restart comes: once the resume command is
     // stored, just before install restarts Windows.
+    std::string command;
     std::thread ender([&] {
-        for (int i = 0; i < 6000 && !ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"); ++i) Sleep(2);
+        for (int i = 0; i < 6000 && command.empty(); ++i) {
+            command = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril").value_or("");
+            if (command.empty()) Sleep(2);
+        }
         holder.Release();
     });
     SetupRun run;
-    ASSERT_TRUE(run.Start(fixture, "", program));
+    ASSERT_TRUE(run.Start(fixture));
     EXPECT_EQ(run.WaitForExit(60000), 0u);
     ender.join();
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "1641");
@@ -410,8 +506,15 @@ TEST(Unattended, AFileInUseRestartsWindowsAndTheResumeRunAppendsToTheLog) {
     EXPECT_NE(text.find("deferred to the restart"), std::string::npos) << text;
     EXPECT_NE(text.find("result 1641"), std::string::npos) << text;
     EXPECT_LT(text.find("result 1641"), text.find("resume run:")) << text;
-    // The emptied work folder went with the resume run, so a launcher can remove its own.
-    EXPECT_EQ(GetFileAttributesA((fixture.workFolder + "\\~vn30").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The resume run's protected folder goes with it.
+    ASSERT_NE(command.find("\\install.exe\""), std::string::npos) << command;
+    const std::string resumeFolder = command.substr(1, command.find("\\install.exe\"") - 1);
+    bool removed = false;
+    for (int i = 0; i < 600 && !removed; ++i) {
+        removed = GetFileAttributesA(resumeFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
+        if (!removed) Sleep(100);
+    }
+    EXPECT_TRUE(removed) << resumeFolder;
     DeleteRunOnce();
 }
 

@@ -285,6 +285,13 @@ TEST(SetupBuild, AFailedBuildLeavesTheOutputAsItWas) {
          "p.setup:5: LaunchCheckbox: the text is 100 characters long; at most 99 fit"},
         {head + "SignTool = false {file}\n[Files]\nFile = a.txt\n", "p.setup:4: SignTool: the command failed on uninstall.exe"},
         {head + "Architecture = x86\n[Files]\nFile = a.txt\n", "has no setup_launcher.exe"},
+        // A destination naming a device is refused before anything is compressed.
+        {head + "[Files]\nFile = a.txt | docs\\Aux\n",
+         "p.setup:5: File: <InstallFolder>\\docs\\Aux\\a.txt: not a destination a setup can write (name of a Windows device"},
+        // The finished setup can't take the output's place (the signing command took it away
+        // here): the setup of before stays, nothing is removed first.
+        {head + "SignTool = f={file}; [ \"${f##*/}\" != setup.exe ] || rm -f \"$f\"\n[Files]\nFile = a.txt\n",
+         "setup.exe: No such file or directory; the previous file is unchanged"},
     };
     for (const auto& c : cases) {
         WriteText(folder.Path("p/p.setup"), c.project);

@@ -79,8 +79,8 @@ TEST(SetupProject, FourLinesMakeAWholeSetup) {
              key + ";DisplayName;Demo Notes;String|",
              key + ";DisplayVersion;1.0;String|",
              key + ";InstallLocation;<InstallFolder>;String|",
-             key + ";UninstallString;<InstallFolder>\\uninstall.exe;String|",
-             key + ";QuietUninstallString;<InstallFolder>\\uninstall.exe /S;String|",
+             key + ";UninstallString;\"<InstallFolder>\\uninstall.exe\";String|",
+             key + ";QuietUninstallString;\"<InstallFolder>\\uninstall.exe\" /S;String|",
              key + ";EstimatedSize;1;DWORD|",  // 10 bytes of file and 1000 of uninstaller: 1 KB
              key + ";NoModify;1;DWORD|",
              key + ";NoRepair;1;DWORD|",

@@ -66,7 +66,9 @@ TEST(CabtoolNames, UnsafeNamesAreRefused) {
         {"/absolute", false},       {"\\absolute", false},      {"C:\\windows\\x", false},
         {"c:relative", false},      {"../up", false},           {"a\\..\\..\\up", false},
         {"a/..", false},            {"", false},                {"///", false},
-        {"stream:name", false},     {".", false},
+        {"stream:name", false},     {".", false},              {"COM1", false},
+        {"docs\\nul.txt", false},   {"LPT1.cab", false},        {"trailing.", false},
+        {"COM10", true},
     };
     for (const auto& c : cases) {
         std::string reason;
@@ -358,6 +360,34 @@ TEST_F(CabtoolTest, ExtractionIsLinearInFoldersAndFiles) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(FilesBelow(root_ / "out").size(), static_cast<size_t>(FILES));
     std::printf("65535 folders x 2000 files extracted in %.2f s\n", took);
+}
+
+// Members named like Windows devices would open the device on Windows (a member "COM1" is
+// written to the serial port): they are refused, wherever in the path, and the others come out.
+TEST_F(CabtoolTest, MembersNamedLikeDevicesAreRefused) {
+    std::vector<builder::CabInputFile> files;
+    for (const char* name : {"ok.txt", "COM1", "docs\\nul.txt", "con.cab", "kept\\after.txt"}) {
+        builder::CabInputFile file;
+        file.name = name;
+        file.bytes = cabtest::Bytes(std::string("content of ") + name);
+        files.push_back(file);
+    }
+    builder::CabWriterOptions options;
+    std::vector<builder::WrittenCabinet> cabinets;
+    std::string error;
+    ASSERT_TRUE(builder::WriteCabinetsToMemory(files, options, cabinets, error)) << error;
+    ASSERT_EQ(cabinets.size(), 1u);
+    WriteBytes(root_ / "devices.cab", cabinets[0].bytes);
+    const fs::path out = root_ / "out";
+    const ToolRun run = Cabtool("extract " + (root_ / "devices.cab").string() + " -d " + out.string());
+    EXPECT_EQ(run.status, 1) << run.output;
+    for (const char* refused : {"COM1", "docs\\nul.txt", "con.cab"})
+        EXPECT_NE(run.output.find(refused), std::string::npos) << refused << ": " << run.output;
+    EXPECT_NE(run.output.find("Windows device"), std::string::npos) << run.output;
+    std::set<std::string> written;
+    for (const auto& e : fs::recursive_directory_iterator(out))
+        if (e.is_regular_file()) written.insert(fs::relative(e.path(), out).generic_string());
+    EXPECT_EQ(written, (std::set<std::string>{"ok.txt", "kept/after.txt"}));
 }
 
 TEST_F(CabtoolTest, NextCabinetIsAPlainRegularFileBesideTheOneBefore) {

@@ -61,6 +61,29 @@ TEST(Entry, PackagePathWithSpacesAndNoPageEndsAtOnce) {
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
 }
 
+// Asked for a log that can't be written, the wizard's run says so in a message box and ends
+// before anything is installed.
+TEST(Entry, ALogThatCantBeWrittenIsShownAndNothingIsInstalled) {
+    SetupFixture fixture(TestName());
+    fixture.AddFile("a.txt", "alpha");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    ASSERT_TRUE(WriteFileText(fixture.root + "\\a file", "not a folder"));
+    const std::string log = fixture.root + "\\a file\\setup.log";
+    ASSERT_TRUE(WritePrivateProfileStringA("ADRTP", "LogFile", log.c_str(), fixture.iniPath.c_str()));
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    const auto message = run.WaitForMessage();
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->text.find("The log file " + log + " can't be written"), std::string::npos) << message->text;
+    EXPECT_EQ(message->window.caption, std::string(APP_NAME) + " Setup");
+    ASSERT_TRUE(run.Answer(*message, "OK"));
+    EXPECT_EQ(run.WaitForExit(), 0u);
+    EXPECT_FALSE(run.wizard());
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "1");
+    EXPECT_EQ(GetFileAttributesA(fixture.installFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A cabinet that can't be read stops the installation with message 16; the wizard then
 // ends through Cancel without a question.
 TEST(Cabinets, MissingOrCorruptCabinetRaisesMessage16) {

@@ -221,6 +221,12 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     EXPECT_EQ(restart->window.caption, "Message 15");
     EXPECT_EQ(restart->buttons, (std::vector<std::string>{"OK", "Cancel"}));
     Screenshot("message15-restart");
+    // What the restart would need was made with the installation.
+    const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                                            "Vantoril");
+    ASSERT_TRUE(command);
+    const std::string resumeFolder = command->substr(1, command->find("\\install.exe\"") - 1);
+    EXPECT_NE(GetFileAttributesA(resumeFolder.c_str()), INVALID_FILE_ATTRIBUTES) << resumeFolder;
     ASSERT_TRUE(run.Answer(*restart, "Cancel"));
     auto abandon = run.WaitForMessage();
     ASSERT_TRUE(abandon);
@@ -237,8 +243,10 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     CloseHandle(held);
     EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
     EXPECT_EQ(ReadFileText(fixture.installFolder + "\\busy.dll"), "old content");
+    // Given up, the restart takes away its command and its folder.
     EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
                                     "Vantoril"));
+    EXPECT_EQ(GetFileAttributesA(resumeFolder.c_str()), INVALID_FILE_ATTRIBUTES) << resumeFolder;
 }
 
 }  // namespace

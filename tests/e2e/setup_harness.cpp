@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/protected_folder.h"
+
 namespace e2e {
 
 namespace {
@@ -26,26 +28,6 @@ void MakeFolder(const std::string& path) {
         }
         if (i < path.size()) partial += path[i];
     }
-}
-
-void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
 }
 
 void SetText(char* field, size_t size, const std::string& text) {
@@ -183,7 +165,7 @@ std::string Screenshot(const std::string& name) {
 
 SetupFixture::SetupFixture(const std::string& testName) {
     root = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/" + testName);
-    RemoveTree(root);
+    common::RemoveFolderTree(root);
     workFolder = root + "\\work";
     iniPath = root + "\\launch.ini";
     packagePath = root + "\\setup data.pkg";

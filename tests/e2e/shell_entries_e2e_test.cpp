@@ -20,7 +20,8 @@ std::string SpecialFolder(int csidl) {
 
 TEST(ShellEntries, InstallSequenceMakesTheGroupAndTheLinks) {
     shortcuts_test::KeepLinksOutOfTheHostMenus();
-    shortcuts_test::PutGroupConverterOnPath();  // install.exe inherits PATH
+    const shortcuts_test::GroupConverterInSystemFolder converter;
+    ASSERT_TRUE(converter.installed());
     SetupFixture fixture("shell-entries");
     fixture.AddFile("demo.exe", "not really a program");
     fixture.EnableOnly({4});
@@ -41,7 +42,7 @@ TEST(ShellEntries, InstallSequenceMakesTheGroupAndTheLinks) {
 
     const auto record = shortcuts_test::ReadGroupConverterRecord();
     ASSERT_TRUE(record) << "the group converter did not run";
-    EXPECT_NE(record->commandLine.find("grpconv -o"), std::string::npos);
+    EXPECT_EQ(record->commandLine, "\"" + shortcuts_test::SystemGroupConverter() + "\" -o");
     char shortTarget[MAX_PATH] = {};
     const std::string target = fixture.installFolder + "\\demo.exe";
     if (!GetShortPathNameA(target.c_str(), shortTarget, MAX_PATH)) lstrcpynA(shortTarget, target.c_str(), MAX_PATH);
@@ -54,7 +55,8 @@ TEST(ShellEntries, InstallSequenceMakesTheGroupAndTheLinks) {
 }
 
 TEST(ShellEntries, NoGroupItemsNoConverter) {
-    shortcuts_test::PutGroupConverterOnPath();
+    const shortcuts_test::GroupConverterInSystemFolder converter;
+    ASSERT_TRUE(converter.installed());
     SetupFixture fixture("shell-entries-none");
     fixture.AddFile("demo.exe", "x");
     fixture.EnableOnly({4});

@@ -42,22 +42,51 @@ TEST(CommandLine, ALineWithoutSpaceIsRefused) {
     EXPECT_FALSE(SplitCommandLine(empty, arguments));
 }
 
-TEST(CommandLine, ResumeRunIsRecognisedAnywhereInTheLine) {
-    EXPECT_STREQ(ResumePathOf("C:\\PROGRA~1\\INSTALL.EXE -s C:\\TEMP\\SFX1.TMP"), "C:\\TEMP\\SFX1.TMP");
-    EXPECT_STREQ(ResumePathOf("anything-s C:\\x y"), "C:\\x y");
-    EXPECT_STREQ(ResumePathOf("-s "), "");
-    EXPECT_EQ(ResumePathOf("a.ini b-s.dat"), nullptr);
-    EXPECT_EQ(ResumePathOf("a.ini -S b"), nullptr);
-    EXPECT_EQ(ResumePathOf(nullptr), nullptr);
+// Only the exact form is a resume run: "-s" first, then one path. A normal run whose paths
+// hold "-s " (a temporary folder named so, say) stays a normal run.
+TEST(CommandLine, ResumeRunIsRecognisedOnlyByItsExactForm) {
+    const struct {
+        const char* line;
+        const char* path;  // null: not a resume run
+    } cases[] = {
+        {"-s \"C:\\ProgramData\\Vantoril Resume 0123\\resume.dat\"", "C:\\ProgramData\\Vantoril Resume 0123\\resume.dat"},
+        {"-s C:\\TEMP\\SFX1.TMP", "C:\\TEMP\\SFX1.TMP"},
+        {"  -s   C:\\My Temp\\r.dat  ", "C:\\My Temp\\r.dat"},
+        {"-s\t\"C:\\x\"", "C:\\x"},
+        {"C:\\PROGRA~1\\INSTALL.EXE -s C:\\TEMP\\SFX1.TMP", nullptr},
+        {"C:\\Temp\\a -s b\\setup.ini C:\\Temp\\a -s b\\setup.pkg", nullptr},
+        {".\\setup.ini C:\\x -s \\setup.pkg", nullptr},
+        {"anything-s C:\\x y", nullptr},
+        {"-s ", nullptr},
+        {"-s \"\"", nullptr},
+        {"-s \"C:\\x\" extra", nullptr},
+        {"-s \"C:\\x", nullptr},
+        {"-s C:\\x\"y", nullptr},
+        {"-S C:\\x", nullptr},
+        {"-sC:\\x", nullptr},
+        {"a.ini b-s.dat", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> path = ResumePathOf(c.line);
+        EXPECT_EQ(path.has_value(), c.path != nullptr) << c.line;
+        if (path && c.path) {
+            EXPECT_EQ(*path, c.path) << c.line;
+        }
+    }
+    EXPECT_FALSE(ResumePathOf(nullptr));
 }
 
-TEST(CommandLine, ResumeCommandJoinsProgramAndResumeFileAndRefusesWhatDoesNotFit) {
-    char out[32];
-    ASSERT_TRUE(BuildResumeCommand("C:\\INSTALL.EXE", "C:\\SFX1.TMP", out, sizeof out));
-    EXPECT_STREQ(out, "C:\\INSTALL.EXE -s C:\\SFX1.TMP");
-    char small[20];
-    EXPECT_FALSE(BuildResumeCommand("C:\\INSTALL.EXE", "C:\\SFX1.TMP", small, sizeof small));
-    EXPECT_STREQ(small, "");
+TEST(CommandLine, ResumeCommandQuotesBothPathsAndRefusesWhatRunOnceCannotHold) {
+    EXPECT_EQ(BuildResumeCommand("C:\\ProgramData\\V R\\install.exe", "C:\\ProgramData\\V R\\resume.dat"),
+              std::optional<std::string>("\"C:\\ProgramData\\V R\\install.exe\" -s \"C:\\ProgramData\\V R\\resume.dat\""));
+    // What the command stores, the resume run reads back.
+    const auto command = BuildResumeCommand("C:\\A B\\install.exe", "C:\\A B\\resume.dat");
+    ASSERT_TRUE(command);
+    const std::string arguments = command->substr(command->find("\" ") + 2);
+    EXPECT_EQ(ResumePathOf(arguments.c_str()), std::optional<std::string>("C:\\A B\\resume.dat"));
+    EXPECT_FALSE(BuildResumeCommand("C:\\" + std::string(200, 'a') + "\\install.exe", "C:\\" + std::string(60, 'b')));
+    EXPECT_FALSE(BuildResumeCommand("C:\\x\"y\\install.exe", "C:\\r.dat"));
+    EXPECT_FALSE(BuildResumeCommand("", "C:\\r.dat"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "install/core/launch_command.h"
 #include "install/wizard/wizard_pages.h"
@@ -97,6 +99,40 @@ TEST(LaunchCommand, MacroHeadsResolveAndOtherTextsStayAsWritten) {
         char out[PATH_BUFFER_SIZE];
         ASSERT_TRUE(ResolveLaunchCommand(c.launch, macros, out)) << c.launch;
         EXPECT_STREQ(out, c.expected) << c.launch;
+    }
+}
+
+// The program is started by its full path, quoted: a blank in a folder's name never lets a
+// shorter path ("C:\My.exe", "C:\My Tools\App.exe") be taken for it.
+TEST(LaunchCommand, TheProgramIsQuotedAndItsArgumentsKept) {
+    const std::set<std::string> files = {"C:\\My Tools\\App\\app.exe", "C:\\My.exe", "C:\\My Tools\\App.exe",
+                                         "C:\\Tools\\run.exe"};
+    const auto isFile = [&](const std::string& path) { return files.count(path) != 0; };
+    const struct {
+        const char* command;
+        const char* application;
+        const char* line;
+    } cases[] = {
+        {"C:\\My Tools\\App\\app.exe", "C:\\My Tools\\App\\app.exe", "\"C:\\My Tools\\App\\app.exe\""},
+        {"C:\\My Tools\\App\\app.exe /first run", "C:\\My Tools\\App\\app.exe",
+         "\"C:\\My Tools\\App\\app.exe\" /first run"},
+        {"C:\\Tools\\run.exe -x", "C:\\Tools\\run.exe", "\"C:\\Tools\\run.exe\" -x"},
+        {"\"C:\\Other\\x.exe\" -y", "C:\\Other\\x.exe", "\"C:\\Other\\x.exe\" -y"},
+        {"\"C:\\Open quote.exe", "C:\\Open quote.exe", "\"C:\\Open quote.exe\""},
+        // Nothing there: the whole text is the program, which then does not start.
+        {"C:\\My Tools\\Gone\\gone.exe", "C:\\My Tools\\Gone\\gone.exe", "\"C:\\My Tools\\Gone\\gone.exe\""},
+        {"C:\\My Tools\\Gone\\gone.exe /x", "C:\\My Tools\\Gone\\gone.exe /x",
+         "\"C:\\My Tools\\Gone\\gone.exe /x\""},
+        // A program without a folder is searched for by Windows: its first word, quoted.
+        {"cmd.exe /c \"C:\\a b\\x.bat\"", "", "\"cmd.exe\" /c \"C:\\a b\\x.bat\""},
+        {"notepad.exe", "", "\"notepad.exe\""},
+        {"\"my tool.exe\" -q", "", "\"my tool.exe\" -q"},
+        {"\\\\server\\share\\My.exe", "\\\\server\\share\\My.exe", "\"\\\\server\\share\\My.exe\""},
+    };
+    for (const auto& c : cases) {
+        const ProgramCommand split = SplitProgramCommand(c.command, isFile);
+        EXPECT_EQ(split.application, c.application) << c.command;
+        EXPECT_EQ(split.commandLine, c.line) << c.command;
     }
 }
 

@@ -6,6 +6,8 @@
 // Every run gets its own temporary folder (TMP and TEMP), so what the launcher leaves there is
 // seen exactly.
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +15,17 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "builder/payload_writer.h"
 #include "format/setup_payload.h"
+#include "launcher/launcher_options.h"
 #include "launcher/payload_reader.h"
 #include "access_list.h"
 #include "launcher_run.h"
 #include "payload_reseal.h"
 #include "setup_harness.h"
+#include "tests/support/access_check.h"
 
 namespace e2e {
 namespace {
@@ -139,6 +144,13 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
     ASSERT_TRUE(again.Start(setup.setupPath, "/verysilent /D=" + second, setup.temp));
     EXPECT_EQ(again.WaitForExit(), 0u);
     ExpectSampleInstalled(second);
+
+    // /D="..." as people write /DIR="...": the quotes are no part of the folder.
+    const std::string third = setup.fixture.root + "\\third place\\Notes";
+    LauncherRun quoted;
+    ASSERT_TRUE(quoted.Start(setup.setupPath, "/VERYSILENT /D=\"" + third + "\"", setup.temp));
+    EXPECT_EQ(quoted.WaitForExit(), 0u);
+    ExpectSampleInstalled(third);
 }
 
 // /S: progress only. The sample is installed without the wizard ever appearing.
@@ -180,6 +192,89 @@ TEST(Launcher, LogSwitchLeavesTheLog) {
     const std::string name = *left.begin();
     EXPECT_EQ(name.rfind(std::string(APP_NAME) + " Setup Log ", 0), 0u) << name;
     EXPECT_NE(ReadBinary(setup.temp + "\\" + name).find("notes.exe"), std::string::npos);
+}
+
+// The automatic log's name is predictable to the second: a file or a link planted under it is
+// never written to; the log gets a new file with a number in its name.
+TEST(Launcher, AnAutomaticLogNeverWritesToAFileThatWasThere) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    // Planted for every second the run may start in: plain files, and hard links to a file
+    // outside the temporary folder.
+    const std::string precious = setup.fixture.root + "\\precious.txt";
+    ASSERT_TRUE(WriteFileText(precious, "precious"));
+    std::set<std::string> planted;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME base;
+    SystemTimeToFileTime(&now, &base);
+    constexpr int PLANTED_SECONDS = 60;
+    for (int second = 0; second < PLANTED_SECONDS; ++second) {
+        ULARGE_INTEGER at{{base.dwLowDateTime, base.dwHighDateTime}};
+        at.QuadPart += static_cast<ULONGLONG>(second) * 10000000ull;
+        const FILETIME time{at.LowPart, at.HighPart};
+        SYSTEMTIME t;
+        FileTimeToSystemTime(&time, &t);
+        const std::string name = launcher::AutomaticLogName(APP_NAME, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                                                            t.wSecond);
+        const std::string path = setup.temp + "\\" + name;
+        if (second % 2 == 0) {
+            ASSERT_TRUE(WriteFileText(path, "planted"));
+        } else {
+            ASSERT_TRUE(CreateHardLinkA(path.c_str(), precious.c_str(), nullptr));
+        }
+        planted.insert(name);
+    }
+
+    LauncherRun automatic;
+    ASSERT_TRUE(automatic.Start(setup.setupPath, "/VERYSILENT /LOG", setup.temp));
+    EXPECT_EQ(automatic.WaitForExit(), 0u);
+    std::set<std::string> made = ListTree(setup.temp);
+    for (const std::string& name : planted) {
+        EXPECT_TRUE(made.count(name)) << name;
+        made.erase(name);
+    }
+    ASSERT_EQ(made.size(), 1u) << Joined(made);
+    const std::string log = *made.begin();
+    EXPECT_NE(log.find(" (2).txt"), std::string::npos) << log;
+    EXPECT_NE(ReadBinary(setup.temp + "\\" + log).find("notes.exe"), std::string::npos);
+    EXPECT_EQ(ReadBinary(precious), "precious");
+    for (const std::string& name : planted) {
+        const std::string text = ReadBinary(setup.temp + "\\" + name);
+        EXPECT_TRUE(text == "planted" || text == "precious") << name << ": " << text;
+    }
+}
+
+// /LOG=FILE names a file relative to the folder setup is started from (not to setup's own work
+// folder); a log that can't be written stops the setup before anything is installed.
+TEST(Launcher, ARelativeLogLandsInTheCallersFolderAndAnUnwritableLogStopsTheSetup) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string caller = setup.fixture.root + "\\caller folder";
+    CreateDirectoryA(caller.c_str(), nullptr);
+
+    LauncherRun relative;
+    ASSERT_TRUE(relative.Start(setup.setupPath, "/VERYSILENT /LOG=relative.log", setup.temp, caller));
+    EXPECT_EQ(relative.WaitForExit(), 0u);
+    EXPECT_NE(ReadBinary(caller + "\\relative.log").find("notes.exe"), std::string::npos);
+    ExpectSampleInstalled(setup.fixture.installFolder);
+
+    // A file where the log's folder should be: the log can't be made.
+    const std::string blocked = setup.fixture.root + "\\blocked";
+    ASSERT_TRUE(WriteFileText(blocked, "a file, not a folder"));
+    const std::string elsewhere = setup.fixture.root + "\\elsewhere";
+    LauncherRun refused;
+    ASSERT_TRUE(refused.Start(setup.setupPath, "/VERYSILENT /DIR=\"" + elsewhere + "\" /LOG=\"" + blocked +
+                                                   "\\setup.log\"",
+                              setup.temp));
+    EXPECT_EQ(refused.WaitForExit(), 1u);
+    EXPECT_TRUE(refused.windowsSeen().empty()) << refused.windowsSeen().front();
+    EXPECT_FALSE(FileExists(elsewhere)) << "something was installed without the log";
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 
 // An id whose earlier install is recorded in Add/Remove Programs: the setup starts in the folder
@@ -383,19 +478,52 @@ TEST(Launcher, CancelWhileExtractingLeavesNothing) {
     EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 }
 
-// A file in use is deferred; told not to restart, install ends with "restart needed": the
-// launcher keeps install.exe and install's work files for the resume run, and removes the
-// package and the cabinets.
-TEST(Launcher, PendingRestartKeepsWhatTheResumeRunNeedsAndTheResumeRunLeavesNothing) {
+// The folder that a stored resume command names: "PARENT\\Vantoril Resume XXXXXXXXXXXXXXXX",
+// the command then being exactly "FOLDER\\install.exe" -s "FOLDER\\resume.dat", quoted.
+std::string ResumeFolderOf(const std::string& command, const std::string& parent) {
+    const std::string head = "\"" + parent + "\\Vantoril Resume ";
+    if (command.rfind(head, 0) != 0) return {};
+    const std::string folder = command.substr(1, head.size() - 1 + 16);
+    return command == "\"" + folder + "\\install.exe\" -s \"" + folder + "\\resume.dat\"" ? folder : std::string();
+}
+
+// A file or a folder.
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string SpecialFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+void DeleteRunOnce(HKEY root) {
+    HKEY runOnce = nullptr;
+    if (RegOpenKeyExA(root, RUN_ONCE_KEY, 0, KEY_SET_VALUE, &runOnce) != ERROR_SUCCESS) return;
+    RegDeleteValueA(runOnce, "Vantoril");
+    RegCloseKey(runOnce);
+}
+
+// The folder of an earlier install whose notes.exe is running (held open without sharing),
+// so that the setup defers it to a restart. Close the handle to end the program.
+HANDLE RunningOldProgram(const std::string& folder) {
+    CreateDirectoryA(folder.c_str(), nullptr);
+    if (!WriteFileText(folder + "\\notes.exe", "the old program, running")) return INVALID_HANDLE_VALUE;
+    return CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                       nullptr);
+}
+
+// A file in use is deferred; told not to restart, install ends with "restart needed". What the
+// resume run needs waits in a new protected folder under the common application data folder
+// (a copy of install.exe, the resume file, the deferred file), the machine's RunOnce names it
+// quoted, and nothing of the setup stays in the temporary folder. The stored command, run as
+// the next start of Windows runs it, replaces the file and removes that folder.
+TEST(Launcher, PendingRestartWaitsInAProtectedFolderAndTheResumeRunLeavesNothing) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const std::string folder = setup.fixture.root + "\\busy";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileText(folder + "\\notes.exe", "the old program, running"));
-    HANDLE held = CreateFileA((folder + "\\notes.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE held = RunningOldProgram(folder);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     LauncherRun launcher;
@@ -405,37 +533,177 @@ TEST(Launcher, PendingRestartKeepsWhatTheResumeRunNeedsAndTheResumeRunLeavesNoth
     EXPECT_TRUE(launcher.windowsSeen().empty()) << launcher.windowsSeen().front();
     EXPECT_EQ(ReadBinary(folder + "\\readme.txt"),
               ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
+    EXPECT_EQ(ReadBinary(folder + "\\notes.exe"), "the old program, running");
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
 
-    // One folder of the launcher's, holding install.exe and the deferred file's work copy.
-    std::set<std::string> left = ListTree(setup.temp);
-    std::string launcherFolder;
-    for (const std::string& name : left)
-        if (name.find('\\') == name.size() - 1 && name.rfind("vts", 0) == 0) launcherFolder = name;
-    ASSERT_FALSE(launcherFolder.empty()) << Joined(left);
-    EXPECT_TRUE(left.count(launcherFolder + "install.exe")) << Joined(left);
-    EXPECT_TRUE(left.count(launcherFolder + "~vn30\\notes.exe")) << Joined(left);
-    EXPECT_FALSE(left.count(launcherFolder + "setup.pkg")) << Joined(left);
-    EXPECT_FALSE(left.count(launcherFolder + "setup.ini")) << Joined(left);
-    for (const std::string& cabinet : setup.fixture.package.CabinetNames)
-        EXPECT_FALSE(left.count(launcherFolder + cabinet)) << Joined(left);
     const auto resume = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril");
     ASSERT_TRUE(resume);
-    EXPECT_NE(resume->find("install.exe"), std::string::npos) << *resume;
-    HKEY runOnce = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, 0, KEY_SET_VALUE, &runOnce) == ERROR_SUCCESS) {
-        RegDeleteValueA(runOnce, "Vantoril");
-        RegCloseKey(runOnce);
-    }
+    const std::string waiting = ResumeFolderOf(*resume, SpecialFolder(CSIDL_COMMON_APPDATA));
+    ASSERT_FALSE(waiting.empty()) << *resume;
+    EXPECT_EQ(ListTree(waiting), (std::set<std::string>{"1-notes.exe", "install.exe", "resume.dat"}));
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(waiting)) << access_check::DaclText(waiting);
+    EXPECT_EQ(ReadBinary(waiting + "\\install.exe"), ReadBinary(WinePath(VT_INSTALL_EXE)));
+    DeleteRunOnce(HKEY_LOCAL_MACHINE);
 
     // The next start of Windows runs the stored command: the deferred file is replaced, and
-    // once install.exe has removed itself nothing of the setup is left in the temporary folder.
+    // once install.exe has removed itself nothing of the setup is left.
     SetupRun resumeRun;
     ASSERT_TRUE(resumeRun.StartCommand(*resume));
     ASSERT_TRUE(resumeRun.WaitForExit(RUN_LIMIT_MS).has_value());
     EXPECT_EQ(ReadBinary(folder + "\\notes.exe"), ReadBinary(WinePath(VT_NOTES_EXE)));
-    for (DWORD start = GetTickCount(); !ListTree(setup.temp).empty() && GetTickCount() - start < RUN_LIMIT_MS;)
-        Sleep(100);
+    for (DWORD start = GetTickCount(); Exists(waiting) && GetTickCount() - start < RUN_LIMIT_MS;) Sleep(100);
+    EXPECT_FALSE(Exists(waiting)) << Joined(ListTree(waiting));
+}
+
+// Without /NORESTART the setup restarts Windows; Wine runs the RunOnce commands at once, as the
+// next start would: the resume run replaces the file and leaves nothing behind.
+TEST(Launcher, RestartRunsTheStoredResumeCommand) {
+    DeleteRunOnce(HKEY_LOCAL_MACHINE);
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    const std::string folder = setup.fixture.root + "\\busy";
+    HANDLE held = RunningOldProgram(folder);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // The program that holds the file ends as the restart comes: once the command is stored.
+    std::string stored;
+    std::thread ender([&] {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < RUN_LIMIT_MS; Sleep(2)) {
+            if (auto value = ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril")) {
+                stored = *value;
+                break;
+            }
+        }
+        CloseHandle(held);
+    });
+    const std::string log = setup.fixture.root + "\\restart.log";
+    LauncherRun launcher;
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/VERYSILENT /DIR=" + folder + " /LOG=\"" + log + "\"", setup.temp));
+    const auto code = launcher.WaitForExit();
+    ender.join();
+    EXPECT_EQ(code, std::optional<DWORD>(1641));
+    const std::string waiting = ResumeFolderOf(stored, SpecialFolder(CSIDL_COMMON_APPDATA));
+    ASSERT_FALSE(waiting.empty()) << stored;
+    for (DWORD start = GetTickCount(); Exists(waiting) && GetTickCount() - start < RUN_LIMIT_MS;) Sleep(100);
+    EXPECT_FALSE(Exists(waiting)) << Joined(ListTree(waiting));
+    const std::string text = ReadBinary(log);
+    EXPECT_NE(text.find("resume run finished"), std::string::npos) << text;
+    EXPECT_TRUE(ReadBinary(folder + "\\notes.exe") == ReadBinary(WinePath(VT_NOTES_EXE))) << text;
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"));
     EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+}
+
+// While it lives, the user's RunOnce key is a link to a key that does not exist: nothing can be
+// stored in it (as when the registry refuses the write).
+class UnwritableUserRunOnce {
+public:
+    UnwritableUserRunOnce() {
+        HKEY existing = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, RUN_ONCE_KEY, 0, KEY_READ, &existing) == ERROR_SUCCESS) {
+            DWORD values = 0, subkeys = 0;
+            RegQueryInfoKeyA(existing, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr);
+            RegCloseKey(existing);
+            if (values != 0 || subkeys != 0) return;  // not ours to replace
+            RegDeleteKeyA(HKEY_CURRENT_USER, RUN_ONCE_KEY);
+        }
+        HKEY link = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, WIDE_RUN_ONCE_KEY, 0, nullptr,
+                            REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &link,
+                            nullptr) != ERROR_SUCCESS)
+            return;
+        static constexpr wchar_t TARGET[] = L"\\Registry\\Machine\\Software\\Vantoril Test Nowhere\\RunOnce";
+        made_ = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(TARGET),
+                               sizeof TARGET - sizeof(wchar_t)) == ERROR_SUCCESS;
+        RegCloseKey(link);
+    }
+    ~UnwritableUserRunOnce() {
+        HKEY link = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, WIDE_RUN_ONCE_KEY, REG_OPTION_OPEN_LINK, DELETE | KEY_ALL_ACCESS,
+                          &link) != ERROR_SUCCESS)
+            return;
+        using DeleteKeyFunction = LONG(WINAPI*)(HANDLE);
+        const auto deleteKey = reinterpret_cast<DeleteKeyFunction>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
+        if (deleteKey) deleteKey(link);
+        RegCloseKey(link);
+    }
+    bool made() const { return made_; }
+
+private:
+    static constexpr const wchar_t* WIDE_RUN_ONCE_KEY = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+    bool made_ = false;
+};
+
+// The folders "Vantoril Resume ..." in a folder.
+std::set<std::string> ResumeFoldersIn(const std::string& parent) {
+    std::set<std::string> found;
+    for (const std::string& name : ListTree(parent))
+        if (name.rfind("Vantoril Resume ", 0) == 0 && name.find('\\') == name.size() - 1) found.insert(name);
+    return found;
+}
+
+// A per-user setup (the launcher that runs as the user) keeps what a restart waits for in the
+// user's own folders and its command in the user's RunOnce. A command that can't be stored
+// means no restart: the setup fails, says why in its log, and is undone.
+TEST(Launcher, APerUserRestartUsesTheUsersRunOnceAndFailsWhenItCantBeStored) {
+    LauncherSetup setup(TestName());
+    setup.AddSampleApplication();
+    std::string error;
+    ASSERT_TRUE(setup.Write(error)) << error;
+    // The same payload behind the launcher that runs as the user.
+    const std::string userSetup = setup.fixture.root + "\\user setup.exe";
+    ASSERT_TRUE(builder::WriteSetupFile(WinePath(VT_LAUNCHER_USER_EXE), setup.info, setup.Entries(), userSetup, error))
+        << error;
+    const std::string folder = setup.fixture.root + "\\busy";
+    const std::string localAppData = SpecialFolder(CSIDL_LOCAL_APPDATA);
+    const std::set<std::string> before = ResumeFoldersIn(localAppData);
+    const std::string log = setup.fixture.root + "\\user.log";
+    {
+        const UnwritableUserRunOnce unwritable;
+        ASSERT_TRUE(unwritable.made());
+        HANDLE held = RunningOldProgram(folder);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        LauncherRun launcher;
+        ASSERT_TRUE(launcher.Start(userSetup, "/VERYSILENT /DIR=" + folder + " /LOG=\"" + log + "\"", setup.temp));
+        EXPECT_EQ(launcher.WaitForExit(), 3u);
+        CloseHandle(held);
+    }
+    const std::string text = ReadBinary(log);
+    EXPECT_NE(text.find("the resume command can't be stored"), std::string::npos) << text;
+    EXPECT_NE(text.find("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("rolling back"), std::string::npos) << text;
+    EXPECT_FALSE(FileExists(folder + "\\readme.txt"));
+    EXPECT_EQ(ReadBinary(folder + "\\notes.exe"), "the old program, running");
+    EXPECT_EQ(ResumeFoldersIn(localAppData), before);
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"));
+    EXPECT_EQ(ListTree(setup.temp), std::set<std::string>());
+
+    // Writable again: the command goes to the user's RunOnce, the files under the user's folder.
+    HANDLE held = RunningOldProgram(folder);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    LauncherRun again;
+    ASSERT_TRUE(again.Start(userSetup, "/VERYSILENT /NORESTART /DIR=" + folder, setup.temp));
+    EXPECT_EQ(again.WaitForExit(), 3010u);
+    CloseHandle(held);
+    const auto resume = ReadRegistryString(HKEY_CURRENT_USER, RUN_ONCE_KEY, "Vantoril");
+    ASSERT_TRUE(resume);
+    const std::string waiting = ResumeFolderOf(*resume, localAppData);
+    EXPECT_FALSE(waiting.empty()) << *resume;
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(waiting)) << access_check::DaclText(waiting);
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"));
+    DeleteRunOnce(HKEY_CURRENT_USER);
+    if (!waiting.empty()) {
+        SHFILEOPSTRUCTA remove{};
+        const std::string from = waiting + std::string(1, '\0');
+        remove.wFunc = FO_DELETE;
+        remove.pFrom = from.c_str();
+        remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+        SHFileOperationA(&remove);
+    }
 }
 
 // Signed with osslsigncode and a certificate openssl makes here: the signature verifies, and the

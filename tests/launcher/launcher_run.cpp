@@ -55,12 +55,16 @@ void LauncherSetup::AddBulk(int count, size_t megabytes) {
 
 bool LauncherSetup::Write(std::string& error) {
     if (!fixture.Write(error)) return false;
+    return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, Entries(), setupPath, error);
+}
+
+std::vector<builder::PayloadEntry> LauncherSetup::Entries() const {
     std::vector<builder::PayloadEntry> entries = {{"install.exe", WinePath(VT_INSTALL_EXE)},
                                                   {"setup.pkg", fixture.packagePath}};
     for (const std::string& cabinet : fixture.package.CabinetNames)
         entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
     entries.insert(entries.end(), extra.begin(), extra.end());
-    return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, entries, setupPath, error);
+    return entries;
 }
 
 std::string Joined(const std::set<std::string>& names) {

@@ -31,6 +31,8 @@ struct LauncherSetup {
     // Large entries of pseudo-random bytes that install never reads: a payload that takes a while.
     void AddBulk(int count, size_t megabytes);
     bool Write(std::string& error);
+    // What the payload carries, once the fixture is written.
+    std::vector<builder::PayloadEntry> Entries() const;
 
     SetupFixture fixture;
     std::string temp, setupPath;
@@ -58,15 +60,17 @@ public:
         }
     }
 
-    bool Start(const std::string& program, const std::string& arguments, const std::string& temp) {
+    // currentFolder: the folder setup.exe is started from (empty: this program's).
+    bool Start(const std::string& program, const std::string& arguments, const std::string& temp,
+               const std::string& currentFolder = "") {
         SetEnvironmentVariableA("TMP", temp.c_str());
         SetEnvironmentVariableA("TEMP", temp.c_str());
         std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info = {};
-        const BOOL started =
-            CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                           currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info);
         if (!started) return false;
         CloseHandle(info.hThread);
         process_ = info.hProcess;

@@ -455,6 +455,13 @@ TEST(LauncherOptions, Switches) {
         {"/S \"/D=C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
         {"/d=C:\\a /S", SilentLevel::None, "C:\\a /S", LogRequest::None, "", false, false},
+        // A folder in quotes, as people write it for /DIR=, is the same folder for /D=.
+        {"/S /D=\"C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
+         LogRequest::None, "", false, false},
+        {"\"/D=\"C:\\Program Files\\X\"\"", SilentLevel::None, "C:\\Program Files\\X", LogRequest::None, "", false,
+         false},
+        {"/DIR=C:\\Apps\\X /LOG=relative.log", SilentLevel::None, "C:\\Apps\\X", LogRequest::ToFile, "relative.log",
+         false, false},
         {"/?", SilentLevel::None, nullptr, LogRequest::None, "", false, true},
         {"  /Help  ", SilentLevel::None, nullptr, LogRequest::None, "", false, true},
     };
@@ -505,6 +512,9 @@ TEST(LauncherOptions, ProgramNameAndNames) {
     EXPECT_EQ(launcher::AutomaticLogName("Notes: \"Pro\" 1/2", 2026, 1, 2, 3, 4, 5),
               "Notes_ _Pro_ 1_2 Setup Log 2026-01-02 030405.txt");
     EXPECT_EQ(launcher::AutomaticLogName("", 2026, 12, 31, 23, 59, 58), "Setup Setup Log 2026-12-31 235958.txt");
+    EXPECT_EQ(launcher::NumberedName("C:\\T\\A Setup Log.txt", 1), "C:\\T\\A Setup Log.txt");
+    EXPECT_EQ(launcher::NumberedName("C:\\T\\A Setup Log.txt", 2), "C:\\T\\A Setup Log (2).txt");
+    EXPECT_EQ(launcher::NumberedName("C:\\v1.2\\log", 3), "C:\\v1.2\\log (3)");
     // Result when install wrote one of the outcome codes; else the old ExitCode.
     EXPECT_EQ(launcher::ExitCodeFromInstall(3010, 1), 3010);
     EXPECT_EQ(launcher::ExitCodeFromInstall(5, 0), 5);

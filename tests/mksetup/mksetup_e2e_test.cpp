@@ -230,7 +230,8 @@ void ForgetApplication(const std::string& id, const std::string& folder) {
 
 TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) {
     shortcuts_test::KeepLinksOutOfTheHostMenus();
-    shortcuts_test::PutGroupConverterOnPath();
+    const shortcuts_test::GroupConverterInSystemFolder converter;
+    ASSERT_TRUE(converter.installed());
     const std::string folder = TestFolder();
     UseOwnTemporaryFolder(folder);
     const std::string programFiles = SpecialFolder(CSIDL_PROGRAM_FILES);
@@ -279,8 +280,8 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     EXPECT_EQ(UninstallValue(SAMPLE_ID, "DisplayVersion"), "1.0");
     EXPECT_EQ(UninstallValue(SAMPLE_ID, "Publisher"), "Vantoril Samples");
     EXPECT_EQ(UninstallValue(SAMPLE_ID, "InstallLocation"), installed);
-    EXPECT_EQ(UninstallValue(SAMPLE_ID, "UninstallString"), installed + "\\uninstall.exe");
-    EXPECT_EQ(UninstallValue(SAMPLE_ID, "QuietUninstallString"), installed + "\\uninstall.exe /S");
+    EXPECT_EQ(UninstallValue(SAMPLE_ID, "UninstallString"), "\"" + installed + "\\uninstall.exe\"");
+    EXPECT_EQ(UninstallValue(SAMPLE_ID, "QuietUninstallString"), "\"" + installed + "\\uninstall.exe\" /S");
     EXPECT_EQ(UninstallValue(SAMPLE_ID, "DisplayIcon"), installed + "\\notes.exe");
     const auto estimated = UninstallDword(SAMPLE_ID, "EstimatedSize");
     ASSERT_TRUE(estimated.has_value());
@@ -308,6 +309,8 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     // does not consume it); that file is install's, not the project's.
     std::set<std::string> after = Snapshot();
     after.erase(setupIni);
+    std::erase_if(after,
+                  [](const std::string& entry) { return entry.find("grpconv-record.txt") != std::string::npos; });
     EXPECT_TRUE(before == after) << "the machine differs from before the setup:\n" << Difference(before, after);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Vantoril Samples\\Other Product", "Kept"), "yes");
     DeleteRegistryTree(HKEY_CURRENT_USER, "Software\\Vantoril Samples");
@@ -353,6 +356,57 @@ TEST(MkSetup, UpgradeSilentlyLandsInTheFolderOfTheEarlierVersion) {
     EXPECT_TRUE(WaitFor([&] { return !FileExists(chosen); })) << "the folder is still there";
     EXPECT_FALSE(UninstallValue(id, "DisplayName").has_value());
     ForgetApplication(id, "C:\\Chosen Place");
+}
+
+// A folder with blanks in its path, where blanks could make Windows take a shorter path for
+// the program (C:\My.exe, C:\My Tools\App.exe, both planted): the program launched after the
+// setup and the uninstaller run from the Add/Remove Programs entry are the right ones, and
+// the planted programs never run.
+TEST(MkSetup, CommandsForAFolderWithBlanksNeverRunAPlantedProgram) {
+    const std::string folder = TestFolder();
+    UseOwnTemporaryFolder(folder);
+    const std::string id = "Vantoril.QuotedCommands";
+    const std::string tools = "C:\\My Tools", installed = tools + "\\App";
+    ForgetApplication(id, tools);
+    const std::string planted[] = {"C:\\My.exe", tools + "\\App.exe"};
+    for (const std::string& program : planted) {
+        DeleteFileA((program + ".ran").c_str());
+        ASSERT_TRUE(CopyInto(WinePath(VT_MARKER_EXE), program)) << program;
+    }
+    ASSERT_TRUE(CopyInto(WinePath(VT_MARKER_EXE), folder + "\\app.exe"));
+    const std::string project = folder + "\\quoted.setup";
+    ASSERT_TRUE(WriteFileText(project, "[Setup]\nName = Quoted Commands\nVersion = 1.0\nId = " + id +
+                                           "\nFolder = " + installed +
+                                           "\nLaunch = <InstallFolder>\\app.exe\nCompression = mszip\n"
+                                           "[Files]\nFile = app.exe\n"));
+    std::string said;
+    ASSERT_EQ(MakeSetup(project, folder + "\\setup.exe", &said), 0u) << said;
+
+    // /S: progress only, and the program is launched at the end.
+    ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /S"), 0u);
+    EXPECT_TRUE(WaitFor([&] { return FileExists(installed + "\\app.exe.ran"); })) << "the application was not launched";
+    EXPECT_EQ(UninstallValue(id, "UninstallString"), "\"" + installed + "\\uninstall.exe\"");
+    EXPECT_EQ(UninstallValue(id, "QuietUninstallString"), "\"" + installed + "\\uninstall.exe\" /S");
+
+    // Removed the way Windows does it: the UninstallString, run as it stands.
+    const auto uninstallString = UninstallValue(id, "UninstallString");
+    ASSERT_TRUE(uninstallString.has_value());
+    SetupRun removal;
+    ASSERT_TRUE(removal.StartCommand(*uninstallString));
+    for (int answered = 0; answered < 2; ++answered) {
+        const auto message = removal.WaitForMessage(WINDOW_LIMIT_MS);
+        ASSERT_TRUE(message.has_value()) << "the uninstaller's message " << answered + 1 << " did not come";
+        ASSERT_FALSE(message->buttons.empty());
+        removal.Answer(*message, message->buttons.front());
+    }
+    ASSERT_TRUE(removal.WaitForExit(RUN_LIMIT_MS).has_value());
+    // (The folder itself stays: the launched program left its note in it.)
+    EXPECT_TRUE(WaitFor(
+        [&] { return !FileExists(installed + "\\app.exe") && !FileExists(installed + "\\uninstall.exe"); }))
+        << "the application was not removed";
+    for (const std::string& program : planted) EXPECT_FALSE(FileExists(program + ".ran")) << program << " ran";
+    for (const std::string& program : planted) DeleteFileA(program.c_str());
+    ForgetApplication(id, tools);
 }
 
 TEST(MkSetup, ABrokenProjectWritesNothing) {

@@ -1,5 +1,7 @@
 #pragma once
-// The recording group converter of the tests: where it is, and what it recorded.
+// The recording group converter of the tests: setup starts the system's converter by its full
+// path, so the tests put the recorder where Windows keeps its own (the system folder; Wine has
+// none), and read what it recorded beside itself.
 #include <windows.h>
 
 #include <optional>
@@ -7,16 +9,40 @@
 
 namespace shortcuts_test {
 
-// The folder holding grpconv.exe (the recorder); put first on PATH, so that "grpconv -o" finds
-// it. Any old record is removed.
-inline std::string PutGroupConverterOnPath() {
-    const std::string folder = GROUP_CONVERTER_FOLDER;
-    DeleteFileA((folder + "\\grpconv-record.txt").c_str());
-    char path[32768] = {};
-    GetEnvironmentVariableA("PATH", path, sizeof path);
-    SetEnvironmentVariableA("PATH", (folder + ";" + path).c_str());
-    return folder;
+// The converter's place in the system folder.
+inline std::string SystemGroupConverter() {
+    char folder[MAX_PATH] = {};
+    GetSystemDirectoryA(folder, MAX_PATH);
+    return std::string(folder) + "\\grpconv.exe";
 }
+
+inline std::string GroupConverterRecordPath() {
+    const std::string converter = SystemGroupConverter();
+    return converter.substr(0, converter.find_last_of('\\') + 1) + "grpconv-record.txt";
+}
+
+// While it lives, the recorder (built into GROUP_CONVERTER_FOLDER) is the system's converter;
+// any old record is removed. Afterwards the system folder has no converter again.
+class GroupConverterInSystemFolder {
+public:
+    GroupConverterInSystemFolder() {
+        DeleteFileA(GroupConverterRecordPath().c_str());
+        installed_ = CopyFileA((std::string(GROUP_CONVERTER_FOLDER) + "\\grpconv.exe").c_str(),
+                               SystemGroupConverter().c_str(), FALSE) != 0;
+    }
+    ~GroupConverterInSystemFolder() {
+        DeleteFileA(SystemGroupConverter().c_str());
+        DeleteFileA(GroupConverterRecordPath().c_str());
+    }
+    GroupConverterInSystemFolder(const GroupConverterInSystemFolder&) = delete;
+    GroupConverterInSystemFolder& operator=(const GroupConverterInSystemFolder&) = delete;
+    bool installed() const { return installed_; }
+    // A new run is to be recorded: the old record goes.
+    void ForgetRecord() const { DeleteFileA(GroupConverterRecordPath().c_str()); }
+
+private:
+    bool installed_ = false;
+};
 
 struct GroupConverterRecord {
     std::string commandLine;
@@ -24,8 +50,8 @@ struct GroupConverterRecord {
 };
 
 inline std::optional<GroupConverterRecord> ReadGroupConverterRecord() {
-    HANDLE file = CreateFileA((std::string(GROUP_CONVERTER_FOLDER) + "\\grpconv-record.txt").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA(GroupConverterRecordPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::string text(1 << 20, '\0');
     DWORD read = 0;

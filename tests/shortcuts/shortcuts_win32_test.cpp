@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_log.h"
 #include "group_converter.h"
 #include "install/actions/actions.h"
 #include "install/core/setup_program.h"
@@ -194,7 +195,8 @@ TEST_F(ShortcutsTest, LinksReadBackWithEveryField) {
 }
 
 TEST_F(ShortcutsTest, ProgramGroupWritesSetupIniAndRunsTheConverter) {
-    shortcuts_test::PutGroupConverterOnPath();
+    const shortcuts_test::GroupConverterInSystemFolder converter;
+    ASSERT_TRUE(converter.installed());
     const std::string items = List({
         "x;<InstallFolder>\\demo.exe;;Demo;;;;;;",
         "x;<InstallFolder>\\demo.exe;<InstallFolder>\\readme.txt;Full;<Win>\\notepad.exe;1;<InstallFolder>\\bin;D;3;",
@@ -219,11 +221,12 @@ TEST_F(ShortcutsTest, ProgramGroupWritesSetupIniAndRunsTheConverter) {
         "\"Literal Folder\",\"" + shortTarget + "\",,\"" + shortTarget + "\",0,\"C:\\work\"\r\n";
     const auto record = shortcuts_test::ReadGroupConverterRecord();
     ASSERT_TRUE(record) << "the group converter did not run";
-    EXPECT_NE(record->commandLine.find("grpconv -o"), std::string::npos) << record->commandLine;
+    // The system's converter by its full path, quoted.
+    EXPECT_EQ(record->commandLine, "\"" + shortcuts_test::SystemGroupConverter() + "\" -o");
     EXPECT_EQ(record->setupIni, expected);
 
     // A first item that is empty: no SETUP.INI, no converter.
-    shortcuts_test::PutGroupConverterOnPath();
+    converter.ForgetRecord();
     const std::string windowsIni = std::string(windows) + "\\SETUP.INI";
     DeleteFileA(windowsIni.c_str());
     const std::string empty = List({""});
@@ -233,6 +236,50 @@ TEST_F(ShortcutsTest, ProgramGroupWritesSetupIniAndRunsTheConverter) {
     EXPECT_FALSE(shortcuts_test::ReadGroupConverterRecord());
     package.strings.GroupItems = nullptr;
     package.strings.ProgramGroupName = nullptr;
+}
+
+// Current Windows has no group converter: the group step says so in the log and goes on; a
+// program of that name elsewhere (on PATH, in the current folder) is never started.
+TEST_F(ShortcutsTest, WithoutTheSystemsConverterTheGroupStepSaysSoAndGoesOn) {
+    ASSERT_EQ(GetFileAttributesA(shortcuts_test::SystemGroupConverter().c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::string planted = root + "\\grpconv.exe";
+    ASSERT_TRUE(CopyFileA((std::string(GROUP_CONVERTER_FOLDER) + "\\grpconv.exe").c_str(), planted.c_str(), FALSE));
+    char path[32768] = {};
+    GetEnvironmentVariableA("PATH", path, sizeof path);
+    const std::string oldPath = path;
+    SetEnvironmentVariableA("PATH", (root + ";" + oldPath).c_str());
+    char oldFolder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, oldFolder);
+    SetCurrentDirectoryA(root.c_str());
+
+    const std::string logPath = root + "\\group.log";
+    common::RunLog log;
+    ASSERT_TRUE(log.Open(logPath.c_str()));
+    Program().log = &log;
+    const std::string items = List({"x;<InstallFolder>\\demo.exe;;Demo;;;;;;"});
+    const std::string group = "Demo Group";
+    SetupPackage& package = Program().package;
+    package.strings.GroupItems = items.c_str();
+    package.strings.ProgramGroupName = group.c_str();
+    package.settings.GroupItemCount = 1;
+    CreateProgramGroup();
+    Program().log = nullptr;
+    log.Close();
+    SetCurrentDirectoryA(oldFolder);
+    SetEnvironmentVariableA("PATH", oldPath.c_str());
+    package.strings.GroupItems = nullptr;
+    package.strings.ProgramGroupName = nullptr;
+
+    EXPECT_FALSE(Exists(root + "\\grpconv-record.txt")) << "a planted converter ran";
+    std::string text(4096, '\0');
+    HANDLE file = CreateFileA(logPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD read = 0;
+    ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+    CloseHandle(file);
+    text.resize(read);
+    EXPECT_NE(text.find("the group converter " + shortcuts_test::SystemGroupConverter() + " is not there"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace
