@@ -325,7 +325,7 @@ int Run(HINSTANCE instance) {
 
     // 3. A new folder of our own, and the files in it, each held from its check on.
     WorkFolder folder;
-    if (!folder.Create(temp, UsersOfThisRun(), SystemRandom, problem)) {
+    if (!folder.Create(temp, AudienceOfThisRun(), problem)) {
         window.Close();
         messages.Error(problem);
         return EXIT_NOT_STARTED;

@@ -3,9 +3,9 @@
 // not read or run anything from it that another user, or the same user's unelevated programs,
 // could have put there or changed:
 //  - it is created new, under a name with 64 bits from the system's random generator, never
-//    one that exists already;
-//  - its permissions are its own and protected from inheritance: SYSTEM and the Administrators
-//    for an elevated run, SYSTEM and the user otherwise; what is created inside inherits them;
+//    one that exists already, with permissions of its own, protected from inheritance: SYSTEM
+//    and the Administrators for an elevated run, SYSTEM and the user otherwise; what is created
+//    inside inherits them (common/protected_folder.h);
 //  - each extracted file is held open from its check to the end of the run: others may read
 //    it but neither write, rename nor delete it, and the check itself reads it through that
 //    handle, so a file changed before it was held is found;
@@ -17,52 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "common/protected_folder.h"
 #include "format/sha256.h"
 #include "launcher/payload_reader.h"
 #include "launcher/win32_support.h"
 
 namespace launcher {
 
-// The folder for temporary files, ending in a backslash: GetTempPath2A where the system has it
-// (a program running as SYSTEM then gets C:\Windows\SystemTemp, which only SYSTEM and the
-// Administrators may enter), else GetTempPathA. Empty when neither names an existing folder.
+// The folder for temporary files (common::TemporaryFolder), by its short name where it has one,
+// ending in a backslash; empty when there is none.
 std::string TemporaryFolder();
 
-// Who may use the work folder besides SYSTEM.
-enum class FolderUsers { Administrators, ThisUser };
-// Administrators for an elevated run (the token is a member of Administrators, or is SYSTEM),
-// else the user the program runs as.
-FolderUsers UsersOfThisRun();
+// Who may use the work folder besides SYSTEM: the Administrators for an elevated run (the token
+// is a member of Administrators, or is SYSTEM), else the user the program runs as.
+common::Audience AudienceOfThisRun();
 
-// 64 bits from the system's random generator; false when it gives none.
-using RandomSource = bool (*)(uint64_t& value);
-bool SystemRandom(uint64_t& value);
-
-// The name of a work folder for 64 random bits: "vts" and 16 hexadecimal digits.
-std::string WorkFolderName(uint64_t random);
-
-// The security descriptor a work folder is created with: an access list that admits SYSTEM and
-// the users with full control, handed down to every file and folder below, and protected from
-// the entries of the folder above.
-class FolderSecurity {
-public:
-    FolderSecurity() = default;
-    FolderSecurity(const FolderSecurity&) = delete;
-    FolderSecurity& operator=(const FolderSecurity&) = delete;
-    // False, with the system's error, when it can't be made.
-    bool Build(FolderUsers users);
-    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
-    PSECURITY_DESCRIPTOR descriptor() { return &descriptor_; }
-
-private:
-    std::vector<BYTE> system_, others_, acl_;
-    SECURITY_DESCRIPTOR descriptor_{};
-    SECURITY_ATTRIBUTES attributes_{};
-};
-
-// Creates path with the descriptor of FolderSecurity. False, with the system's error, when it
-// exists or can't be made.
-bool CreateProtectedFolder(const std::string& path, FolderUsers users);
+// The prefix of a work folder's name, before 16 random hexadecimal digits.
+inline constexpr const char* WORK_FOLDER_PREFIX = "vts";
 
 class WorkFolder {
 public:
@@ -73,7 +44,8 @@ public:
 
     // A new folder under parent (which ends in a backslash). A name that exists is passed over
     // for another one. False with problem when no folder can be made.
-    bool Create(const std::string& parent, FolderUsers users, RandomSource random, std::string& problem);
+    bool Create(const std::string& parent, common::Audience audience, std::string& problem,
+                common::RandomHexSource random = common::RandomHex64);
     const std::string& path() const { return path_; }
     std::string Child(const std::string& name) const { return path_ + "\\" + name; }
 

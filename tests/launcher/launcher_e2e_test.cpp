@@ -21,7 +21,6 @@
 #include "format/setup_payload.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_reader.h"
-#include "access_list.h"
 #include "launcher_run.h"
 #include "payload_reseal.h"
 #include "setup_harness.h"
@@ -100,7 +99,7 @@ TEST(Launcher, DoubleClickInstallsThroughTheWizardAndLeavesNothingInTemp) {
     EXPECT_EQ(own.size(), 3 + 16 + 1u) << own;
     EXPECT_EQ(own.rfind("vts", 0), 0u) << own;
     EXPECT_EQ(own.find_first_not_of("0123456789ABCDEF", 3), own.size() - 1) << own;
-    EXPECT_FALSE(launcher_test::AdmitsOthers(launcher_test::ReadStoredAccessList(setup.temp + "\\" + own)));
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(setup.temp + "\\" + own));
     const std::string heldInstaller = setup.temp + "\\" + own + "install.exe";
     EXPECT_FALSE(DeleteFileA(heldInstaller.c_str()));
     HANDLE writer = CreateFileA(heldInstaller.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

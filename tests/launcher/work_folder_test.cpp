@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "format/sha256.h"
-#include "access_list.h"
 #include "launcher/work_folder.h"
+#include "tests/support/access_check.h"
 
 using namespace launcher;
-using namespace launcher_test;
+using namespace access_check;
 
 namespace {
 
@@ -46,18 +46,28 @@ bool WriteText(const std::string& path, const std::string& text) {
 // The random numbers of a test, in order; the last is repeated.
 std::vector<uint64_t> g_numbers;
 size_t g_drawn = 0;
-bool TestRandom(uint64_t& value) {
-    if (g_numbers.empty()) return false;
-    value = g_numbers[std::min(g_drawn++, g_numbers.size() - 1)];
-    return true;
+
+std::string Hex(uint64_t number) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string text;
+    for (int digit = 15; digit >= 0; --digit) text.push_back(DIGITS[(number >> (4 * digit)) & 0xF]);
+    return text;
 }
 
+std::string TestRandom() {
+    if (g_numbers.empty()) return {};
+    return Hex(g_numbers[std::min(g_drawn++, g_numbers.size() - 1)]);
+}
+
+// The name of the work folder for a number.
+std::string WorkFolderName(uint64_t number) { return WORK_FOLDER_PREFIX + Hex(number); }
+
 // A work folder under parent, named after number.
-void CreateNamed(WorkFolder& folder, const std::string& parent, FolderUsers users, uint64_t number) {
+void CreateNamed(WorkFolder& folder, const std::string& parent, common::Audience audience, uint64_t number) {
     g_numbers = {number};
     g_drawn = 0;
     std::string problem;
-    ASSERT_TRUE(folder.Create(parent, users, TestRandom, problem)) << problem;
+    ASSERT_TRUE(folder.Create(parent, audience, problem, TestRandom)) << problem;
 }
 
 class CountingProgress : public VerifyProgress {
@@ -80,34 +90,31 @@ format::Sha256Digest HashOf(const std::string& text) { return format::Sha256::Of
 // Wine keeps of it (the Unix permissions) lets no other user in, where a folder made without it
 // does.
 TEST(WorkFolder, ProtectedFolderAdmitsOnlySystemAndTheChosenUsers) {
-    const std::string parent = OwnFolder();
+    const std::string parent = OwnFolder() + "\\";
     const struct {
-        FolderUsers users;
+        common::Audience audience;
         std::string other;
-    } cases[] = {{FolderUsers::Administrators, WellKnown(WinBuiltinAdministratorsSid)},
-                 {FolderUsers::ThisUser, CurrentUser()}};
+    } cases[] = {{common::Audience::Administrators, WellKnown(WinBuiltinAdministratorsSid)},
+                 {common::Audience::CurrentUser, CurrentUser()}};
+    uint64_t number = 1;
     for (const auto& c : cases) {
-        FolderSecurity security;
-        ASSERT_TRUE(security.Build(c.users)) << GetLastError();
-        ASSERT_EQ(security.attributes()->lpSecurityDescriptor, security.descriptor());
-        ASSERT_TRUE(IsValidSecurityDescriptor(security.descriptor()));
-        const AccessList list = Describe(security.descriptor());
+        common::ProtectedSecurity security(c.audience, common::ObjectKind::Folder);
+        ASSERT_TRUE(security.valid()) << GetLastError();
+        ASSERT_TRUE(IsValidSecurityDescriptor(security.attributes()->lpSecurityDescriptor));
+        const AccessList list = Describe(security.attributes()->lpSecurityDescriptor);
         EXPECT_TRUE(list.protectedList);
         EXPECT_EQ(list.sids, (std::set<std::string>{WellKnown(WinLocalSystemSid), c.other}));
         EXPECT_TRUE(list.allAllowing && list.allFullControl && list.allHandedDown);
 
-        const std::string folder = parent + "\\" + (c.users == FolderUsers::Administrators ? "admins" : "user");
-        ASSERT_TRUE(CreateProtectedFolder(folder, c.users)) << GetLastError();
-        EXPECT_FALSE(AdmitsOthers(ReadStoredAccessList(folder))) << folder;
-        // Never a folder that exists.
-        EXPECT_FALSE(CreateProtectedFolder(folder, c.users));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        WorkFolder folder;
+        ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, c.audience, number++));
+        EXPECT_TRUE(GrantsNothingToOthers(folder.path())) << folder.path();
     }
-    const std::string plain = parent + "\\plain";
+    const std::string plain = parent + "plain";
     ASSERT_TRUE(CreateDirectoryA(plain.c_str(), nullptr));
-    EXPECT_TRUE(AdmitsOthers(ReadStoredAccessList(plain))) << "the check above would see nothing";
+    EXPECT_FALSE(GrantsNothingToOthers(plain)) << "the check above would see nothing";
     // Wine runs every program as a member of the Administrators.
-    EXPECT_EQ(UsersOfThisRun(), FolderUsers::Administrators);
+    EXPECT_EQ(AudienceOfThisRun(), common::Audience::Administrators);
     RemoveTreePatiently(parent);
 }
 
@@ -126,10 +133,10 @@ TEST(WorkFolder, ANameThatExistsIsNeverUsed) {
     std::string problem;
     {
         WorkFolder folder;
-        ASSERT_TRUE(folder.Create(parent, FolderUsers::Administrators, TestRandom, problem)) << problem;
+        ASSERT_TRUE(folder.Create(parent, common::Audience::Administrators, problem, TestRandom)) << problem;
         EXPECT_EQ(folder.path(), parent + WorkFolderName(fresh));
         EXPECT_EQ(g_drawn, 3u);
-        EXPECT_FALSE(AdmitsOthers(ReadStoredAccessList(folder.path())));
+        EXPECT_TRUE(GrantsNothingToOthers(folder.path()));
     }
     EXPECT_FALSE(Exists(parent + WorkFolderName(fresh))) << "the folder goes with its object";
     EXPECT_TRUE(Exists(parent + WorkFolderName(planted) + "\\version.dll"));
@@ -139,17 +146,13 @@ TEST(WorkFolder, ANameThatExistsIsNeverUsed) {
     g_numbers = {planted};
     g_drawn = 0;
     WorkFolder taken;
-    EXPECT_FALSE(taken.Create(parent, FolderUsers::Administrators, TestRandom, problem));
+    EXPECT_FALSE(taken.Create(parent, common::Audience::Administrators, problem, TestRandom));
     EXPECT_NE(problem.find("No new folder"), std::string::npos) << problem;
     g_numbers.clear();
     WorkFolder noRandom;
-    EXPECT_FALSE(noRandom.Create(parent, FolderUsers::Administrators, TestRandom, problem));
-    EXPECT_NE(problem.find("random"), std::string::npos) << problem;
-    // The system's own generator gives different names.
-    uint64_t a = 0, b = 0;
-    ASSERT_TRUE(SystemRandom(a));
-    ASSERT_TRUE(SystemRandom(b));
-    EXPECT_NE(a, b);
+    EXPECT_FALSE(noRandom.Create(parent, common::Audience::Administrators, problem, TestRandom));
+    EXPECT_NE(problem.find("No folder can be created"), std::string::npos) << problem;
+    EXPECT_TRUE(noRandom.path().empty());
     RemoveTreePatiently(parent);
 }
 
@@ -158,7 +161,7 @@ TEST(WorkFolder, ANameThatExistsIsNeverUsed) {
 TEST(WorkFolder, AHeldFileCanBeReadButNotChangedReplacedRenamedOrDeleted) {
     const std::string parent = OwnFolder() + "\\";
     WorkFolder folder;
-    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 42));
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, common::Audience::Administrators, 42));
     std::string problem;
     const std::string content(3 << 20, 'i');  // more than one piece of the check
     const std::string path = folder.Child("install.exe");
@@ -190,7 +193,7 @@ TEST(WorkFolder, AHeldFileCanBeReadButNotChangedReplacedRenamedOrDeleted) {
 TEST(WorkFolder, AFileChangedBeforeItIsHeldIsFound) {
     const std::string parent = OwnFolder() + "\\";
     WorkFolder folder;
-    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::ThisUser, 7));
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, common::Audience::CurrentUser, 7));
     std::string problem;
     const std::string genuine = "the genuine setup file";
     for (const std::string& swapped : {std::string("the swapped-in file!!!"), genuine + "x", genuine.substr(1)}) {
@@ -216,7 +219,7 @@ TEST(WorkFolder, AFileChangedBeforeItIsHeldIsFound) {
 TEST(WorkFolder, HoldsOnlyNamesWhatElseIsThere) {
     const std::string parent = OwnFolder() + "\\";
     WorkFolder folder;
-    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 9));
+    ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, common::Audience::Administrators, 9));
     std::string problem;
     const std::vector<std::string> names = {"install.exe", "setup.pkg", "setup.ini"};
     for (const std::string& name : names) ASSERT_TRUE(WriteText(folder.Child(name), name));
@@ -240,7 +243,7 @@ TEST(WorkFolder, KeepOnlyLeavesTheFolderWithThatChild) {
     std::string path;
     {
         WorkFolder folder;
-        ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, FolderUsers::Administrators, 11));
+        ASSERT_NO_FATAL_FAILURE(CreateNamed(folder, parent, common::Audience::Administrators, 11));
         path = folder.path();
         ASSERT_TRUE(WriteText(folder.Child("install.exe"), "x"));
         ASSERT_TRUE(CreateDirectoryA(folder.Child("~vn30").c_str(), nullptr));
