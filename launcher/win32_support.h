@@ -5,35 +5,11 @@
 
 #include <string>
 
+#include "common/file_handle.h"
+
 namespace launcher {
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) Reset(other.h_);
-        other.h_ = INVALID_HANDLE_VALUE;
-        return *this;
-    }
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    bool Close() {
-        const bool ok = !valid() || CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-    void Reset(HANDLE h) {
-        Close();
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
+using Handle = common::FileHandle;
 
 // The system's text for an error code, without the final full stop ("Access is denied").
 std::string SystemReason(DWORD code);
