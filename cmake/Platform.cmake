@@ -35,6 +35,51 @@ else()
   endif()
 endif()
 
+# The DLLs a shipped program imports are loaded with their own imports before WinMain runs,
+# from wherever the system looks first, which may be the program's folder. So the programs
+# import only kernel32, advapi32 and msvcrt statically (they import nothing beyond the system's
+# core); every other system DLL they call is delay-loaded: it is loaded at its first call, once
+# WinMain has narrowed the search to System32 (common/system_library.h). DLLs that are not
+# always System32's own (comctl32, version, riched32) are loaded through LoadSystemLibrary.
+set(VT_DELAY_LOADED_DLLS user32 gdi32 shell32 ole32 oleaut32 shlwapi comdlg32)
+function(vt_delay_load target)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(kill_at OFF)
+  else()
+    set(kill_at ON)
+  endif()
+  # The delay-load libraries carry the names of the import libraries (libuser32.a) in a folder
+  # the linker searches first: every -luser32 of the program's link line takes them.
+  set(folder ${CMAKE_BINARY_DIR}/delay-load)
+  foreach(dll IN LISTS VT_DELAY_LOADED_DLLS)
+    set(library ${folder}/lib${dll}.a)
+    if(NOT TARGET vt_delay_load_${dll})
+      find_library(VT_IMPORT_LIBRARY_${dll} NAMES lib${dll}.a ${dll} REQUIRED)
+      add_custom_command(OUTPUT ${library}
+        COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+                -DIMPORT_LIBRARY=${VT_IMPORT_LIBRARY_${dll}} -DDLL=${dll} -DOUTPUT=${library} -DKILL_AT=${kill_at}
+                -P ${CMAKE_SOURCE_DIR}/cmake/make_delay_library.cmake
+        DEPENDS ${CMAKE_SOURCE_DIR}/cmake/make_delay_library.cmake
+        COMMENT "Making the delay-load library of ${dll}.dll")
+      add_custom_target(vt_delay_load_${dll} DEPENDS ${library})
+    endif()
+    add_dependencies(${target} vt_delay_load_${dll})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${library})
+  endforeach()
+  target_link_directories(${target} BEFORE PRIVATE ${folder})
+endfunction()
+
+# A program that ships: its system DLLs are delay-loaded (vt_delay_load), and after each link
+# its import table and manifest are checked (cmake/check_program.cmake); level is the
+# manifest's requestedExecutionLevel.
+function(vt_ship_program target level)
+  vt_delay_load(${target})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:${target}> -DLEVEL=${level}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_program.cmake
+    VERBATIM)
+endfunction()
+
 # The libraries of the Windows programs that keep speed-optimised code (see -Os above); called
 # once every room is added.
 set(VT_SPEED_CRITICAL_TARGETS vt_format cabinet cab_lzx cab_mszip cab_quantum)

@@ -1,5 +1,5 @@
 #pragma once
-// A file handle that closes itself (Win32).
+// A handle that closes itself (Win32): files, and whatever else CloseHandle closes.
 #include <windows.h>
 
 namespace common {
@@ -10,6 +10,12 @@ public:
     ~FileHandle() { Close(); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) Reset(other.handle_);
+        other.handle_ = INVALID_HANDLE_VALUE;
+        return *this;
+    }
 
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
     HANDLE get() const { return handle_; }
@@ -18,6 +24,11 @@ public:
         const bool closed = !valid() || CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
         return closed;
+    }
+    // Closes what it holds and takes handle.
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
     }
 
 private:

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "common/system_library.h"
+#include "format/text_case.h"
+
 namespace common {
 namespace {
 
@@ -31,6 +34,8 @@ std::string DescriptorText(Audience audience, ObjectKind kind) {
 }
 
 using GetTempPath2Function = DWORD(WINAPI*)(DWORD, LPSTR);
+
+bool IsGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 }  // namespace
 
@@ -78,7 +83,7 @@ std::string RandomHex64() {
 }
 
 bool CreateProtectedFolder(const std::string& parent, const std::string& prefix, Audience audience,
-                           std::string& folder, DWORD& error) {
+                           std::string& folder, DWORD& error, RandomHexSource random) {
     ProtectedSecurity security(audience, ObjectKind::Folder);
     if (!security.valid()) {
         error = GetLastError();
@@ -87,12 +92,12 @@ bool CreateProtectedFolder(const std::string& parent, const std::string& prefix,
     const std::string base = parent.empty() || parent.back() == '\\' ? parent : parent + "\\";
     error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < FOLDER_NAME_ATTEMPTS; ++attempt) {
-        const std::string random = RandomHex64();
-        if (random.empty()) {
-            error = GetLastError();
+        const std::string digits = random();
+        if (digits.empty()) {
+            error = ERROR_GEN_FAILURE;  // the generator sets no error of its own
             return false;
         }
-        const std::string candidate = base + prefix + random;
+        const std::string candidate = base + prefix + digits;
         if (CreateDirectoryA(candidate.c_str(), security.attributes())) {
             folder = candidate;
             return true;
@@ -103,40 +108,43 @@ bool CreateProtectedFolder(const std::string& parent, const std::string& prefix,
     return false;
 }
 
-bool RemoveFolderTree(const std::string& folder) {
+bool RemoveFolderTree(const std::string& folder, const std::string& keep) {
+    bool clear = true;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::string name = found.cFileName;
             if (name == "." || name == "..") continue;
+            if (!keep.empty() && format::EqualsIgnoringCase(name, keep)) continue;
             const std::string path = folder + "\\" + name;
             // A link to a folder is removed as a link: what it leads to stays.
             if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                 !(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                RemoveFolderTree(path);
+                clear = RemoveFolderTree(path) && clear;
             } else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveDirectoryA(path.c_str());
+                clear = (RemoveDirectoryA(path.c_str()) || IsGone(GetLastError())) && clear;
             } else {
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
                     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
+                clear = (DeleteFileA(path.c_str()) || IsGone(GetLastError())) && clear;
             }
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    return RemoveDirectoryA(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-           GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (!keep.empty()) return clear;
+    return RemoveDirectoryA(folder.c_str()) || IsGone(GetLastError());
 }
 
 std::string TemporaryFolder() {
     char buffer[MAX_PATH + 1] = {};
     DWORD length = 0;
-    const auto getTempPath2 = reinterpret_cast<GetTempPath2Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetTempPath2A")));
+    static const auto getTempPath2 = SystemFunction<GetTempPath2Function>("kernel32.dll", "GetTempPath2A");
     if (getTempPath2) length = getTempPath2(sizeof buffer, buffer);
     if (length == 0 || length >= sizeof buffer) length = GetTempPathA(sizeof buffer, buffer);
     if (length == 0 || length >= sizeof buffer) return {};
+    const DWORD attributes = GetFileAttributesA(buffer);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
     std::string folder(buffer, length);
     if (folder.back() != '\\') folder += '\\';
     return folder;

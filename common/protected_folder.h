@@ -45,18 +45,24 @@ std::string CurrentUserSid();
 // 16 hexadecimal digits (64 bits) from the system's random generator; empty when it fails.
 std::string RandomHex64();
 
+// Where the random part of a folder's name comes from: RandomHex64, or a test's numbers.
+using RandomHexSource = std::string (*)();
+
 // Creates a new folder "PREFIX" + 16 random hexadecimal digits in parent (which ends in "\"
 // or not) with the audience's protected DACL. A name that exists is never used: another name
-// is drawn. False with the Windows error when no folder could be made.
+// is drawn. False with the Windows error when no folder could be made (ERROR_ALREADY_EXISTS:
+// every name drawn was taken).
 bool CreateProtectedFolder(const std::string& parent, const std::string& prefix, Audience audience,
-                           std::string& folder, DWORD& error);
+                           std::string& folder, DWORD& error, RandomHexSource random = RandomHex64);
 
-// Removes a folder with everything in it (files made read-only too). True when it is gone.
-bool RemoveFolderTree(const std::string& folder);
+// Removes a folder with everything in it (files made read-only too; a link to a folder as a
+// link, never what it leads to). True when it is gone. keep: the name of a child that stays,
+// and with it the folder (true then when everything else is gone).
+bool RemoveFolderTree(const std::string& folder, const std::string& keep = {});
 
 // The folder for temporary files, ending in "\": GetTempPath2A where Windows has it (a
 // program running as SYSTEM then gets the system's own temporary folder), else GetTempPathA.
-// Empty when neither gives one; never the drive's root by default.
+// Empty when neither names a folder that exists; never the drive's root by default.
 std::string TemporaryFolder();
 
 }  // namespace common

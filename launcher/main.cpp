@@ -1,16 +1,21 @@
 // setup.exe: checks the payload carried after its own program bytes, extracts it into a fresh
-// folder under the user's temporary folder, runs install.exe on it, reports install's outcome
-// as its exit code and removes the folder (a pending restart keeps what it needs elsewhere).
+// folder of its own under the temporary folder (launcher/work_folder.h), runs install.exe on
+// it, has install undo what a run that ended without a result left half done, reports
+// install's outcome as its exit code and removes the folder (a pending restart keeps what it
+// needs elsewhere).
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/system_library.h"
+#include "format/rollback_journal.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
 #include "launcher/progress_window.h"
+#include "launcher/work_folder.h"
 
 namespace launcher {
 namespace {
@@ -19,10 +24,7 @@ constexpr const char* LAUNCHER_SECTION = "ADRTP";
 constexpr const char* INI_NAME = "setup.ini";
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr uint64_t SPACE_MARGIN = 1u << 20;  // the ini and the file system's own bookkeeping
-constexpr int FOLDER_NAME_ATTEMPTS = 1000;
 constexpr uint32_t BYTES_PER_MB = 1u << 20;
-constexpr DWORD REMOVAL_PATIENCE_MS = 10000;
-constexpr DWORD REMOVAL_RETRY_MS = 25;
 constexpr int LOG_NAME_ATTEMPTS = 1000;
 // The launcher that runs as the user (no administrator rights) makes a per-user setup.
 #ifdef VT_SETUP_AS_INVOKER
@@ -50,40 +52,6 @@ private:
 std::string DamagedText(const std::string& found) {
     return "The setup file is damaged: " + found + ".\n\nPlease obtain the setup file again.";
 }
-
-std::string SystemReason(DWORD code) {
-    char* text = nullptr;
-    const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = length && text ? std::string(text, length) : "error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    return reason;
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return h_; }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    bool Close() {
-        const bool ok = !valid() || CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-    void Reset(HANDLE h) {
-        Close();
-        h_ = h;
-    }
-
-private:
-    HANDLE h_;
-};
 
 // The launcher's own file, read by offset.
 class SelfFile : public ByteSource {
@@ -142,71 +110,6 @@ private:
     uint64_t base_, total_;
 };
 
-bool IsDots(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
-
-// True when the folder is gone.
-bool RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (IsDots(found.cFileName)) continue;
-            const std::string path = folder + "\\" + found.cFileName;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(path);
-            } else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    return RemoveDirectoryA(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-           GetLastError() == ERROR_PATH_NOT_FOUND;
-}
-
-// A program that has just ended may hold its file for a moment longer: the removal is tried
-// again for a while.
-void RemoveTreePatiently(const std::string& folder) {
-    for (DWORD start = GetTickCount(); !RemoveTree(folder) && GetTickCount() - start < REMOVAL_PATIENCE_MS;)
-        Sleep(REMOVAL_RETRY_MS);
-}
-
-// The folder of this run: created new under the temporary folder, never one that existed.
-class WorkFolder {
-public:
-    ~WorkFolder() {
-        if (!path_.empty()) RemoveTreePatiently(path_);
-    }
-    bool Create(const std::string& parent, std::string& problem) {
-        LARGE_INTEGER counter;
-        QueryPerformanceCounter(&counter);
-        uint32_t seed = static_cast<uint32_t>(counter.QuadPart) ^ (GetCurrentProcessId() << 16) ^ GetTickCount();
-        for (int attempt = 0; attempt < FOLDER_NAME_ATTEMPTS; ++attempt) {
-            seed = seed * 1664525u + 1013904223u;
-            char name[16];
-            wsprintfA(name, "vts%05X", seed >> 12);
-            const std::string path = parent + name;
-            if (CreateDirectoryA(path.c_str(), nullptr)) {
-                path_ = path;
-                return true;
-            }
-            const DWORD error = GetLastError();
-            if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
-                problem = "The folder " + path + " can't be created: " + SystemReason(error) + ".";
-                return false;
-            }
-        }
-        problem = "No new folder can be created in " + parent + ".";
-        return false;
-    }
-    const std::string& path() const { return path_; }
-    std::string Child(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
-};
-
 // The file an entry is extracted to, and the window's progress while it is written.
 class FileTarget : public ExtractTarget {
 public:
@@ -263,22 +166,6 @@ bool ExtractFile(SelfFile& source, const PayloadFile& file, const std::string& t
     return true;
 }
 
-// The short form of a path (install splits its command line at the first space).
-std::string ShortPath(const std::string& path) {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
-    return length && length < sizeof buffer ? std::string(buffer, length) : path;
-}
-
-std::string TempFolder() {
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(sizeof buffer, buffer);
-    std::string path = length && length < sizeof buffer ? std::string(buffer, length) : std::string("C:\\");
-    path = ShortPath(path);
-    if (path.back() != '\\') path.push_back('\\');
-    return path;
-}
-
 // InstallLocation of an earlier install of the same application, in either registry view.
 std::string EarlierInstallLocation(const std::string& applicationId) {
     const std::string key = UNINSTALL_KEY + applicationId;
@@ -302,7 +189,7 @@ std::string EarlierInstallLocation(const std::string& applicationId) {
 std::string CreateAutomaticLog(const std::string& applicationName, std::string& problem) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const std::string name = TempFolder() + AutomaticLogName(applicationName, now.wYear, now.wMonth, now.wDay,
+    const std::string name = TemporaryFolder() + AutomaticLogName(applicationName, now.wYear, now.wMonth, now.wDay,
                                                              now.wHour, now.wMinute, now.wSecond);
     for (int number = 1; number <= LOG_NAME_ATTEMPTS; ++number) {
         const std::string path = NumberedName(name, number);
@@ -356,6 +243,30 @@ void WaitWhileAnswering(HANDLE process) {
     }
 }
 
+// Starts install.exe on the ini and the package from the work folder and waits for its end.
+// False with problem when it can't be started.
+bool RunInstaller(const WorkFolder& folder, const Payload& payload, const std::string& ini, std::string& problem) {
+    const std::string installer = folder.Child(payload.installerName);
+    // The ini path ends at the first space of install's command line: without a short name for
+    // a folder with spaces, the path relative to install's current folder (this folder) serves.
+    const std::string iniArgument = ini.find(' ') == std::string::npos ? ini : std::string(".\\") + INI_NAME;
+    std::string command = "\"" + installer + "\" " + iniArgument + " " + folder.Child(payload.packageName);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
+                        &startup, &process)) {
+        problem = installer + " can't be started: " + SystemReason(GetLastError()) + ".";
+        return false;
+    }
+    CloseHandle(process.hThread);
+    WaitWhileAnswering(process.hProcess);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 int Run(HINSTANCE instance) {
     LauncherOptions options;
     std::string error;
@@ -380,10 +291,12 @@ int Run(HINSTANCE instance) {
         return EXIT_NOT_STARTED;
     }
     messages.SetTitle(payload.applicationName);
+    // One bar: the payload checked, extracted, and each extracted file checked again.
     const uint64_t total = payload.TotalSize();
+    const uint64_t barTotal = 2 * total + payload.ExtractedSize();
     ProgressWindow window(instance, payload.applicationName, !quiet);
     window.SetStatus("Checking the setup files...");
-    BarProgress checking(window, 0, 2 * total);
+    BarProgress checking(window, 0, barTotal);
     bool cancelled = false;
     if (!VerifyPayload(self, payload, checking, cancelled, problem)) {
         if (cancelled) return EXIT_CANCELLED;
@@ -393,7 +306,13 @@ int Run(HINSTANCE instance) {
     }
 
     // 2. Room for it, as extracted.
-    const std::string temp = TempFolder();
+    const std::string temp = TemporaryFolder();
+    if (temp.empty()) {
+        window.Close();
+        messages.Error("Windows names no temporary folder that exists (see the TMP and TEMP variables), so the "
+                       "setup files have nowhere to go.");
+        return EXIT_NOT_STARTED;
+    }
     const uint64_t needed = payload.ExtractedSize() + SPACE_MARGIN;
     ULARGE_INTEGER available;
     if (GetDiskFreeSpaceExA(temp.c_str(), &available, nullptr, nullptr) && available.QuadPart < needed) {
@@ -404,23 +323,27 @@ int Run(HINSTANCE instance) {
         return EXIT_NOT_STARTED;
     }
 
-    // 3. A new folder of our own, and the files in it.
+    // 3. A new folder of our own, and the files in it, each held from its check on.
     WorkFolder folder;
-    if (!folder.Create(temp, problem)) {
+    if (!folder.Create(temp, AudienceOfThisRun(), problem)) {
         window.Close();
         messages.Error(problem);
         return EXIT_NOT_STARTED;
     }
     window.SetStatus("Extracting the setup files...");
     uint64_t done = total;
+    std::vector<std::string> names;
     for (const PayloadFile& file : payload.files) {
-        if (!ExtractFile(self, file, folder.Child(file.name), window, done, 2 * total, problem)) {
+        BarProgress holding(window, done + file.size, barTotal);
+        if (!ExtractFile(self, file, folder.Child(file.name), window, done, barTotal, problem) ||
+            !folder.Hold(file.name, file.extractedSize, file.extractedHash, holding, problem)) {
             if (window.cancelled()) return EXIT_CANCELLED;
             window.Close();
             messages.Error(problem);
             return EXIT_NOT_STARTED;
         }
-        done += file.size;
+        done += file.size + file.extractedSize;
+        names.push_back(file.name);
     }
 
     // 4. The ini: where the files are, and what the command line asked for.
@@ -443,37 +366,48 @@ int Run(HINSTANCE instance) {
         messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
         return EXIT_NOT_STARTED;
     }
+    names.push_back(INI_NAME);
+    if (!folder.HoldsOnly(names, problem)) {
+        window.Close();
+        messages.Error(problem);
+        return EXIT_NOT_STARTED;
+    }
 
     // 5. install.exe "INI PACKAGE", waited for. The progress window goes once install runs:
     // closing it may wait for the display (seconds under X servers without a window manager),
     // and install meanwhile gets on with its work.
-    const std::string installer = folder.Child(payload.installerName);
-    // The ini path ends at the first space of install's command line: without a short name for
-    // a folder with spaces, the path relative to install's current folder (this folder) serves.
-    const std::string iniArgument = ini.find(' ') == std::string::npos ? ini : std::string(".\\") + INI_NAME;
-    std::string command = "\"" + installer + "\" " + iniArgument + " " + folder.Child(payload.packageName);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(installer.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.path().c_str(),
-                        &startup, &process)) {
-        window.Close();
-        messages.Error(installer + " can't be started: " + SystemReason(GetLastError()) + ".");
+    window.Close();
+    if (!RunInstaller(folder, payload, ini, problem)) {
+        messages.Error(problem);
         return EXIT_NOT_STARTED;
     }
-    CloseHandle(process.hThread);
-    window.Close();
-    WaitWhileAnswering(process.hProcess);
-    CloseHandle(process.hProcess);
 
-    // 6. What install reports. The folder then goes whole (with the folder object): what a
-    // pending restart needs, install has put in a protected folder of its own.
+    // 6. What install reports.
     const int result = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "Result", -1, ini.c_str()));
     const int exitCode = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "ExitCode", 0, ini.c_str()));
-    return ExitCodeFromInstall(result, exitCode);
+    const int outcome = ExitCodeFromInstall(result, exitCode);
+
+    // 7. A journal left behind lists changes that are not committed: install ended without a
+    // result (it crashed or was killed), or its rollback could not put every file back. A
+    // second run of install undoes them; the backups it can't put back stay, with the journal.
+    const std::string backups = folder.Child(format::journal::BACKUP_FOLDER_NAME);
+    const std::string journal = backups + "\\" + format::journal::JOURNAL_FILE_NAME;
+    if (FileExists(journal)) {
+        WritePrivateProfileStringA(LAUNCHER_SECTION, "Recover", "1", ini.c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
+        if (!RunInstaller(folder, payload, ini, problem)) messages.Error(problem);
+    }
+    if (FileExists(journal)) folder.KeepOnly(format::journal::BACKUP_FOLDER_NAME);
+
+    // 8. The folder then goes whole (with the folder object), but for backups that stay: what
+    // a pending restart needs, install has put in a protected folder of its own.
+    return outcome;
 }
 
 }  // namespace
 }  // namespace launcher
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) { return launcher::Run(instance); }
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    common::RestrictDllSearch();
+    return launcher::Run(instance);
+}

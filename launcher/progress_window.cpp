@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "common/system_library.h"
 #include "resource_ids.h"
 
 namespace launcher {
@@ -53,8 +54,7 @@ void ProgressWindow::Pump() {
 
 bool ProgressWindow::Update(uint64_t done, uint64_t total) {
     if (!window_ && mayShow_ && GetTickCount() - started_ >= SHOW_DELAY_MS) {
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-        InitCommonControlsEx(&controls);
+        common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
         window_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, DialogProc,
                                      reinterpret_cast<LPARAM>(this));
         if (window_) {

@@ -9,6 +9,7 @@
 
 #include "common/run_log.h"
 #include "common/system_code_page.h"
+#include "common/system_library.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/paths.h"
@@ -150,7 +151,7 @@ ExitCode ExitCodeOf(RunEnd end) {
 }
 
 RunEnd RunUninstall(DataLoader load, const Options& options) {
-    InitCommonControls();  // the system's visual style for the message boxes
+    common::InitCommonControlClasses(ICC_WIN95_CLASSES);  // the system's visual style for the message boxes
 
     Run run;
     run.options = options;

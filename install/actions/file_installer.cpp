@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/system_code_page.h"
+#include "common/system_library.h"
 #include "format/safe_name.h"
 #include "format/text_case.h"
 #include "install/actions/action_messages.h"
@@ -49,14 +50,19 @@ private:
 };
 
 bool FixedVersion(const char* path, VS_FIXEDFILEINFO& version) {
+    static const auto infoSize =
+        common::SystemFunction<decltype(&GetFileVersionInfoSizeA)>("version.dll", "GetFileVersionInfoSizeA");
+    static const auto info = common::SystemFunction<decltype(&GetFileVersionInfoA)>("version.dll", "GetFileVersionInfoA");
+    static const auto query = common::SystemFunction<decltype(&VerQueryValueA)>("version.dll", "VerQueryValueA");
+    if (infoSize == nullptr || info == nullptr || query == nullptr) return false;
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+    const DWORD size = infoSize(path, &ignored);
     if (size == 0) return false;
     std::string buffer(size, '\0');
-    if (!GetFileVersionInfoA(path, 0, size, buffer.data())) return false;
+    if (!info(path, 0, size, buffer.data())) return false;
     void* fixed = nullptr;
     UINT fixedSize = 0;
-    if (!VerQueryValueA(buffer.data(), "\\", &fixed, &fixedSize) || fixed == nullptr ||
+    if (!query(buffer.data(), "\\", &fixed, &fixedSize) || fixed == nullptr ||
         fixedSize < sizeof(VS_FIXEDFILEINFO))
         return false;
     std::memcpy(&version, fixed, sizeof version);
@@ -405,8 +411,12 @@ int InstallFiles() {
         if (!ExtractCabinets(cabinetFolder)) return 0;
         if (state.CancelRequested) return 0;
     }
-    // From here on the machine changes: every change is recorded.
-    Rollback().Begin(launcherFolder);
+    // From here on the machine changes: every change is recorded, and nothing changes unless
+    // it can be.
+    if (!Rollback().Begin(launcherFolder)) {
+        Report(MessageCode::FolderNotCreated, Rollback().BackupFolder().c_str());
+        return 0;
+    }
     g_movedFiles.Begin();
 
     size_t done = 0;

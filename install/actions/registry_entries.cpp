@@ -40,8 +40,10 @@ void WriteEntry(const RegistryEntry& entry) {
     HKEY opened = nullptr;
     const std::string what = "registry value " + std::string(entry.keyPath) + " [" + name + "] " +
                              std::string(entry.typeName) + " = " + std::string(entry.data);
-    Rollback().KeyCreated(root, subKey);
-    Rollback().ValueSet(root, subKey, name);
+    if (!Rollback().KeyCreated(root, subKey) || !Rollback().ValueSet(root, subKey, name)) {
+        LogEvent(what + ": not written, since it could not be recorded for a rollback");
+        return;
+    }
     const LONG created = RegCreateKeyA(root, subKey.c_str(), &opened);
     if (created != ERROR_SUCCESS) {
         LogEvent(what + ": the key can't be created: " + WindowsErrorText(created));

@@ -12,7 +12,9 @@
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
+#include "install/actions/rollback.h"
 #include "common/run_log.h"
+#include "common/system_library.h"
 #include "install/core/background_window.h"
 #include "install/core/command_line.h"
 #include "install/core/product.h"
@@ -66,6 +68,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.installFolder = IniText(iniPath, "InstallFolder");
     request.logFile = IniText(iniPath, "LogFile");
     request.noRestart = GetPrivateProfileIntA(LAUNCHER_SECTION, "NoRestart", 0, iniPath) == 1;
+    request.recover = GetPrivateProfileIntA(LAUNCHER_SECTION, "Recover", 0, iniPath) == 1;
     request.perUser = GetPrivateProfileIntA(LAUNCHER_SECTION, "PerUser", 0, iniPath) == 1;
     return request;
 }
@@ -245,6 +248,22 @@ int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::st
     return 0;
 }
 
+// The run after one that ended without a result (a crash, a killed process): what its journal
+// lists is undone with the rollback's own code, newest first. The launcher looks at the
+// journal afterwards: gone when everything was put back; otherwise it names the backups that
+// stay, and so does the log.
+int RecoveryRun(const char* iniPath) {
+    char workFolder[PATH_BUFFER_SIZE] = {};
+    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", workFolder, PATH_BUFFER_SIZE, iniPath);
+    LogEvent(std::string("the installation in ") + workFolder + " ended without a result: undoing its changes");
+    if (workFolder[0] != '\0' && Rollback().TakeUpJournal(workFolder)) {
+        LogEvent(Rollback().RollBack() ? "every change of the unfinished installation is undone"
+                                       : "the unfinished installation is undone in part (see above)");
+    }
+    FlushLog();
+    return 0;
+}
+
 int NormalRun(char* commandLine) {
     SetupProgram& program = Program();
     ProgramUi& ui = Ui();
@@ -253,7 +272,7 @@ int NormalRun(char* commandLine) {
     const DWORD startTicks = GetTickCount();
     const std::string wholeLine = commandLine;
 
-    ui.RichEditLibrary = LoadLibraryA("RICHED32.DLL");
+    ui.RichEditLibrary = common::LoadSystemLibrary("riched32.dll");
     ui.CaptionFont = CreateCaptionFont();
 
     LauncherArguments arguments;
@@ -264,6 +283,12 @@ int NormalRun(char* commandLine) {
     if (!program.request.logFile.empty()) {
         logProblem = OpenRequestedLog(log, program.request.logFile);
         if (logProblem.empty()) program.log = &log;
+    }
+    if (program.request.recover) {
+        // Undoing what an unfinished run changed goes ahead even without the log asked for.
+        const int status = RecoveryRun(arguments.iniPath);
+        program.log = nullptr;
+        return status;
     }
     LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
 
@@ -285,8 +310,7 @@ int NormalRun(char* commandLine) {
                                       program.package.strings.ApplicationName);
     LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
 
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
     const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks)
                                                                       : UnattendedRun(arguments.iniPath, startTicks);
     log.Close();
@@ -319,6 +343,7 @@ int ResumeRun(const std::string& resumePath) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    common::RestrictDllSearch();
     SetupProgram& program = Program();
     program.instance = instance;
     Win32SystemFolders folders;

@@ -45,6 +45,9 @@ struct LauncherRequest {
     std::string installFolder;  // "InstallFolder": used instead of DefaultInstallFolder (macros allowed)
     std::string logFile;        // "LogFile": the run's log, created or appended
     bool noRestart = false;     // "NoRestart" = 1: never restart Windows
+    // "Recover" = 1: the run that the launcher started ended without a result; this run only
+    // undoes the changes that its rollback journal in "TempDir" lists.
+    bool recover = false;
     // "PerUser" = 1: the setup runs as the user for the user's own folders (the launcher that
     // does not ask for administrator rights says so). What waits for a restart then lives in
     // the user's own folders, and the resume command in the user's RunOnce.

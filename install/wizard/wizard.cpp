@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/system_library.h"
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
 #include "install/core/background_window.h"
@@ -308,6 +309,9 @@ HWND CreateWizard(HWND owner) {
     header.nPages = count;
     header.nStartPage = 0;
     header.ppsp = pages;
-    const INT_PTR sheet = PropertySheetA(&header);
+    static const auto propertySheet =
+        common::SystemFunction<decltype(&PropertySheetA)>("comctl32.dll", "PropertySheetA");
+    if (propertySheet == nullptr) return nullptr;
+    const INT_PTR sheet = propertySheet(&header);
     return sheet > 0 ? reinterpret_cast<HWND>(sheet) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "install/actions/actions.h"
+#include "install/actions/rollback.h"
 #include "file_times.h"
 #include "test_program.h"
 #include "test_support.h"
@@ -281,5 +282,6 @@ TEST_F(FileActions, InAFolderTheRunMadeALaterEntryForTheSameNameMeetsTheRule) {
         EXPECT_EQ(GetPathKind((work + "\\second.txt").c_str()), rule == 0 ? 0 : 1);
         EXPECT_TRUE(Shown().empty());
         DeleteFileA((work + "\\second.txt").c_str());
+        Rollback().Commit();  // the run is complete: the next one begins a record of its own
     }
 }

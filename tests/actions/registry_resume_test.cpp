@@ -321,3 +321,64 @@ TEST_F(Actions, RolledBackRegistryValuesAndKeysAreAsBefore) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, existing.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
 }
+
+// A run that ends without a result (killed, crashed) loses what it kept in memory; its journal
+// alone undoes it in a later run: the replaced file is back, the created file and folders are
+// gone, the values are as they were and the created key is gone. A journal of a run that was
+// undone, or of a complete one, leaves nothing to do.
+TEST_F(Actions, TheJournalAloneUndoesARunThatEndedWithoutAResult) {
+    const std::string existing = std::string(TEST_KEY) + "\\Existing";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, existing.c_str(), &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("before"), 7);
+    RegCloseKey(key);
+    ASSERT_TRUE(WriteFile(app + "\\replaced.txt", "the earlier content"));
+    ASSERT_TRUE(WriteFile(work + "\\replaced.txt", "the new content"));
+    ASSERT_TRUE(WriteFile(work + "\\created.txt", "new"));
+    Program().package.settings.ExistingFileRule = 0;
+    SetRegistryText("HKEY_CURRENT_USER\\" + existing + ";Kept;after;String|"
+                    "HKEY_CURRENT_USER\\" + existing + ";Fresh;new;String|"
+                    "HKEY_CURRENT_USER\\" + std::string(TEST_KEY) + "\\Created\\Deeper;Name;made;String|");
+
+    ASSERT_TRUE(Rollback().Begin(work));
+    int yesToAll = 0;
+    ASSERT_EQ(InstallOneFile((work + "\\replaced.txt").c_str(), (app + "\\replaced.txt").c_str(), &yesToAll, 0), 1);
+    ASSERT_EQ(InstallOneFile((work + "\\created.txt").c_str(), (app + "\\made\\deeper\\created.txt").c_str(),
+                             &yesToAll, 0),
+              1);
+    WriteRegistryEntries();
+    ASSERT_EQ(ReadFile(app + "\\replaced.txt"), "the new content");
+    Rollback().Reset();  // the run ends here: nothing of it is left in memory
+
+    ASSERT_TRUE(Rollback().TakeUpJournal(work));
+    EXPECT_TRUE(Rollback().RollBack());
+    EXPECT_EQ(ReadFile(app + "\\replaced.txt"), "the earlier content");
+    EXPECT_EQ(GetPathKind((app + "\\made").c_str()), 0);
+    EXPECT_EQ(Value(existing, "Kept"), std::make_pair(DWORD{REG_SZ}, std::string("before", 7)));
+    EXPECT_EQ(Value(existing, "Fresh").first, 0u);
+    HKEY created = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(TEST_KEY) + "\\Created").c_str(), 0, KEY_READ, &created),
+              ERROR_SUCCESS);
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), 0);
+    EXPECT_FALSE(Rollback().TakeUpJournal(work));
+
+    // A complete run: its journal goes with its backups, and there is nothing to undo.
+    ASSERT_TRUE(WriteFile(work + "\\replaced.txt", "newer still"));
+    ASSERT_TRUE(Rollback().Begin(work));
+    ASSERT_EQ(InstallOneFile((work + "\\replaced.txt").c_str(), (app + "\\replaced.txt").c_str(), &yesToAll, 0), 1);
+    Rollback().Commit();
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), 0);
+    EXPECT_FALSE(Rollback().TakeUpJournal(work));
+    EXPECT_EQ(ReadFile(app + "\\replaced.txt"), "newer still");
+}
+
+// The backup folder is made by the run itself: one that is there already (planted, or left by
+// another run) is not used, and nothing is changed.
+TEST_F(Actions, ABackupFolderThatExistsIsNotUsed) {
+    ASSERT_TRUE(CreateDirectoryA((work + "\\~vnbak").c_str(), nullptr));
+    ASSERT_TRUE(WriteFile(work + "\\~vnbak\\1.bak", "planted"));
+    EXPECT_FALSE(Rollback().Begin(work));
+    EXPECT_FALSE(Rollback().Active());
+    EXPECT_EQ(ReadFile(work + "\\~vnbak\\1.bak"), "planted");
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak\\changes.jnl").c_str()), 0);
+}

@@ -199,3 +199,55 @@ TEST(Rollback, ACompleteInstallationKeepsNoBackup) {
 }
 
 }  // namespace e2e
+
+namespace e2e {
+
+// A replaced file that the rollback can't put back (something took its place while the failure
+// was shown) keeps its earlier content in the backup folder, which stays with a journal of what
+// is left; the log names the backup and the file. Every other file is put back.
+TEST(Rollback, AFileThatCantBePutBackKeepsItsBackupAndTheLogNamesIt) {
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({4, 6});
+    fixture.package.settings.ExistingFileRule = 0;  // replace without asking
+    for (int i = 0; i < 10; ++i) fixture.AddFile(Name(i), "packaged " + std::to_string(i));
+    // A file where a folder should be: the entry after the first ten can't be written.
+    fixture.AddFile("late.txt", "late", "<InstallFolder>\\keep\\mine.txt\\late.txt");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    const std::string log = fixture.root + "\\setup log.txt";
+    ASSERT_TRUE(WritePrivateProfileStringA("ADRTP", "LogFile", log.c_str(), fixture.iniPath.c_str()));
+    PlaceOlderFiles(fixture, 5, false);
+
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    auto message = run.WaitForMessage();
+    ASSERT_TRUE(message);
+    const std::string blocked = fixture.installFolder + "\\" + Name(2);
+    ASSERT_EQ(ReadFileText(blocked), std::optional<std::string>("packaged 2"));
+    ASSERT_TRUE(DeleteFileA(blocked.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(blocked.c_str(), nullptr));
+    ASSERT_TRUE(run.Answer(*message, "OK"));
+    while (auto another = run.WaitForMessage(3000)) {
+        if (!run.Answer(*another, "OK")) break;
+    }
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "3");
+    for (int i : {0, 1, 3, 4})
+        EXPECT_EQ(ReadFileText(fixture.installFolder + "\\" + Name(i)), "older version " + std::to_string(i));
+    EXPECT_FALSE(FileExists(fixture.installFolder + "\\" + Name(7)));
+
+    const std::string backups = fixture.workFolder + "\\~vnbak";
+    EXPECT_TRUE(FileExists(backups + "\\changes.jnl"));
+    std::string backup;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((backups + "\\*.bak").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no backup is left";
+    backup = backups + "\\" + found.cFileName;
+    EXPECT_FALSE(FindNextFileA(search, &found)) << "more backups are left than files not put back";
+    FindClose(search);
+    EXPECT_EQ(ReadFileText(backup), std::optional<std::string>("older version 2"));
+    const std::string text = ReadFileText(log).value_or("");
+    EXPECT_NE(text.find(backup + " is " + blocked), std::string::npos) << backup << "\n" << text;
+}
+
+}  // namespace e2e

@@ -86,6 +86,59 @@ std::string ReadIni(const std::string& iniPath, const char* section, const char*
     return buffer;
 }
 
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.insert(prefix + name + "\\");
+            ListTree(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out.insert(prefix + name);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::set<std::string> ListTree(const std::string& folder) {
+    std::set<std::string> out;
+    ListTree(folder, "", out);
+    return out;
+}
+
+std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limitMs) {
+    std::string command = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return std::nullopt;
+    CloseHandle(process.hThread);
+    std::optional<DWORD> code;
+    if (WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) {
+        DWORD exitCode = 0;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        code = exitCode;
+    } else {
+        TerminateProcess(process.hProcess, 99);
+    }
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+std::optional<DWORD> MakeSetup(const std::string& mksetupExe, const std::string& project, const std::string& output,
+                               std::string* said) {
+    const std::string log = output + ".log";
+    const std::string command =
+        "cmd /c \"\"" + mksetupExe + "\" \"" + project + "\" -o \"" + output + "\" > \"" + log + "\" 2>&1\"";
+    const auto code = RunToEnd(command);
+    if (said) *said = ReadFileText(log).value_or("");
+    return code;
+}
+
 std::string Screenshot(const std::string& name) {
     const std::string linuxFolder = std::string(VT_BINARY_DIR) + "/screenshots";
     const std::string linuxFile = linuxFolder + "/" + name + ".png";

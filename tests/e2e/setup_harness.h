@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ bool WriteFileText(const std::string& path, const std::string& text);
 std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const std::string& value);
 void DeleteRegistryTree(HKEY root, const std::string& key);
 std::string ReadIni(const std::string& iniPath, const char* section, const char* key);
+
+// Every file and folder under folder, named prefix + its relative name ("sub\\name"), folders
+// with a trailing "\\".
+void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out);
+// The same with relative names.
+std::set<std::string> ListTree(const std::string& folder);
+
+// Runs a command line to its end: its exit code, or nothing when it did not end in time (it is
+// ended then).
+std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limitMs = 180000);
+// mksetup.exe (the Windows build, by its Wine path) on a project: its exit code and what it
+// said.
+std::optional<DWORD> MakeSetup(const std::string& mksetupExe, const std::string& project, const std::string& output,
+                               std::string* said = nullptr);
 
 // The screen as a PNG file in the build tree (screenshots/<name>.png), taken from the X
 // display with ImageMagick's import. Returns the file's Wine path, empty when it failed.

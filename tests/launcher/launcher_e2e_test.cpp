@@ -8,7 +8,6 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +21,7 @@
 #include "format/setup_payload.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_reader.h"
+#include "launcher_run.h"
 #include "payload_reseal.h"
 #include "setup_harness.h"
 #include "tests/support/access_check.h"
@@ -32,252 +32,12 @@ namespace {
 constexpr const char* APP_ID = "Vantoril.LauncherTest";
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr const char* RUN_ONCE_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
-constexpr DWORD RUN_LIMIT_MS = 120000;
-constexpr DWORD WINDOW_LIMIT_MS = 60000;
 constexpr int STATUS_TEXT_ID = 102;  // the launcher's progress window
 constexpr int PROGRESS_BAR_ID = 103;
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 std::string LinuxRunFolder() { return std::string(VT_BINARY_DIR) + "/e2e-runs/" + TestName(); }
-
-// Every file under folder, as relative names ("sub\\name"), folders with a trailing "\\".
-void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(prefix + name + "\\");
-            ListTree(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out.insert(prefix + name);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-std::set<std::string> ListTree(const std::string& folder) {
-    std::set<std::string> out;
-    ListTree(folder, "", out);
-    return out;
-}
-
-std::string Joined(const std::set<std::string>& names) {
-    std::string text;
-    for (const std::string& n : names) text += n + "  ";
-    return text;
-}
-
-std::string ReadBinary(const std::string& path) { return ReadFileText(path).value_or(""); }
-
-// When a process was started; nothing when it can't be asked.
-std::optional<ULONGLONG> StartTime(DWORD processId) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (!process) return std::nullopt;
-    FILETIME created, exited, kernel, user;
-    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
-    CloseHandle(process);
-    if (!known) return std::nullopt;
-    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
-// The install.exe processes that parent started. Process ids are used again: a program left running by an
-// earlier test (an application launched after its setup, say) may name as its parent a process
-// that ended long ago and whose id the parent now has; such a process started before the parent.
-std::vector<DWORD> InstallerProcesses(DWORD parent) {
-    std::vector<DWORD> children;
-    const std::optional<ULONGLONG> parentStart = StartTime(parent);
-    if (!parentStart) return children;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return children;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (entry.th32ParentProcessID != parent || entry.th32ProcessID == parent) continue;
-        // Wine starts its desktop process (explorer.exe) as a child of the first program that
-        // needs a window after the last one ended: that may be setup.exe.
-        if (lstrcmpiA(entry.szExeFile, "install.exe") != 0) continue;
-        const std::optional<ULONGLONG> start = StartTime(entry.th32ProcessID);
-        if (start && *start >= *parentStart) children.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return children;
-}
-
-// The windows of a process, hidden ones too, for a failure's message.
-std::string WindowsOf(DWORD processId) {
-    robot::WindowQuery query;
-    query.processId = processId;
-    query.visibleOnly = false;
-    std::string text;
-    for (const robot::Window& w : robot::FindWindows(query))
-        text += "\n  " + w.className + " \"" + w.caption + "\" " + (IsWindowVisible(w.hwnd) ? "shown" : "hidden") +
-                ": " + robot::StaticText(w.hwnd);
-    return text.empty() ? " none" : text;
-}
-
-// A setup.exe of the sample application, in the fixture's folder, with a temporary folder of
-// its own for the runs.
-struct LauncherSetup {
-    explicit LauncherSetup(const std::string& name) : fixture(name) {
-        temp = fixture.root + "\\temp";
-        setupPath = fixture.root + "\\setup.exe";
-        CreateDirectoryA(temp.c_str(), nullptr);
-        info.applicationName = APP_NAME;
-        info.packageName = "setup.pkg";
-    }
-
-    void AddSampleApplication() {
-        fixture.AddFile("notes.exe", ReadBinary(WinePath(VT_NOTES_EXE)));
-        fixture.AddFile("readme.txt", ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/readme.txt")));
-        fixture.AddFile("guide.txt",
-                        ReadBinary(WinePath(std::string(VT_SOURCE_DIR) + "/examples/notes-app/docs/guide.txt")),
-                        "<InstallFolder>\\docs\\guide.txt");
-    }
-
-    // Large entries of pseudo-random bytes that install never reads: a payload that takes a while.
-    void AddBulk(int count, size_t megabytes) {
-        std::string bytes(megabytes << 20, '\0');
-        uint32_t x = 2463534242u;
-        for (int i = 0; i < count; ++i) {
-            for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                std::memcpy(&bytes[at], &x, 4);
-            }
-            const std::string path = fixture.root + "\\bulk" + std::to_string(i) + ".dat";
-            ASSERT_TRUE(WriteFileText(path, bytes));
-            extra.push_back({"bulk" + std::to_string(i) + ".dat", path});
-        }
-    }
-
-    bool Write(std::string& error) {
-        if (!fixture.Write(error)) return false;
-        return builder::WriteSetupFile(WinePath(VT_LAUNCHER_EXE), info, Entries(), setupPath, error);
-    }
-
-    // What the payload carries, once the fixture is written.
-    std::vector<builder::PayloadEntry> Entries() const {
-        std::vector<builder::PayloadEntry> entries = {{"install.exe", WinePath(VT_INSTALL_EXE)},
-                                                      {"setup.pkg", fixture.packagePath}};
-        for (const std::string& cabinet : fixture.package.CabinetNames)
-            entries.push_back({cabinet, fixture.workFolder + "\\" + cabinet});
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        return entries;
-    }
-
-    SetupFixture fixture;
-    std::string temp, setupPath;
-    builder::LauncherInfo info;
-    std::vector<builder::PayloadEntry> extra;
-};
-
-// One run of setup.exe with the given arguments and temporary folder.
-class LauncherRun {
-public:
-    ~LauncherRun() {
-        if (process_) {
-            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-                for (DWORD child : InstallerProcesses(processId_)) {
-                    if (HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, child)) {
-                        TerminateProcess(h, 99);
-                        CloseHandle(h);
-                    }
-                }
-                TerminateProcess(process_, 99);
-                WaitForSingleObject(process_, 5000);
-            }
-            CloseHandle(process_);
-        }
-    }
-
-    // currentFolder: the folder setup.exe is started from (empty: this program's).
-    bool Start(const std::string& program, const std::string& arguments, const std::string& temp,
-               const std::string& currentFolder = "") {
-        SetEnvironmentVariableA("TMP", temp.c_str());
-        SetEnvironmentVariableA("TEMP", temp.c_str());
-        std::string command = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info = {};
-        const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                           currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &info);
-        if (!started) return false;
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-        processId_ = info.dwProcessId;
-        return true;
-    }
-
-    // Waits for the end; meanwhile notes whether install.exe was started and whether any window
-    // of either process was visible.
-    std::optional<DWORD> WaitForExit(DWORD timeoutMs = RUN_LIMIT_MS) {
-        const DWORD start = GetTickCount();
-        for (;;) {
-            for (DWORD child : InstallerProcesses(processId_)) children_.insert(child);
-            for (DWORD pid : Watched()) {
-                robot::WindowQuery query;
-                query.processId = pid;
-                for (const robot::Window& w : robot::FindWindows(query)) {
-                    windowsSeen_.push_back(w.className + " \"" + w.caption + "\"");
-                    if (GetDlgItem(w.hwnd, NEXT) && GetDlgItem(w.hwnd, BACK)) wizardSeen_ = true;
-                }
-            }
-            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) break;
-            if (GetTickCount() - start > timeoutMs) return std::nullopt;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        return code;
-    }
-
-    // install.exe, once setup.exe has started it.
-    std::optional<DWORD> WaitForInstaller(DWORD timeoutMs = WINDOW_LIMIT_MS) {
-        const DWORD start = GetTickCount();
-        do {
-            const std::vector<DWORD> children = InstallerProcesses(processId_);
-            if (!children.empty()) return children.front();
-            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
-        } while (GetTickCount() - start < timeoutMs);
-        return std::nullopt;
-    }
-
-    // The launcher's own window (a message box or the progress window).
-    std::optional<robot::Window> WaitForWindow(DWORD timeoutMs = WINDOW_LIMIT_MS) {
-        robot::WindowQuery query;
-        query.className = "#32770";
-        query.processId = processId_;
-        const DWORD start = GetTickCount();
-        do {
-            auto windows = robot::FindWindows(query);
-            if (!windows.empty()) return windows.front();
-            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
-        } while (GetTickCount() - start < timeoutMs);
-        return std::nullopt;
-    }
-
-    bool installerStarted() const { return !children_.empty(); }
-    bool wizardSeen() const { return wizardSeen_; }
-    const std::vector<std::string>& windowsSeen() const { return windowsSeen_; }
-    DWORD processId() const { return processId_; }
-
-private:
-    std::vector<DWORD> Watched() const {
-        std::vector<DWORD> pids(children_.begin(), children_.end());
-        pids.push_back(processId_);
-        return pids;
-    }
-
-    HANDLE process_ = nullptr;
-    DWORD processId_ = 0;
-    std::set<DWORD> children_;
-    std::vector<std::string> windowsSeen_;
-    bool wizardSeen_ = false;
-};
 
 // What the sample application's install leaves in folder.
 void ExpectSampleInstalled(const std::string& folder) {
@@ -334,7 +94,18 @@ TEST(Launcher, DoubleClickInstallsThroughTheWizardAndLeavesNothingInTemp) {
     const std::set<std::string> during = ListTree(setup.temp);
     ASSERT_FALSE(during.empty());
     const std::string own = *during.begin();
+    // Its name: "vts" and 64 random bits; what Wine keeps of its access list admits no other
+    // user; install.exe is held: it can't be replaced or deleted while it runs.
+    EXPECT_EQ(own.size(), 3 + 16 + 1u) << own;
     EXPECT_EQ(own.rfind("vts", 0), 0u) << own;
+    EXPECT_EQ(own.find_first_not_of("0123456789ABCDEF", 3), own.size() - 1) << own;
+    EXPECT_TRUE(access_check::GrantsNothingToOthers(setup.temp + "\\" + own));
+    const std::string heldInstaller = setup.temp + "\\" + own + "install.exe";
+    EXPECT_FALSE(DeleteFileA(heldInstaller.c_str()));
+    HANDLE writer = CreateFileA(heldInstaller.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
     std::set<std::string> expected = {own, own + "install.exe", own + "setup.pkg", own + "setup.ini"};
     for (const std::string& cabinet : setup.fixture.package.CabinetNames) expected.insert(own + cabinet);
     EXPECT_EQ(during, expected) << Joined(during);

@@ -52,35 +52,9 @@ bool CopyInto(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
-// Runs a command line to its end; its exit code, or nothing when it did not end in time.
-std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limit = RUN_LIMIT_MS) {
-    std::string command = commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return std::nullopt;
-    CloseHandle(process.hThread);
-    std::optional<DWORD> code;
-    if (WaitForSingleObject(process.hProcess, limit) == WAIT_OBJECT_0) {
-        DWORD exitCode = 0;
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        code = exitCode;
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 // mksetup.exe on a project; its exit code and what it said.
 std::optional<DWORD> MakeSetup(const std::string& project, const std::string& output, std::string* said = nullptr) {
-    const std::string log = output + ".log";
-    const std::string command = "cmd /c \"\"" + WinePath(VT_MKSETUP_EXE) + "\" \"" + project + "\" -o \"" + output +
-                                "\" > \"" + log + "\" 2>&1\"";
-    const auto code = RunToEnd(command);
-    if (said) *said = ReadBinary(log);
-    return code;
+    return e2e::MakeSetup(WinePath(VT_MKSETUP_EXE), project, output, said);
 }
 
 // The sample project of examples/notes-app with its files, in folder\project.
@@ -100,25 +74,6 @@ std::string SpecialFolder(int csidl) {
     char path[MAX_PATH] = {};
     SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
     return path;
-}
-
-// Every file and folder of a tree, folders with a trailing "\".
-void ListTree(const std::string& folder, std::set<std::string>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(path + "\\");
-            ListTree(path, out);
-        } else {
-            out.insert(path);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
 }
 
 // Every key and value below root\key as "key" and "key;name=type:bytes" lines.
@@ -159,7 +114,7 @@ std::set<std::string> Snapshot() {
             const std::string name = top.cFileName;
             if (name == "." || name == ".." || _stricmp(name.c_str(), "users") == 0) continue;
             all.insert("C:\\" + name);
-            if (top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree("C:\\" + name, all);
+            if (top.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ListTree("C:\\" + name, "C:\\" + name + "\\", all);
         } while (FindNextFileA(search, &top));
         FindClose(search);
     }
@@ -173,8 +128,7 @@ std::set<std::string> Snapshot() {
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    ListTree(SpecialFolder(CSIDL_PROGRAMS), all);
-    ListTree(SpecialFolder(CSIDL_STARTUP), all);
+    for (int csidl : {CSIDL_PROGRAMS, CSIDL_STARTUP}) ListTree(SpecialFolder(csidl), SpecialFolder(csidl) + "\\", all);
     std::set<std::string> registry;
     ListRegistry(HKEY_LOCAL_MACHINE, "Software", registry);
     for (const auto& entry : registry) all.insert("HKLM\\" + entry);
