@@ -72,7 +72,7 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? token.substr(equals + 1) : std::string();
         if (!hasValue && (EqualsIgnoringCase(name, "/S") || EqualsIgnoringCase(name, "/SILENT"))) {
-            if (options.silent == SilentLevel::None) options.silent = SilentLevel::ProgressOnly;
+            if (options.silent == SilentLevel::Wizard) options.silent = SilentLevel::ProgressOnly;
         } else if (!hasValue && EqualsIgnoringCase(name, "/VERYSILENT")) {
             options.silent = SilentLevel::Nothing;
         } else if (hasValue && EqualsIgnoringCase(name, "/DIR")) {
@@ -170,20 +170,9 @@ std::string NumberedName(std::string_view name, int number) {
     return std::string(name.substr(0, at)) + " (" + std::to_string(number) + ")" + std::string(name.substr(at));
 }
 
-int ExitCodeFromInstall(int result, int exitCode) {
-    switch (result) {
-        case EXIT_INSTALLED:
-        case EXIT_NOT_STARTED:
-        case EXIT_CANCELLED:
-        case EXIT_FAILED:
-        case EXIT_CANCELLED_WHILE_INSTALLING:
-        case EXIT_RESTART_NEEDED:
-        case EXIT_RESTART_STARTED:
-            return result;
-        default:
-            break;
-    }
-    return exitCode == 1 ? EXIT_INSTALLED : EXIT_FAILED;
+Outcome ExitCodeFromInstall(int result, int exitCode) {
+    if (format::launcher_ini::IsOutcome(result)) return static_cast<Outcome>(result);
+    return exitCode == format::launcher_ini::FINISHED ? Outcome::Installed : Outcome::Failed;
 }
 
 }  // namespace launcher

@@ -4,13 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "format/launcher_ini.h"
+
 namespace launcher {
 
-enum class SilentLevel { None = 0, ProgressOnly = 1, Nothing = 2 };  // the ini's "Silent" values
+using format::launcher_ini::Outcome;
+using format::launcher_ini::SilentLevel;
+
 enum class LogRequest { None, Automatic, ToFile };
 
 struct LauncherOptions {
-    SilentLevel silent = SilentLevel::None;  // /S or /SILENT: progress only; /VERYSILENT: nothing
+    SilentLevel silent = SilentLevel::Wizard;  // /S or /SILENT: progress only; /VERYSILENT: nothing
     bool folderGiven = false;                // /DIR="PATH" or /D=PATH (last, unquoted)
     std::string folder;
     LogRequest log = LogRequest::None;  // /LOG, /LOG="FILE"
@@ -39,17 +43,9 @@ std::string AutomaticLogName(std::string_view applicationName, int year, int mon
 // extension ("log.txt" -> "log (2).txt").
 std::string NumberedName(std::string_view name, int number);
 
-// The launcher's exit codes.
-inline constexpr int EXIT_INSTALLED = 0;
-inline constexpr int EXIT_NOT_STARTED = 1;
-inline constexpr int EXIT_CANCELLED = 2;
-inline constexpr int EXIT_FAILED = 3;
-inline constexpr int EXIT_CANCELLED_WHILE_INSTALLING = 5;
-inline constexpr int EXIT_RESTART_NEEDED = 3010;
-inline constexpr int EXIT_RESTART_STARTED = 1641;
-
 // The exit code for what install wrote back: "Result" when it is one of the outcome codes (-1
-// when absent), else "ExitCode" = 1 (finished, as install has always written) gives 0, else 3.
-int ExitCodeFromInstall(int result, int exitCode);
+// when absent), else "ExitCode" = 1 (finished, as install has always written) gives
+// Installed, else Failed.
+Outcome ExitCodeFromInstall(int result, int exitCode);
 
 }  // namespace launcher

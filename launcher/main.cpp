@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/system_library.h"
+#include "format/launcher_ini.h"
 #include "format/rollback_journal.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_extract.h"
@@ -20,7 +21,8 @@
 namespace launcher {
 namespace {
 
-constexpr const char* LAUNCHER_SECTION = "ADRTP";
+namespace ini_keys = format::launcher_ini;
+
 constexpr const char* INI_NAME = "setup.ini";
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr uint64_t SPACE_MARGIN = 1u << 20;  // the ini and the file system's own bookkeeping
@@ -215,17 +217,17 @@ std::string FullPath(const std::string& path) {
 
 bool WriteIni(const std::string& ini, const std::string& folder, const LauncherOptions& options,
               const std::string& installFolder, const std::string& logFile) {
-    bool ok = WritePrivateProfileStringA(LAUNCHER_SECTION, "TempDir", folder.c_str(), ini.c_str());
-    if (options.silent != SilentLevel::None) {
-        const char* level = options.silent == SilentLevel::Nothing ? "2" : "1";
-        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "Silent", level, ini.c_str());
-    }
-    if (!installFolder.empty())
-        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "InstallFolder", installFolder.c_str(), ini.c_str());
-    if (!logFile.empty())
-        ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "LogFile", logFile.c_str(), ini.c_str());
-    if (options.noRestart) ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "NoRestart", "1", ini.c_str());
-    if (PER_USER_SETUP) ok = ok && WritePrivateProfileStringA(LAUNCHER_SECTION, "PerUser", "1", ini.c_str());
+    const auto write = [&ini](const char* key, const std::string& value) {
+        return WritePrivateProfileStringA(ini_keys::SECTION, key, value.c_str(), ini.c_str()) != FALSE;
+    };
+    const std::string yes = std::to_string(ini_keys::YES);
+    bool ok = write(ini_keys::TEMP_DIR, folder);
+    if (options.silent != SilentLevel::Wizard)
+        ok = ok && write(ini_keys::SILENT, std::to_string(static_cast<int>(options.silent)));
+    if (!installFolder.empty()) ok = ok && write(ini_keys::INSTALL_FOLDER, installFolder);
+    if (!logFile.empty()) ok = ok && write(ini_keys::LOG_FILE, logFile);
+    if (options.noRestart) ok = ok && write(ini_keys::NO_RESTART, yes);
+    if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
     return ok;
 }
@@ -267,7 +269,7 @@ bool RunInstaller(const WorkFolder& folder, const Payload& payload, const std::s
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-int Run(HINSTANCE instance) {
+Outcome Run(HINSTANCE instance) {
     LauncherOptions options;
     std::string error;
     const bool parsed = ParseLauncherOptions(ArgumentsOf(GetCommandLineA()), options, error);
@@ -275,11 +277,11 @@ int Run(HINSTANCE instance) {
     Messages messages(quiet);
     if (!parsed) {
         messages.Error(error);
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
     if (options.help) {
         messages.Show(HelpText(), MB_ICONINFORMATION);
-        return EXIT_INSTALLED;
+        return Outcome::Installed;  // asked and answered
     }
 
     // 1. The payload, checked whole before anything is written.
@@ -288,7 +290,7 @@ int Run(HINSTANCE instance) {
     std::string problem;
     if (!self.Open(problem) || !OpenPayload(self, payload, problem)) {
         messages.Error(DamagedText(problem));
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
     messages.SetTitle(payload.applicationName);
     // One bar: the payload checked, extracted, and each extracted file checked again.
@@ -299,10 +301,10 @@ int Run(HINSTANCE instance) {
     BarProgress checking(window, 0, barTotal);
     bool cancelled = false;
     if (!VerifyPayload(self, payload, checking, cancelled, problem)) {
-        if (cancelled) return EXIT_CANCELLED;
+        if (cancelled) return Outcome::CancelledBeforeInstall;
         window.Close();
         messages.Error(DamagedText(problem));
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
 
     // 2. Room for it, as extracted.
@@ -311,7 +313,7 @@ int Run(HINSTANCE instance) {
         window.Close();
         messages.Error("Windows names no temporary folder that exists (see the TMP and TEMP variables), so the "
                        "setup files have nowhere to go.");
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
     const uint64_t needed = payload.ExtractedSize() + SPACE_MARGIN;
     ULARGE_INTEGER available;
@@ -320,7 +322,7 @@ int Run(HINSTANCE instance) {
         messages.Error("There is not enough free space for the setup files in the temporary folder " + temp +
                        ": " + std::to_string(needed / BYTES_PER_MB + 1) + " MB are needed, " +
                        std::to_string(available.QuadPart / BYTES_PER_MB) + " MB are free.");
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
 
     // 3. A new folder of our own, and the files in it, each held from its check on.
@@ -328,7 +330,7 @@ int Run(HINSTANCE instance) {
     if (!folder.Create(temp, AudienceOfThisRun(), problem)) {
         window.Close();
         messages.Error(problem);
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
     window.SetStatus("Extracting the setup files...");
     uint64_t done = total;
@@ -337,10 +339,10 @@ int Run(HINSTANCE instance) {
         BarProgress holding(window, done + file.size, barTotal);
         if (!ExtractFile(self, file, folder.Child(file.name), window, done, barTotal, problem) ||
             !folder.Hold(file.name, file.extractedSize, file.extractedHash, holding, problem)) {
-            if (window.cancelled()) return EXIT_CANCELLED;
+            if (window.cancelled()) return Outcome::CancelledBeforeInstall;
             window.Close();
             messages.Error(problem);
-            return EXIT_NOT_STARTED;
+            return Outcome::CouldNotStart;
         }
         done += file.size + file.extractedSize;
         names.push_back(file.name);
@@ -357,20 +359,20 @@ int Run(HINSTANCE instance) {
         if (logFile.empty()) {
             window.Close();
             messages.Error(problem);
-            return EXIT_NOT_STARTED;
+            return Outcome::CouldNotStart;
         }
     }
     const std::string ini = folder.Child(INI_NAME);
     if (!WriteIni(ini, folder.path(), options, installFolder, logFile)) {
         window.Close();
         messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
     names.push_back(INI_NAME);
     if (!folder.HoldsOnly(names, problem)) {
         window.Close();
         messages.Error(problem);
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
 
     // 5. install.exe "INI PACKAGE", waited for. The progress window goes once install runs:
@@ -379,13 +381,14 @@ int Run(HINSTANCE instance) {
     window.Close();
     if (!RunInstaller(folder, payload, ini, problem)) {
         messages.Error(problem);
-        return EXIT_NOT_STARTED;
+        return Outcome::CouldNotStart;
     }
 
     // 6. What install reports.
-    const int result = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "Result", -1, ini.c_str()));
-    const int exitCode = static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "ExitCode", 0, ini.c_str()));
-    const int outcome = ExitCodeFromInstall(result, exitCode);
+    const int result = static_cast<int>(GetPrivateProfileIntA(ini_keys::SECTION, ini_keys::RESULT, -1, ini.c_str()));
+    const int exitCode =
+        static_cast<int>(GetPrivateProfileIntA(ini_keys::SECTION, ini_keys::EXIT_CODE, 0, ini.c_str()));
+    const Outcome outcome = ExitCodeFromInstall(result, exitCode);
 
     // 7. A journal left behind lists changes that are not committed: install ended without a
     // result (it crashed or was killed), or its rollback could not put every file back. A
@@ -393,7 +396,8 @@ int Run(HINSTANCE instance) {
     const std::string backups = folder.Child(format::journal::BACKUP_FOLDER_NAME);
     const std::string journal = backups + "\\" + format::journal::JOURNAL_FILE_NAME;
     if (FileExists(journal)) {
-        WritePrivateProfileStringA(LAUNCHER_SECTION, "Recover", "1", ini.c_str());
+        WritePrivateProfileStringA(ini_keys::SECTION, ini_keys::RECOVER, std::to_string(ini_keys::YES).c_str(),
+                                   ini.c_str());
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
         if (!RunInstaller(folder, payload, ini, problem)) messages.Error(problem);
     }
@@ -409,5 +413,5 @@ int Run(HINSTANCE instance) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     common::RestrictDllSearch();
-    return launcher::Run(instance);
+    return static_cast<int>(launcher::Run(instance));
 }

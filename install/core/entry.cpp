@@ -15,6 +15,7 @@
 #include "install/actions/rollback.h"
 #include "common/run_log.h"
 #include "common/system_library.h"
+#include "format/launcher_ini.h"
 #include "install/core/background_window.h"
 #include "install/core/command_line.h"
 #include "install/core/product.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr const char* LAUNCHER_SECTION = "ADRTP";
+namespace ini_keys = format::launcher_ini;
 constexpr int INI_TEXT_SIZE = 1024;
 
 enum class ReleaseFrom { PageTexts, Package };
@@ -58,38 +59,43 @@ HFONT CreateCaptionFont() {
 
 std::string IniText(const char* iniPath, const char* key) {
     char text[INI_TEXT_SIZE] = {};
-    GetPrivateProfileStringA(LAUNCHER_SECTION, key, "", text, sizeof text, iniPath);
+    GetPrivateProfileStringA(ini_keys::SECTION, key, "", text, sizeof text, iniPath);
     return text;
+}
+
+bool IniSwitch(const char* iniPath, const char* key) {
+    return GetPrivateProfileIntA(ini_keys::SECTION, key, 0, iniPath) == ini_keys::YES;
 }
 
 LauncherRequest ReadLauncherRequest(const char* iniPath) {
     LauncherRequest request;
-    request.silent = SilentLevelOf(static_cast<int>(GetPrivateProfileIntA(LAUNCHER_SECTION, "Silent", 0, iniPath)));
-    request.installFolder = IniText(iniPath, "InstallFolder");
-    request.logFile = IniText(iniPath, "LogFile");
-    request.noRestart = GetPrivateProfileIntA(LAUNCHER_SECTION, "NoRestart", 0, iniPath) == 1;
-    request.recover = GetPrivateProfileIntA(LAUNCHER_SECTION, "Recover", 0, iniPath) == 1;
-    request.perUser = GetPrivateProfileIntA(LAUNCHER_SECTION, "PerUser", 0, iniPath) == 1;
+    request.silent = ini_keys::SilentLevelOf(
+        static_cast<int>(GetPrivateProfileIntA(ini_keys::SECTION, ini_keys::SILENT, 0, iniPath)));
+    request.installFolder = IniText(iniPath, ini_keys::INSTALL_FOLDER);
+    request.logFile = IniText(iniPath, ini_keys::LOG_FILE);
+    request.noRestart = IniSwitch(iniPath, ini_keys::NO_RESTART);
+    request.recover = IniSwitch(iniPath, ini_keys::RECOVER);
+    request.perUser = IniSwitch(iniPath, ini_keys::PER_USER);
     return request;
 }
 
-const char* ResultName(RunResult result) {
+const char* ResultName(Outcome result) {
     switch (result) {
-    case RunResult::Installed: return "installed";
-    case RunResult::CouldNotStart: return "could not start";
-    case RunResult::CancelledBeforeInstall: return "cancelled before anything was installed";
-    case RunResult::Failed: return "failed while installing";
-    case RunResult::CancelledWhileInstalling: return "cancelled while installing";
-    case RunResult::RestartNeeded: return "installed, restart needed";
-    case RunResult::RestartStarted: return "installed, restart started";
+    case Outcome::Installed: return "installed";
+    case Outcome::CouldNotStart: return "could not start";
+    case Outcome::CancelledBeforeInstall: return "cancelled before anything was installed";
+    case Outcome::Failed: return "failed while installing";
+    case Outcome::CancelledWhileInstalling: return "cancelled while installing";
+    case Outcome::RestartNeeded: return "installed, restart needed";
+    case Outcome::RestartStarted: return "installed, restart started";
     }
     return "?";
 }
 
 // Writes "Result" for the launcher and the outcome line of the log.
-void ReportResult(const char* iniPath, RunResult result, DWORD startTicks) {
+void ReportResult(const char* iniPath, Outcome result, DWORD startTicks) {
     const std::string number = std::to_string(static_cast<int>(result));
-    WritePrivateProfileStringA(LAUNCHER_SECTION, "Result", number.c_str(), iniPath);
+    WritePrivateProfileStringA(ini_keys::SECTION, ini_keys::RESULT, number.c_str(), iniPath);
     const DWORD elapsed = GetTickCount() - startTicks;
     char seconds[32];
     wsprintfA(seconds, "%lu.%03lu s", elapsed / 1000, elapsed % 1000);
@@ -122,17 +128,18 @@ int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks) {
         // The resume command was stored before the installation was committed; what the
         // resume run needs waits in its own folder, and "ExitCode" is not written.
         if (program.request.noRestart) {
-            ReportResult(iniPath, RunResult::RestartNeeded, startTicks);
+            ReportResult(iniPath, Outcome::RestartNeeded, startTicks);
             return 0;
         }
-        ReportResult(iniPath, RunResult::RestartStarted, startTicks);
+        ReportResult(iniPath, Outcome::RestartStarted, startTicks);
         RestartWindows();
         return 0;
     }
     if (mayLaunch && program.package.settings.LaunchAfterSetup != 0) LaunchApplication();
     RemoveDirectoryA(state.WorkFolder);
-    WritePrivateProfileStringA(LAUNCHER_SECTION, "ExitCode", "1", iniPath);
-    ReportResult(iniPath, RunResult::Installed, startTicks);
+    WritePrivateProfileStringA(ini_keys::SECTION, ini_keys::EXIT_CODE, std::to_string(ini_keys::FINISHED).c_str(),
+                               iniPath);
+    ReportResult(iniPath, Outcome::Installed, startTicks);
     Release(ReleaseFrom::PageTexts);
     return 1;
 }
@@ -244,7 +251,7 @@ int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::st
                                  ".\n\nNothing has been installed.";
         MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
-    ReportResult(iniPath, RunResult::CouldNotStart, startTicks);
+    ReportResult(iniPath, Outcome::CouldNotStart, startTicks);
     return 0;
 }
 
@@ -254,7 +261,7 @@ int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::st
 // stay, and so does the log.
 int RecoveryRun(const char* iniPath) {
     char workFolder[PATH_BUFFER_SIZE] = {};
-    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", workFolder, PATH_BUFFER_SIZE, iniPath);
+    GetPrivateProfileStringA(ini_keys::SECTION, ini_keys::TEMP_DIR, "", workFolder, PATH_BUFFER_SIZE, iniPath);
     LogEvent(std::string("the installation in ") + workFolder + " ended without a result: undoing its changes");
     if (workFolder[0] != '\0' && Rollback().TakeUpJournal(workFolder)) {
         LogEvent(Rollback().RollBack() ? "every change of the unfinished installation is undone"
@@ -297,11 +304,11 @@ int NormalRun(char* commandLine) {
         return RefuseWithoutLog(arguments.iniPath, program.request.logFile, logProblem, startTicks);
     if (!loaded) {
         LogEvent("the package can't be read");
-        ReportResult(arguments.iniPath, RunResult::CouldNotStart, startTicks);
+        ReportResult(arguments.iniPath, Outcome::CouldNotStart, startTicks);
         program.log = nullptr;
         return 0;
     }
-    GetPrivateProfileStringA(LAUNCHER_SECTION, "TempDir", "", state.WorkFolder, PATH_BUFFER_SIZE,
+    GetPrivateProfileStringA(ini_keys::SECTION, ini_keys::TEMP_DIR, "", state.WorkFolder, PATH_BUFFER_SIZE,
                              arguments.iniPath);
     char defaultFolder[sizeof settings.DefaultInstallFolder + 1] = {};
     std::memcpy(defaultFolder, settings.DefaultInstallFolder, sizeof settings.DefaultInstallFolder);

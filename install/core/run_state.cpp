@@ -1,15 +1,9 @@
 #include "install/core/run_state.h"
 
-SilentLevel SilentLevelOf(int value) {
-    if (value >= static_cast<int>(SilentLevel::Nothing)) return SilentLevel::Nothing;
-    if (value == static_cast<int>(SilentLevel::ProgressOnly)) return SilentLevel::ProgressOnly;
-    return SilentLevel::Wizard;
-}
-
-RunResult ResultOfUnfinishedRun(const RunState& state) {
-    if (state.InstallFailed) return RunResult::Failed;
+Outcome ResultOfUnfinishedRun(const RunState& state) {
+    if (state.InstallFailed) return Outcome::Failed;
     // Complete, unless files were left waiting for a restart that the user then refused.
-    if (state.InstallCompleted && state.PendingReplacements.empty()) return RunResult::Installed;
-    if (state.InstallStarted) return RunResult::CancelledWhileInstalling;
-    return RunResult::CancelledBeforeInstall;
+    if (state.InstallCompleted && state.PendingReplacements.empty()) return Outcome::Installed;
+    if (state.InstallStarted) return Outcome::CancelledWhileInstalling;
+    return Outcome::CancelledBeforeInstall;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "format/launcher_ini.h"
 #include "format/setup_package_layout.h"
 
 inline constexpr int PATH_BUFFER_SIZE = static_cast<int>(format::PATH_FIELD_SIZE);  // at most 259 characters
@@ -31,12 +32,10 @@ struct RunState {
     std::string ResumeCommand;
 };
 
-// How much of the run the user sees.
-enum class SilentLevel : int {
-    Wizard = 0,        // the background and the wizard
-    ProgressOnly = 1,  // a small progress window while files are installed, nothing else
-    Nothing = 2,       // no window at all
-};
+// How much of the run the user sees ("Silent"), and how a run ended ("Result"): the launcher
+// and the setup program share them.
+using format::launcher_ini::Outcome;
+using format::launcher_ini::SilentLevel;
 
 // What the launcher's ini asks for beyond the wizard; an ini without these keys runs the
 // wizard as always.
@@ -54,19 +53,5 @@ struct LauncherRequest {
     bool perUser = false;
 };
 
-// The "Silent" value as a level: 1 and 2 as they are, anything above 2 as 2, the rest as 0.
-SilentLevel SilentLevelOf(int value);
-
-// The outcome of a normal run, written as "Result" to the launcher's ini.
-enum class RunResult : int {
-    Installed = 0,
-    CouldNotStart = 1,           // package unreadable, bad command line
-    CancelledBeforeInstall = 2,  // nothing was installed
-    Failed = 3,                  // stopped by a failure while installing
-    CancelledWhileInstalling = 5,
-    RestartNeeded = 3010,        // installed; files wait for a restart that was not started
-    RestartStarted = 1641,       // installed; Windows is restarting for the resume run
-};
-
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).
-RunResult ResultOfUnfinishedRun(const RunState& state);
+Outcome ResultOfUnfinishedRun(const RunState& state);

@@ -442,28 +442,28 @@ TEST(LauncherOptions, Switches) {
     using launcher::LogRequest;
     using launcher::SilentLevel;
     const Case cases[] = {
-        {"", SilentLevel::None, nullptr, LogRequest::None, "", false, false},
+        {"", SilentLevel::Wizard, nullptr, LogRequest::None, "", false, false},
         {"/S", SilentLevel::ProgressOnly, nullptr, LogRequest::None, "", false, false},
         {"/silent /norestart", SilentLevel::ProgressOnly, nullptr, LogRequest::None, "", true, false},
         {"/VerySilent /s", SilentLevel::Nothing, nullptr, LogRequest::None, "", false, false},
-        {"/DIR=\"C:\\My Apps\\Notes\" /LOG", SilentLevel::None, "C:\\My Apps\\Notes", LogRequest::Automatic, "", false,
+        {"/DIR=\"C:\\My Apps\\Notes\" /LOG", SilentLevel::Wizard, "C:\\My Apps\\Notes", LogRequest::Automatic, "", false,
          false},
-        {"/dir=C:\\x /log=\"C:\\logs\\setup log.txt\"", SilentLevel::None, "C:\\x", LogRequest::ToFile,
+        {"/dir=C:\\x /log=\"C:\\logs\\setup log.txt\"", SilentLevel::Wizard, "C:\\x", LogRequest::ToFile,
          "C:\\logs\\setup log.txt", false, false},
         {"/VERYSILENT /D=C:\\Program Files\\My App  ", SilentLevel::Nothing, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
         {"/S \"/D=C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
-        {"/d=C:\\a /S", SilentLevel::None, "C:\\a /S", LogRequest::None, "", false, false},
+        {"/d=C:\\a /S", SilentLevel::Wizard, "C:\\a /S", LogRequest::None, "", false, false},
         // A folder in quotes, as people write it for /DIR=, is the same folder for /D=.
         {"/S /D=\"C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
-        {"\"/D=\"C:\\Program Files\\X\"\"", SilentLevel::None, "C:\\Program Files\\X", LogRequest::None, "", false,
+        {"\"/D=\"C:\\Program Files\\X\"\"", SilentLevel::Wizard, "C:\\Program Files\\X", LogRequest::None, "", false,
          false},
-        {"/DIR=C:\\Apps\\X /LOG=relative.log", SilentLevel::None, "C:\\Apps\\X", LogRequest::ToFile, "relative.log",
+        {"/DIR=C:\\Apps\\X /LOG=relative.log", SilentLevel::Wizard, "C:\\Apps\\X", LogRequest::ToFile, "relative.log",
          false, false},
-        {"/?", SilentLevel::None, nullptr, LogRequest::None, "", false, true},
-        {"  /Help  ", SilentLevel::None, nullptr, LogRequest::None, "", false, true},
+        {"/?", SilentLevel::Wizard, nullptr, LogRequest::None, "", false, true},
+        {"  /Help  ", SilentLevel::Wizard, nullptr, LogRequest::None, "", false, true},
     };
     for (const Case& c : cases) {
         launcher::LauncherOptions o;
@@ -515,12 +515,16 @@ TEST(LauncherOptions, ProgramNameAndNames) {
     EXPECT_EQ(launcher::NumberedName("C:\\T\\A Setup Log.txt", 1), "C:\\T\\A Setup Log.txt");
     EXPECT_EQ(launcher::NumberedName("C:\\T\\A Setup Log.txt", 2), "C:\\T\\A Setup Log (2).txt");
     EXPECT_EQ(launcher::NumberedName("C:\\v1.2\\log", 3), "C:\\v1.2\\log (3)");
-    // Result when install wrote one of the outcome codes; else the old ExitCode.
-    EXPECT_EQ(launcher::ExitCodeFromInstall(3010, 1), 3010);
-    EXPECT_EQ(launcher::ExitCodeFromInstall(5, 0), 5);
-    EXPECT_EQ(launcher::ExitCodeFromInstall(-1, 1), 0);
-    EXPECT_EQ(launcher::ExitCodeFromInstall(-1, 0), 3);
-    EXPECT_EQ(launcher::ExitCodeFromInstall(42, 0), 3);
+    // Result when install wrote one of the outcome codes (the exit codes callers know); else
+    // the old ExitCode.
+    const auto exitCode = [](int result, int exitCode) {
+        return static_cast<int>(launcher::ExitCodeFromInstall(result, exitCode));
+    };
+    for (const int code : {0, 1, 2, 3, 5, 1641, 3010}) EXPECT_EQ(exitCode(code, 1), code);
+    EXPECT_EQ(exitCode(-1, 1), 0);
+    EXPECT_EQ(exitCode(-1, 0), 3);
+    EXPECT_EQ(exitCode(4, 1), 0);
+    EXPECT_EQ(exitCode(42, 0), 3);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The ini through which setup.exe hands a run to install.exe and hears how it ended: one
+// section, its keys, what their values mean, and the outcome codes that install writes back
+// and setup.exe passes on as its exit code. Both programs read these names from here only.
+#include <array>
+
+namespace format::launcher_ini {
+
+inline constexpr const char* SECTION = "ADRTP";
+
+// Written by setup.exe before install.exe starts. A key that is absent keeps the default.
+inline constexpr const char* TEMP_DIR = "TempDir";              // the work folder: package and cabinets
+inline constexpr const char* SILENT = "Silent";                 // a SilentLevel; 0 (the wizard) when absent
+inline constexpr const char* INSTALL_FOLDER = "InstallFolder";  // used instead of the package's default
+inline constexpr const char* LOG_FILE = "LogFile";              // the run's log, created or appended
+inline constexpr const char* NO_RESTART = "NoRestart";          // 1: never restart Windows
+inline constexpr const char* PER_USER = "PerUser";              // 1: the run is the user's own, not elevated
+inline constexpr const char* RECOVER = "Recover";               // 1: undo what a broken run's journal lists
+
+// Written by install.exe for setup.exe.
+inline constexpr const char* RESULT = "Result";       // an Outcome
+inline constexpr const char* EXIT_CODE = "ExitCode";  // 1 when the installation finished
+inline constexpr int FINISHED = 1;                    // the "ExitCode" of a finished installation
+inline constexpr int YES = 1;                         // the value that switches NoRestart, PerUser, Recover on
+
+// How much of the run the user sees ("Silent").
+enum class SilentLevel : int {
+    Wizard = 0,        // the background and the wizard
+    ProgressOnly = 1,  // a small progress window while files are installed, nothing else
+    Nothing = 2,       // no window at all
+};
+
+// The "Silent" value as a level: 1 and 2 as they are, anything above 2 as 2, the rest as 0.
+constexpr SilentLevel SilentLevelOf(int value) {
+    if (value >= static_cast<int>(SilentLevel::Nothing)) return SilentLevel::Nothing;
+    if (value == static_cast<int>(SilentLevel::ProgressOnly)) return SilentLevel::ProgressOnly;
+    return SilentLevel::Wizard;
+}
+
+// How a run ended: install.exe's "Result", and setup.exe's exit code (the codes other
+// installers' callers already know).
+enum class Outcome : int {
+    Installed = 0,
+    CouldNotStart = 1,           // package unreadable, bad command line, setup.exe's own failures
+    CancelledBeforeInstall = 2,  // nothing was installed
+    Failed = 3,                  // stopped by a failure while installing
+    CancelledWhileInstalling = 5,
+    RestartNeeded = 3010,   // installed; files wait for a restart that was not started
+    RestartStarted = 1641,  // installed; Windows is restarting for the resume run
+};
+
+inline constexpr std::array<Outcome, 7> OUTCOMES = {
+    Outcome::Installed,     Outcome::CouldNotStart, Outcome::CancelledBeforeInstall, Outcome::Failed,
+    Outcome::CancelledWhileInstalling, Outcome::RestartNeeded, Outcome::RestartStarted,
+};
+
+// True when value is one of the outcome codes.
+constexpr bool IsOutcome(int value) {
+    for (const Outcome outcome : OUTCOMES)
+        if (static_cast<int>(outcome) == value) return true;
+    return false;
+}
+
+}  // namespace format::launcher_ini
