@@ -197,6 +197,7 @@ bool Builder::Run() {
     if (!ReadBytes(uninstall_, uninstaller)) return Fail("can't read " + uninstall_.string());
     DerivedSetup derived;
     if (!DeriveSetup(project_, project_.uninstaller ? uninstaller.size() : 0, derived, error_)) return false;
+    result_.warnings = derived.warnings;
     result_.fileBytes = derived.fileBytes;
     result_.fileCount = derived.cabinetFiles.size();
 
@@ -265,8 +266,14 @@ bool BuildSetupFromFile(const std::string& projectPath, const BuildOptions& opti
     }
     SetupProject project;
     if (!ParseSetupProject(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), projectPath,
-                           project, error))
+                           project, error, options.defines)) {
+        // What was read is checked too (its source files, its pages), so that one run names
+        // every error.
+        DerivedSetup derived;
+        std::string more;
+        if (!DeriveSetup(project, 0, derived, more)) error += "\n" + more;
         return false;
+    }
     return BuildSetup(project, options, result, error);
 }
 

@@ -27,6 +27,7 @@ struct BuildOptions {
     std::string output;         // empty: the project's Output, relative to the project's folder
     // Progress and steps, one line each; null: quiet.
     std::function<void(const std::string& line)> report;
+    ProjectDefines defines;  // what "{#NAME}" stands for in the project
 };
 
 struct BuildResult {
@@ -36,11 +37,13 @@ struct BuildResult {
     std::size_t fileCount = 0;
     std::vector<std::string> cabinets;
     std::size_t uninstallerBytesUsed = 0;
+    std::vector<std::string> warnings;  // "FILE:LINE: key: warning: ..."; the setup is written all the same
 };
 
 bool BuildSetup(const SetupProject& project, const BuildOptions& options, BuildResult& result, std::string& error);
 
-// Reads a project file and builds it.
+// Reads a project file and builds it. A project with errors reports them all (one a line in
+// error), those of its settings and those of its files together.
 bool BuildSetupFromFile(const std::string& projectPath, const BuildOptions& options, BuildResult& result,
                         std::string& error);
 

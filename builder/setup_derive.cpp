@@ -353,6 +353,33 @@ std::string DisplayIcon(const SetupProject& project) {
     return UNINSTALLER_PATH;
 }
 
+// The installed path a target names, in lower case, when it lies in the install folder;
+// empty for a target elsewhere (a system program, say), which the setup can't vouch for.
+std::string InstallFolderTarget(std::string_view target) {
+    std::string path = DestinationFolder(std::string(target));
+    if (!EqualsIgnoringCase(Head(path), INSTALL_FOLDER_MACRO)) return {};
+    return ToLowerAscii(path);
+}
+
+// A warning for each Launch or shortcut target in the install folder that neither a [Files]
+// entry nor the uninstaller puts there (a program, or a folder files go into).
+void WarnOfUninstalledTargets(const SetupProject& project, const std::map<std::string, int>& destinations,
+                              std::vector<std::string>& warnings) {
+    const auto installed = [&](const std::string& path) {
+        if (path == ToLowerAscii(INSTALL_FOLDER_MACRO) || destinations.contains(path)) return true;
+        if (project.uninstaller && path == ToLowerAscii(UNINSTALLER_PATH)) return true;
+        const auto below = destinations.lower_bound(path + "\\");
+        return below != destinations.end() && below->first.starts_with(path + "\\");
+    };
+    const auto check = [&](const ProjectPlace& place, const std::string& target) {
+        const std::string path = InstallFolderTarget(target);
+        if (!path.empty() && !installed(path))
+            warnings.push_back(ProjectError(project, place, "warning: no [Files] entry installs " + target));
+    };
+    if (!project.launch.empty()) check(PlaceOf(project, "setup.launch"), project.launch);
+    for (const ShortcutRule& shortcut : project.shortcuts) check(shortcut.place, shortcut.target);
+}
+
 }  // namespace
 
 std::string UninstallKey(const SetupProject& project) {
@@ -373,28 +400,36 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     d.ApplicationName = project.name;
 
     // The files: every source expanded, each destination once.
+    ProjectErrors errors;
     std::map<std::string, int> destinations;  // lower-case destination -> line
     std::string fileList, selfRegister, removals;
     std::set<std::string> folders;
     for (const FileRule& rule : project.files) {
         std::vector<FoundFile> found;
-        if (!ExpandSource(project, rule, found, error)) return false;
+        if (!ExpandSource(project, rule, found, error)) {
+            errors.Add(error);
+            continue;
+        }
         const std::string folder = DestinationFolder(rule.destination);
         for (const FoundFile& file : found) {
             const std::string destination = folder + "\\" + file.relative;
-            if (!CheckLength(project, rule.place, "the destination", destination, PATH_TEXT_MAX, error)) return false;
+            if (!CheckLength(project, rule.place, "the destination", destination, PATH_TEXT_MAX, error)) {
+                errors.Add(error);
+                continue;
+            }
             const auto [it, added] = destinations.emplace(ToLowerAscii(destination), rule.place.line);
             if (!added) {
-                error = ProjectError(project, rule.place,
-                                     "installs " + destination + " a second time (first on line " + std::to_string(it->second) + ")");
-                return false;
+                errors.Add(ProjectError(project, rule.place,
+                                        "installs " + destination + " a second time (first on line " +
+                                            std::to_string(it->second) + ")"));
+                continue;
             }
             const std::string name = CabinetName(destination);
             if (const auto problem = format::CheckRelativeName(name); problem != format::NameProblem::None) {
-                error = ProjectError(project, rule.place,
-                                     destination + ": not a destination a setup can write (" +
-                                         format::DescribeNameProblem(problem) + ")");
-                return false;
+                errors.Add(ProjectError(project, rule.place,
+                                        destination + ": not a destination a setup can write (" +
+                                            format::DescribeNameProblem(problem) + ")"));
+                continue;
             }
             CabInputFile input;
             input.name = name;
@@ -468,10 +503,18 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     }
     d.blocks[format::RegistryText].assign(registryText.begin(), registryText.end());
 
+    if (errors.empty()) WarnOfUninstalledTargets(project, destinations, derived.warnings);
+
     // Settings.
     format::SetupSettings& s = d.settings;
-    if (!FillPages(project, d, error) || !FillBackground(project, d, error)) return false;
-    if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, PATH_TEXT_MAX, error)) return false;
+    if (!FillPages(project, d, error)) errors.Add(error);
+    if (!FillBackground(project, d, error)) errors.Add(error);
+    if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, PATH_TEXT_MAX, error))
+        errors.Add(error);
+    if (!errors.empty()) {
+        error = errors.Text();
+        return false;
+    }
     CopyField(s.DefaultInstallFolder, sizeof s.DefaultInstallFolder, project.folder);
     CopyField(s.LaunchProgram, sizeof s.LaunchProgram, project.launch);
     s.LaunchAfterSetup = !project.launch.empty() && project.launchChecked ? 1 : 0;

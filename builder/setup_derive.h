@@ -26,10 +26,13 @@ struct DerivedSetup {
     // build adds once they are written.
     PackageDescription package;
     UninstallStrings uninstall{};  // empty when the project asks for no uninstaller
+    // "FILE:LINE: key: warning: ..." for what builds but is likely a mistake.
+    std::vector<std::string> warnings;
 };
 
 // Reads the source files' list and sizes (and the page texts and pictures) from disk.
-// uninstallerBytes goes into the estimated size. False with "FILE:LINE: key: reason".
+// uninstallerBytes goes into the estimated size. False with every error found, one a line
+// ("FILE:LINE: key: reason").
 bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, DerivedSetup& derived, std::string& error);
 
 // The Add/Remove Programs key of the project: "HKEY_LOCAL_MACHINE\Software\...\Uninstall\<id>"

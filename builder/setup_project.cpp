@@ -15,7 +15,7 @@ constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
 constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
 constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
-enum class Section { None, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
+enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
 
 struct SectionName {
     std::string_view name;
@@ -129,13 +129,13 @@ std::vector<std::string_view> SetupMacroTokens() {
 struct Reader {
     const std::string& projectPath;
     SetupProject& project;
-    std::string& error;
+    ProjectErrors& errors;
     Section section = Section::None;
     int line = 0;
     std::string key;
 
     bool Fail(const std::string& message) {
-        error = ProjectError(project, ProjectPlace{line, key}, message);
+        errors.Add(ProjectError(project, ProjectPlace{line, key}, message));
         return false;
     }
     bool FailPlacement() { return Fail("expected a placement code 0 to " + std::to_string(PLACEMENT_MAX)); }
@@ -474,7 +474,52 @@ bool Reader::Texts(std::string_view value) {
     return true;
 }
 
+constexpr std::string_view DEFINE_OPEN = "{#";
+
+// The line with each "{#NAME}" replaced by its --define value; the first name that is not
+// defined goes into undefined.
+void ExpandDefines(std::string_view line, const ProjectDefines& defines, std::string& out, std::string& undefined) {
+    out.clear();
+    undefined.clear();
+    for (std::size_t at = 0;;) {
+        const std::size_t open = line.find(DEFINE_OPEN, at);
+        const std::size_t close = open == std::string_view::npos ? open : line.find('}', open);
+        const std::string_view name =
+            close == std::string_view::npos ? std::string_view() : line.substr(open + 2, close - open - 2);
+        if (close == std::string_view::npos || !IsDefineName(name)) {
+            // Not a reference ("{#" in a text, say): kept as written.
+            const std::size_t end = open == std::string_view::npos ? line.size() : open + DEFINE_OPEN.size();
+            out.append(line.substr(at, end - at));
+            if (open == std::string_view::npos) return;
+            at = end;
+            continue;
+        }
+        out.append(line.substr(at, open - at));
+        const auto it = defines.find(ToLowerAscii(name));
+        if (it != defines.end()) out += it->second;
+        else if (undefined.empty()) undefined = name;
+        at = close + 1;
+    }
+}
+
 }  // namespace
+
+bool IsDefineName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+              c == '-'))
+            return false;
+    return true;
+}
+
+std::string ProjectErrors::Text() const {
+    std::string text;
+    for (const auto& e : errors_) text += (text.empty() ? "" : "\n") + e;
+    if (count_ > errors_.size())
+        text += "\n... and " + std::to_string(count_ - errors_.size()) + " more errors (fix these first)";
+    return text;
+}
 
 std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message) {
     std::string text = project.projectPath;
@@ -485,25 +530,52 @@ std::string ProjectError(const SetupProject& project, const ProjectPlace& place,
 }
 
 bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,
-                       std::string& error) {
+                       std::string& error, const ProjectDefines& givenDefines) {
+    ProjectDefines defines;
+    for (const auto& [name, value] : givenDefines) defines[ToLowerAscii(name)] = value;
+    ProjectErrors errors;
     project = SetupProject{};
     project.projectPath = projectPath;
     const std::size_t slash = projectPath.find_last_of("/\\");
     project.baseFolder = slash == std::string::npos ? "." : projectPath.substr(0, slash == 0 ? 1 : slash);
     project.pages[0].enabled = project.pages[3].enabled = project.pages[4].enabled = project.pages[6].enabled = true;
 
-    Reader reader{projectPath, project, error, Section::None, 0, {}};
+    Reader reader{projectPath, project, errors, Section::None, 0, {}};
+    std::string expanded;
     std::map<std::string, int> seen;  // section.key -> line, for keys that may appear once
+    int fileLines = 0;
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
-        const std::string_view line = TrimBlanks(text.substr(0, newline));
+        std::string_view line = TrimBlanks(text.substr(0, newline));
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
         ++reader.line;
         reader.key.clear();
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line.find('\0') != std::string_view::npos) return reader.Fail("the line holds a zero byte");
+        if (line.find('\0') != std::string_view::npos) {
+            reader.Fail("the line holds a zero byte");
+            continue;
+        }
+        std::string undefined;
+        ExpandDefines(line, defines, expanded, undefined);
+        line = TrimBlanks(expanded);
+        const auto failUndefined = [&] {
+            reader.Fail("{#" + undefined + "} is not defined (give --define " + undefined + "=VALUE)");
+        };
+        if (line.empty()) {
+            if (!undefined.empty()) failUndefined();
+            continue;
+        }
         if (line.front() == '[') {
-            if (line.back() != ']') return reader.Fail("expected [Section]");
+            if (!undefined.empty()) {
+                reader.section = Section::Unknown;
+                failUndefined();
+                continue;
+            }
+            if (line.back() != ']') {
+                reader.section = Section::Unknown;
+                reader.Fail("expected [Section]");
+                continue;
+            }
             const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
             reader.section = Section::None;
             std::vector<std::string_view> known;
@@ -511,32 +583,48 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
                 known.push_back(s.name);
                 if (EqualsIgnoringCase(name, s.name)) reader.section = s.section;
             }
-            if (reader.section == Section::None)
-                return reader.Fail("unknown section [" + std::string(name) + "]" + Suggestion(name, known));
+            if (reader.section == Section::None) {
+                // Its lines are not read: one error for the section, none for each of its keys.
+                reader.section = Section::Unknown;
+                reader.Fail("unknown section [" + std::string(name) + "]" + Suggestion(name, known));
+            }
             if (reader.section == Section::Files && project.filesLine == 0) project.filesLine = reader.line;
             continue;
         }
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return reader.Fail("expected key = value");
+        if (equals == std::string_view::npos || TrimBlanks(line.substr(0, equals)).empty()) {
+            reader.Fail("expected key = value");
+            continue;
+        }
         reader.key = TrimBlanks(line.substr(0, equals));
         const std::string_view value = TrimBlanks(line.substr(equals + 1));
-        if (reader.key.empty()) return reader.Fail("expected key = value");
+        if (reader.section == Section::Unknown) continue;
 
         const bool single = reader.section == Section::Setup || reader.section == Section::Pages ||
                             reader.section == Section::Background || reader.section == Section::Texts;
         if (single) {
             const std::string id = std::to_string(static_cast<int>(reader.section)) + "." + ToLowerAscii(reader.key);
-            if (const auto it = seen.find(id); it != seen.end())
-                return reader.Fail("set twice (first on line " + std::to_string(it->second) + ")");
+            if (const auto it = seen.find(id); it != seen.end()) {
+                reader.Fail("set twice (first on line " + std::to_string(it->second) + ")");
+                continue;
+            }
             seen[id] = reader.line;
+        }
+        if (!undefined.empty()) {
+            failUndefined();
+            continue;
         }
         bool ok = false;
         switch (reader.section) {
-        case Section::None: return reader.Fail("a setting before the first [Section]");
+        case Section::Unknown: break;
+        case Section::None: ok = reader.Fail("a setting before the first [Section]"); break;
         case Section::Setup: ok = reader.Setup(value); break;
         case Section::Pages: ok = reader.Pages(value); break;
         case Section::Background: ok = reader.Background(value); break;
-        case Section::Files: ok = reader.Files(value); break;
+        case Section::Files:
+            ++fileLines;
+            ok = reader.Files(value);
+            break;
         case Section::Registry: ok = reader.Registry(value); break;
         case Section::Shortcuts: ok = reader.Shortcuts(value); break;
         case Section::Uninstall:
@@ -547,9 +635,9 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
             break;
         case Section::Texts: ok = reader.Texts(value); break;
         }
-        if (!ok) return false;
+        if (!ok) continue;
         if (single && reader.section != Section::Texts) {
-            const std::string sectionName(SECTIONS[static_cast<int>(reader.section) - 1].name);
+            const std::string sectionName(SECTIONS[static_cast<int>(reader.section) - static_cast<int>(Section::Setup)].name);
             project.places[ToLowerAscii(sectionName) + "." + ToLowerAscii(reader.key)] =
                 ProjectPlace{reader.line, reader.key};
         }
@@ -557,15 +645,21 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
 
     reader.line = 0;
     reader.key.clear();
-    if (project.name.empty()) return reader.Fail("[Setup] needs Name = the application's name");
-    if (project.version.empty()) return reader.Fail("[Setup] needs Version = the application's version");
-    if (project.files.empty()) return reader.Fail("[Files] needs at least one File = SOURCE line");
+    // A required key that was given but wrong has its error already.
+    const auto given = [&](Section section, std::string_view key) {
+        return seen.contains(std::to_string(static_cast<int>(section)) + "." + std::string(key));
+    };
+    if (project.name.empty() && !given(Section::Setup, "name")) reader.Fail("[Setup] needs Name = the application's name");
+    if (project.version.empty() && !given(Section::Setup, "version"))
+        reader.Fail("[Setup] needs Version = the application's version");
+    if (project.files.empty() && fileLines == 0) reader.Fail("[Files] needs at least one File = SOURCE line");
     if (project.id.empty()) project.id = project.name;
     if (project.group.empty()) project.group = project.name;
     if (project.folder.empty())
         project.folder = std::string(format::MacroToken(format::PathMacro::ProgramFiles)) + "\\" + project.name;
     if (project.output.empty()) project.output = "setup.exe";
-    return true;
+    error = errors.Text();
+    return errors.empty();
 }
 
 }  // namespace builder

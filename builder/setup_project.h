@@ -116,9 +116,35 @@ struct SetupProject {
     int filesLine = 0;  // the [Files] header, for errors about the whole list
 };
 
-// Reads a project text. False with "FILE:LINE: key: what is wrong" in error.
+// The errors of a project, each "FILE:LINE: key: what is wrong", gathered so that one run
+// reports them all (the first MAX_REPORTED_ERRORS of them).
+inline constexpr std::size_t MAX_REPORTED_ERRORS = 25;
+class ProjectErrors {
+public:
+    void Add(std::string error) {
+        if (errors_.size() < MAX_REPORTED_ERRORS) errors_.push_back(std::move(error));
+        ++count_;
+    }
+    bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
+    // One error a line; "and N more" when some were left out.
+    std::string Text() const;
+
+private:
+    std::vector<std::string> errors_;
+    std::size_t count_ = 0;
+};
+
+// Values given on the build tool's command line (--define NAME=VALUE); "{#NAME}" anywhere in
+// the project stands for VALUE. Names are compared without regard to case.
+using ProjectDefines = std::map<std::string, std::string>;
+// A name --define accepts: letters, digits, "_", "." and "-".
+bool IsDefineName(std::string_view name);
+
+// Reads a project text. False with every error found, one a line (ProjectErrors::Text), in
+// error; what could be read is in project even then.
 bool ParseSetupProject(std::string_view text, const std::string& projectPath, SetupProject& project,
-                       std::string& error);
+                       std::string& error, const ProjectDefines& defines = {});
 
 // "FILE:LINE: key: message" (the line and key left out when unknown).
 std::string ProjectError(const SetupProject& project, const ProjectPlace& place, const std::string& message);

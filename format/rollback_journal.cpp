@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "format/byte_cursor.h"
 #include "format/little_endian.h"
 
 namespace format::journal {
 namespace {
 
-constexpr size_t COUNT_SIZE = 4;
+constexpr size_t COUNT_SIZE = BYTE_COUNT_SIZE;
 constexpr uint32_t FNV_OFFSET = 2166136261u;
 constexpr uint32_t FNV_PRIME = 16777619u;
 static_assert(HEADER_SIZE == sizeof MAGIC + 2 * sizeof(uint16_t), "magic, version, a reserved 0");
@@ -19,66 +20,8 @@ uint32_t Check(std::span<const uint8_t> body) {
     return hash;
 }
 
-class Writer {
-public:
-    void Byte(uint8_t value) { bytes_.push_back(value); }
-    void Number(uint32_t value) {
-        const size_t at = bytes_.size();
-        bytes_.resize(at + COUNT_SIZE);
-        Store32(bytes_.data() + at, value);
-    }
-    void Bytes(const void* data, size_t size) {
-        Number(static_cast<uint32_t>(size));
-        const auto* begin = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), begin, begin + size);
-    }
-    void Text(const std::string& text) { Bytes(text.data(), text.size()); }
-    std::vector<uint8_t>& bytes() { return bytes_; }
-
-private:
-    std::vector<uint8_t> bytes_;
-};
-
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    bool Byte(uint8_t& value) {
-        if (at_ == bytes_.size()) return false;
-        value = bytes_[at_++];
-        return true;
-    }
-    bool Number(uint32_t& value) {
-        if (bytes_.size() - at_ < COUNT_SIZE) return false;
-        value = Load32(bytes_.data() + at_);
-        at_ += COUNT_SIZE;
-        return true;
-    }
-    bool Bytes(std::span<const uint8_t>& out) {
-        uint32_t size = 0;
-        if (!Number(size) || bytes_.size() - at_ < size) return false;
-        out = bytes_.subspan(at_, size);
-        at_ += size;
-        return true;
-    }
-    bool Text(std::string& text) {
-        std::span<const uint8_t> bytes;
-        if (!Bytes(bytes) || std::memchr(bytes.data(), 0, bytes.size()) != nullptr) return false;
-        text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return true;
-    }
-    bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
 bool DecodeBody(std::span<const uint8_t> body, Change& change) {
-    Reader in(body);
+    ByteReader in(body);
     uint8_t kind = 0;
     if (!in.Byte(kind)) return false;
     change = Change{};
@@ -90,7 +33,7 @@ bool DecodeBody(std::span<const uint8_t> body, Change& change) {
         if (!in.Text(change.path) || change.path.empty()) return false;
         break;
     case Kind::FileReplaced:
-        if (!in.Text(change.path) || change.path.empty() || !in.Text(change.backup) || !IsPlainName(change.backup) ||
+        if (!in.Text(change.path) || change.path.empty() || !in.Text(change.backup) || !IsPlainPathPart(change.backup) ||
             !in.Number(change.attributes))
             return false;
         break;
@@ -137,7 +80,7 @@ std::vector<uint8_t> EncodeHeader() {
 }
 
 std::vector<uint8_t> EncodeRecord(const Change& change) {
-    Writer out;
+    ByteWriter out;
     out.Number(0);  // the body's size, filled in below
     out.Byte(static_cast<uint8_t>(change.kind));
     switch (change.kind) {

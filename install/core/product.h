@@ -1,4 +1,6 @@
 #pragma once
-// The product's own name and version, as the programs show and log them.
-inline constexpr const char* PRODUCT_NAME = "Vantoril";
-inline constexpr const char* PRODUCT_VERSION = "1.1.0";
+// The product's own name and version (one home for both sides: format/product.h).
+#include "format/product.h"
+
+using format::PRODUCT_NAME;
+using format::PRODUCT_VERSION;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "builder/setup_build.h"
 #include "builder/setup_derive.h"
 #include "builder/setup_project.h"
 #include "builder/setup_texts.h"
@@ -263,6 +265,107 @@ TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
         EXPECT_EQ(error.rfind(folder.Project() + ":", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << error;
     }
+}
+
+// One run names every error of a project, those of its settings and of its files together,
+// each with its line.
+TEST(SetupProject, EveryErrorOfAProjectInOneRun) {
+    ProjectFolder folder("every_error");
+    folder.Write("a.exe", "MZ");
+    folder.Write("app.setup",
+                 "[Setup]\n"
+                 "Name = A\n"
+                 "Version = {#VERSION}\n"          // 3: not defined
+                 "Compresion = lzx\n"              // 4: misspelt key
+                 "[Setpu]\n"                       // 5: unknown section, its keys not reported
+                 "Whatever = 1\n"
+                 "[Files]\n"
+                 "File = a.exe\n"
+                 "File = missing.dll\n"            // 9: no such file
+                 "File = a.exe | | recursve\n"     // 10: unknown flag
+                 "[Pages]\n"
+                 "License = nolicense.txt\n");     // 12: unreadable
+    BuildResult result;
+    std::string error;
+    ASSERT_FALSE(BuildSetupFromFile(folder.Project(), BuildOptions{}, result, error));
+    const std::string p = folder.Project() + ":";
+    const std::string expected[] = {
+        p + "3: Version: {#VERSION} is not defined (give --define VERSION=VALUE)",
+        p + "4: Compresion: unknown key in [Setup] (did you mean Compression?)",
+        p + "5: unknown section [Setpu] (did you mean Setup?)",
+        p + "10: File: unknown flag \"recursve\" (did you mean recursive?)",
+        p + "9: File: source file not found: ",
+        p + "12: License: can't read the page text ",
+    };
+    std::size_t lines = std::count(error.begin(), error.end(), '\n') + 1;
+    EXPECT_EQ(lines, std::size(expected)) << error;
+    std::size_t at = 0;
+    for (const auto& e : expected) {
+        const std::size_t found = error.find(e, at);
+        EXPECT_NE(found, std::string::npos) << "expected, in order: " << e << "\ngot:\n" << error;
+        if (found != std::string::npos) at = found;
+    }
+
+    // A project of a hundred errors stops the list at a readable length.
+    std::string many = "[Setup]\nName = A\nVersion = 1\n[Files]\nFile = a.exe\n";
+    for (int i = 0; i < 100; ++i) many += "Fiel = x\n";
+    SetupProject project;
+    EXPECT_FALSE(ParseSetupProject(many, folder.Project(), project, error));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(error.begin(), error.end(), '\n')), MAX_REPORTED_ERRORS) << error;
+    EXPECT_NE(error.find("... and 75 more errors"), std::string::npos) << error;
+}
+
+// --define NAME=VALUE: "{#NAME}" stands for VALUE anywhere, names without regard to case.
+TEST(SetupProject, DefinesFromTheCommandLine) {
+    ProjectFolder folder("defines");
+    folder.Write("bin/2.5.1/a.exe", "MZ");
+    SetupProject project;
+    std::string error;
+    const ProjectDefines defines{{"Version", "2.5.1"}, {"CHANNEL", "beta"}};
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A {#channel}\nVersion = {#VERSION}\n[Files]\n"
+                                  "File = bin\\{#Version}\\a.exe\n[Texts]\nFinishBody = {#x y} stays {#\n",
+                                  folder.Project(), project, error, defines))
+        << error;
+    EXPECT_EQ(project.name, "A beta");
+    EXPECT_EQ(project.version, "2.5.1");
+    EXPECT_EQ(project.files.at(0).source, "bin\\2.5.1\\a.exe");
+    EXPECT_EQ(project.texts["FinishBody"], "{#x y} stays {#");
+    DerivedSetup derived;
+    EXPECT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    // A comment may name what isn't defined.
+    EXPECT_TRUE(ParseSetupProject("# {#UNSET}\n[Setup]\nName = A\nVersion = 1\n[Files]\nFile = x\n", folder.Project(),
+                                  project, error))
+        << error;
+}
+
+// A Launch or shortcut target in the install folder that nothing installs builds, with a warning.
+TEST(SetupProject, WarnsOfTargetsNoEntryInstalls) {
+    ProjectFolder folder("targets");
+    folder.Write("app.exe", "MZ");
+    folder.Write("docs/guide.txt", "guide");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\nLaunch = <InstallFolder>\\ap.exe\n"
+                                  "[Files]\nFile = app.exe\nFile = docs\\*.txt | docs\n"
+                                  "[Shortcuts]\n"
+                                  "Desktop = A | <InstallFolder>\\APP.EXE\n"          // 9: installed (any case)
+                                  "Group = Guide | docs\\guide.txt\n"                // 10: relative: installed
+                                  "Group = Docs | <InstallFolder>\\docs\n"           // 11: a folder files go into
+                                  "Group = Remove | <InstallFolder>\\uninstall.exe\n"  // 12: the uninstaller
+                                  "Group = Notepad | <Win>\\notepad.exe\n"           // 13: the system's
+                                  "Group = Help | <InstallFolder>\\help.chm\n"       // 14: nothing installs it
+                                  "StartMenu = Old | old\\app.exe\n",                // 15: nor this
+                                  folder.Project(), project, error))
+        << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    const std::string p = folder.Project() + ":";
+    const std::vector<std::string> expected = {
+        p + "4: Launch: warning: no [Files] entry installs <InstallFolder>\\ap.exe",
+        p + "14: Group: warning: no [Files] entry installs <InstallFolder>\\help.chm",
+        p + "15: StartMenu: warning: no [Files] entry installs old\\app.exe",
+    };
+    EXPECT_EQ(derived.warnings, expected);
 }
 
 TEST(SetupProject, ListsThatOverflowTheUninstallerAreRefused) {

@@ -1,9 +1,12 @@
-// mksetup PROJECT [-o OUT] [--runtime DIR] [--quiet]: one project file in, one setup.exe out.
+// mksetup PROJECT [-o OUT] [--runtime DIR] [--define NAME=VALUE] [--quiet]: one project file
+// in, one setup.exe out.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "builder/setup_build.h"
+#include "format/product.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,18 +15,33 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [--quiet]\n"
+    "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [-D NAME=VALUE]... [--quiet]\n"
     "Builds one self-extracting setup program from a project file (see the README's\n"
-    "\"Make your first setup\"). Progress goes to stderr; exit status 0 on success, 1 on\n"
-    "any error (nothing is written then, and an existing OUT.exe stays as it was).\n"
+    "\"Make your first setup\"). Progress goes to stderr; every error of the project is\n"
+    "reported (FILE:LINE: key: what); exit status 0 on success, 1 on any error (nothing is\n"
+    "written then, and an existing OUT.exe stays as it was).\n"
     "\n"
     "  -o, --output OUT.exe  where the setup goes (default: the project's Output, or\n"
     "                        setup.exe beside the project file)\n"
     "  --runtime DIR         the folder with setup_launcher.exe, setup_launcher_user.exe,\n"
     "                        install.exe and uninstall.exe to carry (default: the build's\n"
     "                        own, for the project's Architecture; see below)\n"
-    "  -q, --quiet           no progress, errors only\n"
+    "  -D, --define NAME=VALUE\n"
+    "                        {#NAME} in the project stands for VALUE (a name used but not\n"
+    "                        defined is an error)\n"
+    "  -q, --quiet           no progress: errors and warnings only\n"
+    "  --version             the build tool's version\n"
     "  -h, --help            this text\n";
+
+// Each line of a report, headed by the tool's name.
+void PrintLines(const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::fprintf(stderr, "mksetup: %.*s\n", static_cast<int>(end - start), text.c_str() + start);
+        start = end + 1;
+    }
+}
 
 // The setup programs this build of mksetup carries unless --runtime says otherwise.
 std::string DefaultRuntime(bool x64) {
@@ -54,8 +72,36 @@ int main(int argc, char** argv) {
                         DefaultRuntime(false).empty() ? "(give --runtime)" : DefaultRuntime(false).c_str());
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("mksetup %s\n", format::PRODUCT_VERSION);
+            return 0;
+        }
         if (arg == "-q" || arg == "--quiet") {
             quiet = true;
+        } else if (arg == "-D" || arg == "--define" || arg.starts_with("--define=")) {
+            std::string_view definition;
+            if (arg.starts_with("--define=")) {
+                definition = arg.substr(9);
+            } else if (i + 1 < argc) {
+                definition = argv[++i];
+            } else {
+                std::fprintf(stderr, "mksetup: %s needs NAME=VALUE (see --help)\n", argv[i]);
+                return 1;
+            }
+            const std::size_t equals = definition.find('=');
+            const std::string_view name = definition.substr(0, equals);
+            if (equals == std::string_view::npos || !builder::IsDefineName(name)) {
+                std::fprintf(stderr, "mksetup: --define %.*s: expected NAME=VALUE, the name of letters, digits, _ . -\n",
+                             static_cast<int>(definition.size()), definition.data());
+                return 1;
+            }
+            const std::string_view value = definition.substr(equals + 1);
+            if (value.find_first_of("\r\n") != std::string_view::npos) {
+                std::fprintf(stderr, "mksetup: --define %.*s: the value is one line\n", static_cast<int>(name.size()),
+                             name.data());
+                return 1;
+            }
+            options.defines[std::string(name)] = std::string(value);
         } else if (arg == "-o" || arg == "--output" || arg == "--runtime") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "mksetup: %s needs a value (see --help)\n", argv[i]);
@@ -83,9 +129,10 @@ int main(int argc, char** argv) {
     builder::BuildResult result;
     std::string error;
     if (!builder::BuildSetupFromFile(project, options, result, error)) {
-        std::fprintf(stderr, "mksetup: %s\n", error.c_str());
+        PrintLines(error);
         return 1;
     }
+    for (const auto& warning : result.warnings) PrintLines(warning);
     if (!quiet)
         std::fprintf(stderr, "mksetup: wrote %s (%llu bytes: %zu files, %zu cabinet(s), uninstaller block %zu of 10000 bytes)\n",
                      result.output.c_str(), static_cast<unsigned long long>(result.setupBytes), result.fileCount,
