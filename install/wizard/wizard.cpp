@@ -8,9 +8,7 @@
 #include "common/system_library.h"
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
-#include "install/core/background_window.h"
 #include "install/core/product.h"
-#include "install/core/program_ui.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
@@ -30,6 +28,7 @@ struct WizardState {
     PageRange pages;
     WizardFace face;
     WNDPROC sheetProc = nullptr;  // the sheet's own procedure, once subclassed
+    const WizardResources* resources = nullptr;  // the entry's, set by CreateWizard
     size_t streamOffset = 0;
 };
 
@@ -64,7 +63,7 @@ int SlotOf(HWND page) {
 }
 
 DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
-    const PageText& text = Ui().PageTexts.Slot(static_cast<int>(cookie));
+    const PageText& text = Wizard().resources->PageTexts.Slot(static_cast<int>(cookie));
     size_t& offset = Wizard().streamOffset;
     const size_t left = offset < text.length ? text.length - offset : 0;
     const size_t count = wanted > 0 && static_cast<size_t>(wanted) < left ? static_cast<size_t>(wanted) : left;
@@ -87,7 +86,7 @@ LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM
     MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&cancel), 2);
     RECT text{left.x, cancel.top, cancel.left, cancel.bottom};
     HDC dc = GetDC(sheet);
-    HGDIOBJ oldFont = SelectObject(dc, Ui().CaptionFont);
+    HGDIOBJ oldFont = SelectObject(dc, Wizard().resources->CaptionFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     OffsetRect(&text, 1, 1);
@@ -171,7 +170,7 @@ LRESULT OnWizardFinish(HWND page, int slot) {
         }
     }
     EnableBackground();
-    PostMessageA(program.backgroundWindow, WM_COMMAND, BACKGROUND_END_COMMAND, 0);
+    PostMessageA(program.backgroundWindow, WM_COMMAND, WIZARD_ENDED_COMMAND, 0);
     return 0;
 }
 
@@ -275,8 +274,9 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-HWND CreateWizard(HWND owner) {
+HWND CreateWizard(HWND owner, const WizardResources& resources) {
     SetupProgram& program = Program();
+    Wizard().resources = &resources;
     SetupSettings& settings = program.package.settings;
     const SetupStrings& strings = program.package.strings;
     if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[SLOT_FOLDER] = 0;

@@ -6,7 +6,6 @@
 #include "install/core/setup_package.h"
 
 inline constexpr const char* BACKGROUND_CLASS = "BrantleBackgroundClass";
-inline constexpr WPARAM BACKGROUND_END_COMMAND = 105;  // posted by the wizard when it ends
 
 bool RegisterBackgroundClass(HINSTANCE instance, const SetupSettings& settings);
 

@@ -1,11 +1,12 @@
-#include "install/core/background_window.h"
+#include "install/program/background_window.h"
 
 #include <cstring>
 
-#include "install/core/background_paint.h"
+#include "install/program/background_paint.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/message_dialog.h"
+#include "install/wizard/wizard.h"
 
 LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -20,7 +21,7 @@ LRESULT CALLBACK BackgroundWndProc(HWND window, UINT message, WPARAM wParam, LPA
         if (ShowMessage(0, window) == ANSWER_YES) PostQuitMessage(0);
         return 0;
     case WM_COMMAND:
-        if (wParam == BACKGROUND_END_COMMAND) {
+        if (wParam == WIZARD_ENDED_COMMAND) {
             DestroyWindow(Program().wizardWindow);
             DestroyWindow(window);
         }

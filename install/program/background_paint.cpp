@@ -1,4 +1,4 @@
-#include "install/core/background_paint.h"
+#include "install/program/background_paint.h"
 
 #include <cstring>
 

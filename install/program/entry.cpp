@@ -16,10 +16,9 @@
 #include "common/run_log.h"
 #include "common/system_library.h"
 #include "format/launcher_ini.h"
-#include "install/core/background_window.h"
+#include "install/program/background_window.h"
 #include "install/core/command_line.h"
 #include "install/core/product.h"
-#include "install/core/program_ui.h"
 #include "install/core/registry_values.h"
 #include "install/core/setup_program.h"
 #include "install/core/win32_system_folders.h"
@@ -34,9 +33,8 @@ constexpr int INI_TEXT_SIZE = 1024;
 
 enum class ReleaseFrom { PageTexts, Package };
 
-void Release(ReleaseFrom from) {
+void Release(ReleaseFrom from, WizardResources& ui) {
     SetupProgram& program = Program();
-    ProgramUi& ui = Ui();
     if (from == ReleaseFrom::PageTexts) ui.PageTexts.Release();
     for (PackageBlock& block : program.package.blocks) {
         block.data.reset();
@@ -121,7 +119,7 @@ void LogStart(const char* commandLine, const char* iniPath, const char* packageP
 // The closing work of a finished installation, for both faces: the restart for the files in
 // use, or the launch of the application; then the work folder goes and the launcher hears of
 // it. Returns the exit status.
-int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks) {
+int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks, WizardResources& ui) {
     SetupProgram& program = Program();
     RunState& state = program.state;
     if (state.RestartNow) {
@@ -140,7 +138,7 @@ int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks) {
     WritePrivateProfileStringA(ini_keys::SECTION, ini_keys::EXIT_CODE, std::to_string(ini_keys::FINISHED).c_str(),
                                iniPath);
     ReportResult(iniPath, Outcome::Installed, startTicks);
-    Release(ReleaseFrom::PageTexts);
+    Release(ReleaseFrom::PageTexts, ui);
     return 1;
 }
 
@@ -162,29 +160,28 @@ void RunMessageLoop(HWND wizard, HWND background) {
     }
 }
 
-int WizardRun(const char* iniPath, DWORD startTicks) {
+int WizardRun(const char* iniPath, DWORD startTicks, WizardResources& ui) {
     SetupProgram& program = Program();
-    ProgramUi& ui = Ui();
     const SetupSettings& settings = program.package.settings;
 
     ResourcePageTemplates templates(program.instance);
     if (!ComposePageTexts(program.package, templates, ui.PageTexts)) {
-        Release(ReleaseFrom::Package);
+        Release(ReleaseFrom::Package, ui);
         return 1;
     }
     if (!RegisterBackgroundClass(program.instance, settings)) {
-        Release(ReleaseFrom::PageTexts);
+        Release(ReleaseFrom::PageTexts, ui);
         return 1;
     }
     program.backgroundWindow = CreateBackgroundWindow(program.instance, settings);
     if (!program.backgroundWindow && settings.BackgroundStyle < 2) return 0;
 
-    program.wizardWindow = CreateWizard(program.backgroundWindow);
+    program.wizardWindow = CreateWizard(program.backgroundWindow, ui);
     if (!program.wizardWindow) {
         // No page to show: end rather than wait for a wizard that never comes.
         if (program.backgroundWindow) DestroyWindow(program.backgroundWindow);
         LogEvent("no wizard page is enabled");
-        Release(ReleaseFrom::PageTexts);
+        Release(ReleaseFrom::PageTexts, ui);
         return 1;
     }
     RunMessageLoop(program.wizardWindow, program.backgroundWindow);
@@ -196,13 +193,13 @@ int WizardRun(const char* iniPath, DWORD startTicks) {
         // Files that waited for a restart the user gave up are never installed.
         DiscardResume();
         ReportResult(iniPath, ResultOfUnfinishedRun(program.state), startTicks);
-        Release(ReleaseFrom::PageTexts);
+        Release(ReleaseFrom::PageTexts, ui);
         return 1;
     }
-    return FinishRun(iniPath, true, startTicks);
+    return FinishRun(iniPath, true, startTicks, ui);
 }
 
-int UnattendedRun(const char* iniPath, DWORD startTicks) {
+int UnattendedRun(const char* iniPath, DWORD startTicks, WizardResources& ui) {
     SetupProgram& program = Program();
     RunState& state = program.state;
     const char* name = program.package.strings.ApplicationName;
@@ -214,13 +211,13 @@ int UnattendedRun(const char* iniPath, DWORD startTicks) {
         DeleteWorkFiles();
         ReportResult(iniPath, ResultOfUnfinishedRun(state), startTicks);
         program.face = nullptr;
-        Release(ReleaseFrom::PageTexts);
+        Release(ReleaseFrom::PageTexts, ui);
         return 1;
     }
     face.LeaveWindowToExit();
     state.SetupFinished = true;
     state.RestartNow = !state.PendingReplacements.empty();
-    const int status = FinishRun(iniPath, program.request.silent != SilentLevel::Nothing, startTicks);
+    const int status = FinishRun(iniPath, program.request.silent != SilentLevel::Nothing, startTicks, ui);
     program.face = nullptr;
     return status;
 }
@@ -273,7 +270,7 @@ int RecoveryRun(const char* iniPath) {
 
 int NormalRun(char* commandLine) {
     SetupProgram& program = Program();
-    ProgramUi& ui = Ui();
+    WizardResources ui;  // released by the runs' ends
     RunState& state = program.state;
     SetupSettings& settings = program.package.settings;
     const DWORD startTicks = GetTickCount();
@@ -318,8 +315,8 @@ int NormalRun(char* commandLine) {
     LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
 
     common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
-    const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks)
-                                                                      : UnattendedRun(arguments.iniPath, startTicks);
+    const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks, ui)
+                                                                      : UnattendedRun(arguments.iniPath, startTicks, ui);
     log.Close();
     program.log = nullptr;
     return status;
