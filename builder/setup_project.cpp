@@ -538,7 +538,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
     project.projectPath = projectPath;
     const std::size_t slash = projectPath.find_last_of("/\\");
     project.baseFolder = slash == std::string::npos ? "." : projectPath.substr(0, slash == 0 ? 1 : slash);
-    project.pages[0].enabled = project.pages[3].enabled = project.pages[4].enabled = project.pages[6].enabled = true;
+    for (const format::PageSlot slot : {format::SLOT_WELCOME, format::SLOT_FOLDER, format::SLOT_PROGRESS, format::SLOT_COMPLETE})
+        project.pages[slot].enabled = true;
 
     Reader reader{projectPath, project, errors, Section::None, 0, {}};
     std::string expanded;

@@ -188,6 +188,12 @@ inline constexpr int MESSAGE_CODE_COUNT = 17;
 constexpr int MessageIndex(MessageCode code) { return static_cast<int>(code); }
 static_assert(MessageIndex(MessageCode::ExtractionFailed) == MESSAGE_CODE_COUNT - 1);
 
+// True for the three questions about an existing destination file.
+constexpr bool IsReplaceQuestion(MessageCode code) {
+    return code == MessageCode::ReplaceExisting || code == MessageCode::ReplaceReadOnly ||
+           code == MessageCode::ReplaceNewer;
+}
+
 // Messages 0..13 come before BrowseTitle, 14 and 15 after BrowseDrivesLabel, and 16 is the
 // last string before the lists.
 inline constexpr int MESSAGES_BEFORE_BROWSE = MessageIndex(MessageCode::Finished);

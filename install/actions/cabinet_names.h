@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/core/message_codes.h"
+#include "install/core/message_table.h"
 
 // True when a file name from a cabinet stays inside the folder it is extracted to.
 bool IsSafeCabinetName(std::string_view name);

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "install/core/message_codes.h"
+#include "install/core/message_table.h"
 
 class InstallFace {
 public:

@@ -8,6 +8,9 @@
 #include "format/setup_package_layout.h"
 
 using format::MESSAGE_CODE_COUNT;
+using format::MessageCode;  // the rows by name
+using format::MessageIndex;
+using format::IsReplaceQuestion;
 
 inline constexpr int32_t MESSAGE_SHOWN = 1;
 inline constexpr int32_t MESSAGE_SUPPRESSED = 2;  // not shown; ShowMessage answers 1
