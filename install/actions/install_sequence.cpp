@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/system_code_page.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/rollback.h"
@@ -106,7 +107,7 @@ int PrepareInstallFolder(const char* folder) {
     std::vector<std::string> missing;
     for (std::string level = folder; !level.empty() && GetFileAttributesA(level.c_str()) == INVALID_FILE_ATTRIBUTES;) {
         missing.push_back(level);
-        const size_t slash = level.find_last_of('\\');
+        const size_t slash = common::SystemCodePage().FindLast(level, '\\');
         if (slash == std::string::npos || slash < 3) break;
         level.resize(slash);
     }
@@ -153,7 +154,7 @@ void LaunchApplication() {
     });
     // It starts in its own folder (or the install folder): the work folder that this program
     // started in is removed.
-    const size_t slash = command.application.find_last_of('\\');
+    const size_t slash = common::SystemCodePage().FindLast(command.application, '\\');
     const std::string folder =
         slash != std::string::npos ? command.application.substr(0, slash == 2 ? 3 : slash)  // "C:\" keeps its "\"
                                    : std::string(program.state.InstallFolder);

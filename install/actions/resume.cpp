@@ -27,6 +27,7 @@
 
 #include "common/file_handle.h"
 #include "common/protected_folder.h"
+#include "common/system_code_page.h"
 #include "format/resume_file.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
@@ -127,7 +128,7 @@ std::string ModulePath() {
     return length == 0 || length >= sizeof path ? std::string() : std::string(path, length);
 }
 
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+std::string FileNameOf(const std::string& path) { return path.substr(common::SystemCodePage().FindLast(path, '\\') + 1); }
 
 }  // namespace
 
@@ -239,7 +240,7 @@ void DiscardResume() {
 
 void EmptyResumeFolder() {
     const std::string self = ModulePath();
-    const size_t slash = self.find_last_of('\\');
+    const size_t slash = common::SystemCodePage().FindLast(self, '\\');
     if (slash == std::string::npos) return;
     const std::string folder = self.substr(0, slash);
     WIN32_FIND_DATAA found;
@@ -257,7 +258,7 @@ void EmptyResumeFolder() {
 
 bool IsResumeFileBesideProgram(const std::string& resumePath) {
     const std::string self = ModulePath();
-    const size_t programSlash = self.find_last_of('\\'), resumeSlash = resumePath.find_last_of("\\/");
+    const size_t programSlash = common::SystemCodePage().FindLast(self, '\\'), resumeSlash = resumePath.find_last_of("\\/");
     if (programSlash == std::string::npos || resumeSlash == std::string::npos) return false;
     return programSlash == resumeSlash &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, self.c_str(), static_cast<int>(programSlash),

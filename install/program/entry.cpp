@@ -14,6 +14,7 @@
 #include "install/actions/install_sequence.h"
 #include "install/actions/rollback.h"
 #include "common/run_log.h"
+#include "common/system_code_page.h"
 #include "common/system_library.h"
 #include "format/launcher_ini.h"
 #include "install/program/background_window.h"
@@ -230,7 +231,7 @@ std::string OpenRequestedLog(RunLog& log, std::string& path) {
     const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
     if (length == 0 || length >= sizeof full) return "the name can't be used as a file name";
     path = full;
-    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    const std::string folder(common::FolderOfPath(path));
     if (!folder.empty() && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
         !CreateFolderPath(folder.c_str()))
         return "its folder can't be created: " + WindowsErrorText(GetLastError());
