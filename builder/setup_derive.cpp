@@ -527,18 +527,18 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     FillTexts(project, d, derived.uninstall);
     if (project.uninstaller) {
         UninstallStrings& u = derived.uninstall;
-        u[static_cast<std::size_t>(format::uninstall_data::Field::FileList)] = removals;
-        u[static_cast<std::size_t>(format::uninstall_data::Field::RegistryList)] = registryRemovals;
-        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(format::uninstall_data::Field::GroupName)] = project.group;
-        u[static_cast<std::size_t>(format::uninstall_data::Field::DesktopLinks)] = linkLists[1];
-        u[static_cast<std::size_t>(format::uninstall_data::Field::SendToLinks)] = linkLists[2];
-        u[static_cast<std::size_t>(format::uninstall_data::Field::StartMenuLinks)] = linkLists[3];
-        u[static_cast<std::size_t>(format::uninstall_data::Field::StartupLinks)] = linkLists[4];
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::FileList)] = removals;
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::RegistryList)] = registryRemovals;
+        if (!d.GroupItems.empty()) u[static_cast<std::size_t>(format::uninstaller_block::Field::GroupName)] = project.group;
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::DesktopLinks)] = linkLists[1];
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::SendToLinks)] = linkLists[2];
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::StartMenuLinks)] = linkLists[3];
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::StartupLinks)] = linkLists[4];
         const std::size_t used = UninstallStringsSize(u);
-        if (used > format::uninstall_data::STRING_AREA_SIZE) {
+        if (used > format::uninstaller_block::STRING_AREA_SIZE) {
             error = ProjectError(project, ProjectPlace{project.filesLine, ""},
                                  "the uninstaller's lists and texts take " + std::to_string(used) + " bytes; its block holds " +
-                                     std::to_string(format::uninstall_data::STRING_AREA_SIZE) +
+                                     std::to_string(format::uninstaller_block::STRING_AREA_SIZE) +
                                      " (install fewer separate files, shorten the texts, or set Uninstaller = no)");
             return false;
         }

@@ -4,13 +4,13 @@
 
 #include "builder/text_util.h"
 #include "format/setup_package_layout.h"
-#include "format/uninstall_data.h"
+#include "format/uninstaller_block.h"
 
 namespace builder {
 namespace {
 
 using format::MessageCode;
-using format::uninstall_data::Field;
+using format::uninstaller_block::Field;
 
 // The completion page's check box caption lives in a settings field of its own.
 constexpr std::size_t LAUNCH_CHECKBOX_MAX = sizeof(format::SetupSettings::LaunchCheckboxCaption) - 1;

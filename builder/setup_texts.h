@@ -18,7 +18,7 @@ enum class TextTarget {
     Browse,         // index: BrowseText
     Restart,        // index: RestartButton
     LaunchCheckbox, // the completion page's check box (no index)
-    Uninstall,      // index: format::uninstall_data::Field (Title .. ErrorMessage)
+    Uninstall,      // index: format::uninstaller_block::Field (Title .. ErrorMessage)
 };
 
 // The index of WelcomeLine2 .. WelcomeLine6 among the welcome page's lines.

@@ -7,11 +7,11 @@ namespace builder {
 
 namespace {
 
-using format::uninstall_data::BLOCK_SIZE;
-using format::uninstall_data::MARKER_BYTE;
-using format::uninstall_data::MARKER_SIZE;
-using format::uninstall_data::STRING_AREA_OFFSET;
-using format::uninstall_data::STRING_AREA_SIZE;
+using format::uninstaller_block::BLOCK_SIZE;
+using format::uninstaller_block::MARKER_BYTE;
+using format::uninstaller_block::MARKER_SIZE;
+using format::uninstaller_block::STRING_AREA_OFFSET;
+using format::uninstaller_block::STRING_AREA_SIZE;
 
 // Every place where the marker begins (overlapping places count).
 std::vector<std::size_t> FindMarkers(const std::vector<uint8_t>& image) {

@@ -1,17 +1,17 @@
 #pragma once
 // Fills the data block of a built, empty uninstall.exe with one application's lists and texts.
-// The block's layout comes from format/uninstall_data.h.
+// The block's layout comes from format/uninstaller_block.h.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "format/uninstall_data.h"
+#include "format/uninstaller_block.h"
 
 namespace builder {
 
-// The twelve strings, in block order (format::uninstall_data::Field).
-using UninstallStrings = std::array<std::string, format::uninstall_data::FIELD_COUNT>;
+// The twelve strings, in block order (format::uninstaller_block::Field).
+using UninstallStrings = std::array<std::string, format::uninstaller_block::FIELD_COUNT>;
 
 // Bytes the strings take in the block with their terminating zeros.
 std::size_t UninstallStringsSize(const UninstallStrings& strings);

@@ -1,6 +1,6 @@
 #pragma once
 // The tagged records the uninstaller's data block may carry after its twelve strings
-// (format/extension_records.h, format/uninstall_data.h): one tag per kind of record, each with
+// (format/extension_records.h, format/uninstaller_block.h): one tag per kind of record, each with
 // the layout of its bytes. Tags are never reused; a reader passes over a tag it does not know.
 //
 // Tags are grouped by what they serve:
@@ -9,10 +9,10 @@
 //   200 - 299   the vendor's options: programs run, one run at a time
 #include <cstdint>
 
-namespace format::uninstall_data {
+namespace format::uninstaller_block {
 
 enum UninstallRecordTag : uint32_t {
     // (no record kinds yet)
 };
 
-}  // namespace format::uninstall_data
+}  // namespace format::uninstaller_block

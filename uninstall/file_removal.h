@@ -3,9 +3,11 @@
 // shell's silent delete. Every removal fails silently.
 #include <string>
 
+#include "common/path_kind.h"
+
 namespace uninstall {
 
-enum class PathKind { Absent, File, Folder };
+using common::PathKind;
 
 // The first match of a directory search decides (so a name with wildcards is a file when its
 // first match is one).

@@ -2,11 +2,11 @@
 // filler finds the marker in the executable file and writes the lists and texts in place, so
 // the block must live in initialised, file-backed data and be read at run time, never folded
 // into the code as the compiler sees it here.
-#include "uninstall/uninstall_data.h"
+#include "uninstall/uninstall_block.h"
 
 namespace uninstall {
 
-namespace layout = format::uninstall_data;
+namespace layout = format::uninstaller_block;
 
 extern "C" {
 __attribute__((used, aligned(16))) char UninstallBlock[layout::BLOCK_SIZE] = {

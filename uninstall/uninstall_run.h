@@ -3,7 +3,7 @@
 // program group, the four shortcut lists, the registry, files and folders, the closing
 // message and the self-removal.
 #include "uninstall/options.h"
-#include "uninstall/uninstall_data.h"
+#include "uninstall/uninstall_block.h"
 
 namespace uninstall {
 

@@ -6,17 +6,19 @@
 
 #include <string>
 
+#include "common/path_kind.h"
+
 // Files (file_installer.cpp): every entry of InstallFileList from the work folder to its
 // destination, after extracting the cabinets; files in use go to PendingReplacements.
 int InstallFiles();
 int InstallOneFile(const char* source, const char* destination, int* yesToAll, int deferAllowed);
 int IsExistingNewer(const char* source, const char* destination);
 int IsFileInUse(const char* path);
-// What a path names: GetPathKind answers with these numbers.
-inline constexpr int PATH_ABSENT = 0;
-inline constexpr int PATH_IS_FILE = 1;
-inline constexpr int PATH_IS_FOLDER = 2;
-int GetPathKind(const char* path);
+// What a path names.
+using common::PathKind;
+PathKind GetPathKind(const char* path);
+// The earlier name of PathKind::File, which the cabinet extraction still uses.
+inline constexpr PathKind PATH_IS_FILE = PathKind::File;
 int CreateFolderPath(const char* path);
 int IsSelfRegisterName(const char* name);
 

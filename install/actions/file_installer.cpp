@@ -257,7 +257,7 @@ void LogFile(const char* source, const char* destination, std::string_view what)
 
 }  // namespace
 
-int GetPathKind(const char* path) {
+PathKind GetPathKind(const char* path) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     const size_t length = std::strlen(path);
@@ -277,8 +277,8 @@ int GetPathKind(const char* path) {
         }
     }
     SetErrorMode(0);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return PATH_ABSENT;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PATH_IS_FOLDER : PATH_IS_FILE;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Absent;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
 int CreateFolderPath(const char* path) {
@@ -321,13 +321,13 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         LogFile(source, destination, "copied (new)");
         return 1;
     }
-    const int kind = GetPathKind(destination);
-    if (kind == PATH_IS_FOLDER) {
+    const PathKind kind = GetPathKind(destination);
+    if (kind == PathKind::Folder) {
         LogFile(source, destination, "kept: the destination is a folder");
         return 1;
     }
     std::string why = "new";
-    if (kind == PATH_IS_FILE) {
+    if (kind == PathKind::File) {
         const SetupSettings& settings = Program().package.settings;
         const DWORD attributes = GetFileAttributesA(destination);
         const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
@@ -369,21 +369,21 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     }
     if (!madeFolder.empty()) g_movedFiles.FolderMade(madeFolder);
     // The file it replaces is kept aside first, so that a Cancel can put it back.
-    if (kind == 1 && !Rollback().KeepBeforeReplacing(destination)) {
+    if (kind == PathKind::File && !Rollback().KeepBeforeReplacing(destination)) {
         Report(MessageCode::FileNotWritten, destination);
         return 0;
     }
     // A replaced file is usually renamed away by now; one kept by a copy (another volume) is
     // still there. A new one was looked for above: a file that appears meanwhile is not
     // overwritten.
-    const bool stillThere = kind == 1 && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
+    const bool stillThere = kind == PathKind::File && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
     if (PlaceWorkCopy(source, destination, stillThere)) {
-        if (kind != 1) Rollback().FileCreated(destination);
-        LogFile(source, destination, (kind == 1 ? "replaced (" : "copied (") + why + ")");
+        if (kind != PathKind::File) Rollback().FileCreated(destination);
+        LogFile(source, destination, (kind == PathKind::File ? "replaced (" : "copied (") + why + ")");
         return 1;
     }
     const DWORD error = GetLastError();
-    if (kind == 1) Rollback().PutBackLast();
+    if (kind == PathKind::File) Rollback().PutBackLast();
     Report(MessageCode::FileNotWritten, destination, error);
     return 0;
 }

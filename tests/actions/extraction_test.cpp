@@ -99,7 +99,7 @@ TEST_F(Extraction, FilesFolderAttributesAndDates) {
         EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &expected), 0) << path;
         EXPECT_EQ(CompareFileTime(&info.ftCreationTime, &expected), 0) << path;
     }
-    EXPECT_EQ(GetPathKind((temp + "\\" + "cabinet1.cab").c_str()), 1);  // kept: DeleteCabinets is 0
+    EXPECT_EQ(GetPathKind((temp + "\\" + "cabinet1.cab").c_str()), PathKind::File);  // kept: DeleteCabinets is 0
 }
 
 TEST_F(Extraction, SpannedSetGivesEveryFileOnceAndCabinetsAreDeleted) {
@@ -155,7 +155,7 @@ TEST_F(Extraction, MissingNotACabinetAndCorruptCabinets) {
     Program().package.settings.DeleteCabinets = 1;
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
-    EXPECT_EQ(GetPathKind((temp + "\\corrupt.cab").c_str()), 0);  // a failed cabinet is deleted too
+    EXPECT_EQ(GetPathKind((temp + "\\corrupt.cab").c_str()), PathKind::Absent);  // a failed cabinet is deleted too
 }
 
 TEST_F(Extraction, NamesOutsideTheWorkFolderAreRefused) {
@@ -168,9 +168,9 @@ TEST_F(Extraction, NamesOutsideTheWorkFolderAreRefused) {
         Shown().clear();
         EXPECT_EQ(Extract(), 0);
         EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
-        EXPECT_EQ(GetPathKind((temp + "\\escaped.txt").c_str()), 0);
-        EXPECT_EQ(GetPathKind((root + "\\escaped.txt").c_str()), 0);
-        EXPECT_EQ(GetPathKind("C:\\escaped.txt"), 0);
+        EXPECT_EQ(GetPathKind((temp + "\\escaped.txt").c_str()), PathKind::Absent);
+        EXPECT_EQ(GetPathKind((root + "\\escaped.txt").c_str()), PathKind::Absent);
+        EXPECT_EQ(GetPathKind("C:\\escaped.txt"), PathKind::Absent);
         EXPECT_EQ(ReadFile(work + "\\first.txt"), "fine");  // files before it stay
     }
 }
@@ -209,7 +209,7 @@ TEST_F(Extraction, InstallFilesExtractsIntoTheWorkFolderAndInstalls) {
     EXPECT_STREQ(Program().state.WorkFolder, work.c_str());
     EXPECT_EQ(ReadFile(root + "\\app\\app.exe"), "program");
     EXPECT_EQ(ReadFile(root + "\\app\\doc\\guide.txt"), "guide");
-    EXPECT_EQ(GetPathKind((work + "\\app.exe").c_str()), 0);  // work copies moved
+    EXPECT_EQ(GetPathKind((work + "\\app.exe").c_str()), PathKind::Absent);  // work copies moved
 }
 
 // The next cabinet of a set is a plain file name beside the cabinet before it. A set whose
@@ -251,7 +251,7 @@ TEST_F(Extraction, NextCabinetOutsideTheCabinetFolderIsRefused) {
             EXPECT_EQ(Codes(), (std::vector<int>{16, 16}));
             // Only files wholly in the first cabinet can have been written; the last one,
             // which lies in the bait cabinet, never is.
-            EXPECT_EQ(GetPathKind((work + "\\f3.bin").c_str()), 0);
+            EXPECT_EQ(GetPathKind((work + "\\f3.bin").c_str()), PathKind::Absent);
         } else {
             EXPECT_EQ(Extract(), 1);
             EXPECT_TRUE(Shown().empty());

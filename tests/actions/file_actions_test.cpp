@@ -46,22 +46,22 @@ std::vector<int> Codes() {
 
 TEST_F(FileActions, FoldersAndPathKinds) {
     const std::string deep = root + "\\A\\B\\C";
-    EXPECT_EQ(GetPathKind(deep.c_str()), 0);
+    EXPECT_EQ(GetPathKind(deep.c_str()), PathKind::Absent);
     EXPECT_EQ(CreateFolderPath(deep.c_str()), 1);
-    EXPECT_EQ(GetPathKind(deep.c_str()), 2);
+    EXPECT_EQ(GetPathKind(deep.c_str()), PathKind::Folder);
     EXPECT_EQ(CreateFolderPath((deep + "\\").c_str()), 1);  // already there
     ASSERT_TRUE(WriteFile(root + "\\A\\file", "x"));
-    EXPECT_EQ(GetPathKind((root + "\\A\\file").c_str()), 1);
-    EXPECT_EQ(GetPathKind((root + "\\A\\fi*").c_str()), 1);  // a pattern is searched for
-    EXPECT_EQ(GetPathKind((root + "\\A\\?").c_str()), 2);
-    EXPECT_EQ(GetPathKind((root + "\\A\\x*").c_str()), 0);
+    EXPECT_EQ(GetPathKind((root + "\\A\\file").c_str()), PathKind::File);
+    EXPECT_EQ(GetPathKind((root + "\\A\\fi*").c_str()), PathKind::File);  // a pattern is searched for
+    EXPECT_EQ(GetPathKind((root + "\\A\\?").c_str()), PathKind::Folder);
+    EXPECT_EQ(GetPathKind((root + "\\A\\x*").c_str()), PathKind::Absent);
     // Plain names are looked up, not searched for; the answers stay those of a search.
     const auto searched = [](const std::string& path) {
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA(path.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return 0;
+        if (search == INVALID_HANDLE_VALUE) return PathKind::Absent;
         FindClose(search);
-        return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 2 : 1;
+        return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
     };
     for (const std::string& path : {deep, deep + "\\", root + "\\A\\file", root + "\\A\\file\\",
                                     root + "\\A\\nothing", root + "\\A/file", std::string("C:"), std::string("C:\\"),
@@ -164,7 +164,7 @@ TEST_F(FileActions, ExistingFileRulesOnRealFiles) {
             EXPECT_EQ(Shown()[0].path, destination);
         }
         EXPECT_EQ(ReadFile(destination), c.replaced ? "packaged" : "installed");
-        EXPECT_EQ(GetPathKind(source.c_str()), c.replaced ? 0 : 1);  // the work copy goes once copied
+        EXPECT_EQ(GetPathKind(source.c_str()), c.replaced ? PathKind::Absent : PathKind::File);  // the work copy goes once copied
     }
 }
 
@@ -200,7 +200,7 @@ TEST_F(FileActions, FolderDestinationsFilesInUseAndFailures) {
     ASSERT_TRUE(WriteFile(source, "packaged"));
     CreateDirectoryA((app + "\\isfolder").c_str(), nullptr);
     EXPECT_EQ(Install(source, app + "\\isfolder"), 1);  // a folder of that name: done, nothing copied
-    EXPECT_EQ(GetPathKind(source.c_str()), 1);
+    EXPECT_EQ(GetPathKind(source.c_str()), PathKind::File);
 
     const std::string held = app + "\\held.dll";
     ASSERT_TRUE(WriteFile(held, "installed"));
@@ -209,7 +209,7 @@ TEST_F(FileActions, FolderDestinationsFilesInUseAndFailures) {
         ASSERT_TRUE(holder.holding());
         EXPECT_EQ(Install(source, held), 1);
         EXPECT_EQ(Program().state.PendingReplacements, source + ";" + held + "|");
-        EXPECT_EQ(GetPathKind(source.c_str()), 1);  // stays for the resume run
+        EXPECT_EQ(GetPathKind(source.c_str()), PathKind::File);  // stays for the resume run
         // Without deferring (the resume run), a file in use fails with message 11.
         EXPECT_EQ(Install(source, held, nullptr, 0), 0);
         EXPECT_EQ(Codes(), std::vector<int>{11});
@@ -225,7 +225,7 @@ TEST_F(FileActions, FolderDestinationsFilesInUseAndFailures) {
     Shown().clear();
     EXPECT_EQ(Install(work + "\\missing.dll", app + "\\new\\deeper\\m.dll"), 0);
     EXPECT_EQ(Codes(), std::vector<int>{11});
-    EXPECT_EQ(GetPathKind((app + "\\new\\deeper").c_str()), 2);  // the folders were made first
+    EXPECT_EQ(GetPathKind((app + "\\new\\deeper").c_str()), PathKind::Folder);  // the folders were made first
 }
 
 TEST_F(FileActions, InstallFilesWalksTheListFromLooseFiles) {
@@ -260,7 +260,7 @@ TEST_F(FileActions, InstallFilesCollectsSelfRegisterPathsAndStopsOnCancel) {
     Program().state.CancelRequested = true;  // the wizard's cancel arrived during the first file
     EXPECT_EQ(InstallFiles(), 0);
     EXPECT_EQ(Program().state.SelfRegisterPaths, app + "\\a.dll|");  // kept, and still registered
-    EXPECT_EQ(GetPathKind((app + "\\b.txt").c_str()), 0);  // stopped after the first entry
+    EXPECT_EQ(GetPathKind((app + "\\b.txt").c_str()), PathKind::Absent);  // stopped after the first entry
 }
 
 // A folder the run makes holds only what the run put there: files go in without a look-up, but
@@ -278,8 +278,8 @@ TEST_F(FileActions, InAFolderTheRunMadeALaterEntryForTheSameNameMeetsTheRule) {
                           "");
         ASSERT_EQ(InstallFiles(), 1);
         EXPECT_EQ(ReadFile(app + "\\" + folder + "\\deep\\x.txt"), rule == 0 ? "second" : "first");
-        EXPECT_EQ(GetPathKind((work + "\\first.txt").c_str()), 0);  // placed: its work copy is gone
-        EXPECT_EQ(GetPathKind((work + "\\second.txt").c_str()), rule == 0 ? 0 : 1);
+        EXPECT_EQ(GetPathKind((work + "\\first.txt").c_str()), PathKind::Absent);  // placed: its work copy is gone
+        EXPECT_EQ(GetPathKind((work + "\\second.txt").c_str()), rule == 0 ? PathKind::Absent : PathKind::File);
         EXPECT_TRUE(Shown().empty());
         DeleteFileA((work + "\\second.txt").c_str());
         Rollback().Commit();  // the run is complete: the next one begins a record of its own

@@ -132,14 +132,14 @@ TEST_F(Actions, RunProgramStartsAndWaits) {
     const std::string marker = root + "\\ran.txt";
     const std::string line = "cmd /c echo ran> \"" + marker + "\"";
     EXPECT_EQ(RunProgram(nullptr, line.c_str(), 1, 0, SW_HIDE), 1);
-    EXPECT_EQ(GetPathKind(marker.c_str()), 1);
+    EXPECT_EQ(GetPathKind(marker.c_str()), PathKind::File);
     EXPECT_EQ(RunProgram(nullptr, (root + "\\no-such-program.exe").c_str(), 1, 0, SW_HIDE), 0);
     // By its application name: that program runs, in the folder given, whatever the line says.
     char system[MAX_PATH] = {};
     GetSystemDirectoryA(system, MAX_PATH);
     const std::string cmd = std::string(system) + "\\cmd.exe";
     EXPECT_EQ(RunProgram(cmd.c_str(), "\"anything at all\" /c echo here> here.txt", 1, 0, SW_HIDE, app.c_str()), 1);
-    EXPECT_EQ(GetPathKind((app + "\\here.txt").c_str()), 1);
+    EXPECT_EQ(GetPathKind((app + "\\here.txt").c_str()), PathKind::File);
 }
 
 // What a restart waits for, for a per-machine setup: a new folder directly under the common
@@ -191,9 +191,9 @@ TEST_F(Actions, ResumeRunReplacesRegistersAndWritesTheRegistry) {
     EXPECT_STREQ(Program().state.InstallFolder, app.c_str());
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(ReadFile(destination), ReadFile(ModulePath(MODULE_V2)));
-    EXPECT_EQ(GetPathKind((folder + "\\1-lib.dll").c_str()), 0);
+    EXPECT_EQ(GetPathKind((folder + "\\1-lib.dll").c_str()), PathKind::Absent);
     EXPECT_EQ(ReadFile(app + "\\kept.txt"), "installed");  // read-only and may not be replaced
-    EXPECT_EQ(GetPathKind((folder + "\\2-kept.txt").c_str()), 0);  // kept counts as done: its source goes
+    EXPECT_EQ(GetPathKind((folder + "\\2-kept.txt").c_str()), PathKind::Absent);  // kept counts as done: its source goes
     EXPECT_TRUE(Registered(destination));
     EXPECT_EQ(Value(std::string(TEST_KEY) + "\\Demo", "").second, destination + std::string(1, '\0'));
     RemoveTree(folder);
@@ -218,7 +218,7 @@ TEST_F(Actions, APerUserRestartWaitsInTheUsersOwnFoldersAndGoesWhenGivenUp) {
     EXPECT_NE(command.find(folder + "\\resume.dat\""), std::string::npos) << command;
 
     DiscardResume();
-    EXPECT_EQ(GetPathKind(folder.c_str()), 0);
+    EXPECT_EQ(GetPathKind(folder.c_str()), PathKind::Absent);
     EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, RUN_ONCE_KEY, RUN_ONCE_VALUE), "");
     EXPECT_TRUE(Program().state.ResumeFolder.empty());
     Program().request.perUser = false;
@@ -262,7 +262,7 @@ TEST_F(Actions, UninstallerFileIsWrittenWhereThePackageSays) {
 
     std::strcpy(settings.UninstallerPath, "<InstallFolder>\\uninst.exe");
     EXPECT_EQ(WriteUninstallerFile(), 1);
-    EXPECT_EQ(GetPathKind((app + "\\uninst.exe").c_str()), 0);  // CreateUninstaller is 0
+    EXPECT_EQ(GetPathKind((app + "\\uninst.exe").c_str()), PathKind::Absent);  // CreateUninstaller is 0
     settings.CreateUninstaller = 1;
     EXPECT_EQ(WriteUninstallerFile(), 1);
     EXPECT_EQ(ReadFile(app + "\\uninst.exe"), content);
@@ -274,7 +274,7 @@ TEST_F(Actions, UninstallerFileIsWrittenWhereThePackageSays) {
     image.data.reset();
     std::strcpy(settings.UninstallerPath, (root + "\\none.exe").c_str());
     EXPECT_EQ(WriteUninstallerFile(), 1);
-    EXPECT_EQ(GetPathKind((root + "\\none.exe").c_str()), 0);
+    EXPECT_EQ(GetPathKind((root + "\\none.exe").c_str()), PathKind::Absent);
 }
 
 TEST_F(Actions, DeleteWorkFilesRemovesWhatIsLeftAndTheFolder) {
@@ -285,7 +285,7 @@ TEST_F(Actions, DeleteWorkFilesRemovesWhatIsLeftAndTheFolder) {
     SetPackageStrings("a.txt;x|b.txt;x|c.txt;x|d.txt;x|sub\\e.txt;x|");
     EXPECT_EQ(DeleteWorkFiles(), 1);
     EXPECT_TRUE(Program().state.Installing);
-    EXPECT_EQ(GetPathKind(work.c_str()), 0);
+    EXPECT_EQ(GetPathKind(work.c_str()), PathKind::Absent);
     EXPECT_EQ(DeleteWorkFiles(), 1);  // again: harmless
 
     CreateDirectoryA(work.c_str(), nullptr);
@@ -353,13 +353,13 @@ TEST_F(Actions, TheJournalAloneUndoesARunThatEndedWithoutAResult) {
     ASSERT_TRUE(Rollback().TakeUpJournal(work));
     EXPECT_TRUE(Rollback().RollBack());
     EXPECT_EQ(ReadFile(app + "\\replaced.txt"), "the earlier content");
-    EXPECT_EQ(GetPathKind((app + "\\made").c_str()), 0);
+    EXPECT_EQ(GetPathKind((app + "\\made").c_str()), PathKind::Absent);
     EXPECT_EQ(Value(existing, "Kept"), std::make_pair(DWORD{REG_SZ}, std::string("before", 7)));
     EXPECT_EQ(Value(existing, "Fresh").first, 0u);
     HKEY created = nullptr;
     EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(TEST_KEY) + "\\Created").c_str(), 0, KEY_READ, &created),
               ERROR_SUCCESS);
-    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), 0);
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), PathKind::Absent);
     EXPECT_FALSE(Rollback().TakeUpJournal(work));
 
     // A complete run: its journal goes with its backups, and there is nothing to undo.
@@ -367,7 +367,7 @@ TEST_F(Actions, TheJournalAloneUndoesARunThatEndedWithoutAResult) {
     ASSERT_TRUE(Rollback().Begin(work));
     ASSERT_EQ(InstallOneFile((work + "\\replaced.txt").c_str(), (app + "\\replaced.txt").c_str(), &yesToAll, 0), 1);
     Rollback().Commit();
-    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), 0);
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak").c_str()), PathKind::Absent);
     EXPECT_FALSE(Rollback().TakeUpJournal(work));
     EXPECT_EQ(ReadFile(app + "\\replaced.txt"), "newer still");
 }
@@ -380,5 +380,5 @@ TEST_F(Actions, ABackupFolderThatExistsIsNotUsed) {
     EXPECT_FALSE(Rollback().Begin(work));
     EXPECT_FALSE(Rollback().Active());
     EXPECT_EQ(ReadFile(work + "\\~vnbak\\1.bak"), "planted");
-    EXPECT_EQ(GetPathKind((work + "\\~vnbak\\changes.jnl").c_str()), 0);
+    EXPECT_EQ(GetPathKind((work + "\\~vnbak\\changes.jnl").c_str()), PathKind::Absent);
 }

@@ -17,7 +17,7 @@
 #include "install/core/setup_package.h"
 #include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
-#include "format/uninstall_data.h"
+#include "format/uninstaller_block.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -88,8 +88,8 @@ public:
         WriteText(runtime / RUNTIME_INSTALL, FakeProgram("install"));
         // An empty uninstaller: its block's marker, then the zero string area.
         std::string uninstaller = FakeProgram("uninstall");
-        uninstaller += std::string(format::uninstall_data::MARKER_SIZE, format::uninstall_data::MARKER_BYTE);
-        uninstaller += std::string(format::uninstall_data::BLOCK_SIZE - format::uninstall_data::MARKER_SIZE, '\0');
+        uninstaller += std::string(format::uninstaller_block::MARKER_SIZE, format::uninstaller_block::MARKER_BYTE);
+        uninstaller += std::string(format::uninstaller_block::BLOCK_SIZE - format::uninstaller_block::MARKER_SIZE, '\0');
         uninstaller += "after the block";
         WriteText(runtime / RUNTIME_UNINSTALL, uninstaller);
         options.runtimeFolder = runtime.string();

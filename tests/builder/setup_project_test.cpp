@@ -40,7 +40,7 @@ private:
     fs::path root_;
 };
 
-std::string Field(const UninstallStrings& u, format::uninstall_data::Field f) { return u[static_cast<std::size_t>(f)]; }
+std::string Field(const UninstallStrings& u, format::uninstaller_block::Field f) { return u[static_cast<std::size_t>(f)]; }
 
 std::string RegistryTextOf(const DerivedSetup& d) {
     const auto& block = d.package.blocks[::RegistryText];
@@ -89,9 +89,9 @@ TEST(SetupProject, FourLinesMakeAWholeSetup) {
          })
         EXPECT_NE(registry.find(entry), std::string::npos) << entry << "\n" << registry;
 
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::FileList), "<InstallFolder>\\notes.exe|");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::RegistryList), key + ";|");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::Title), "Demo Notes Uninstall");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList), "<InstallFolder>\\notes.exe|");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList), key + ";|");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::Title), "Demo Notes Uninstall");
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteSetupPackage(d, bytes, error)) << error;
@@ -149,14 +149,14 @@ Remove = notes.log
 
     // Files (the kept one left out), the file the application makes, then the folders the setup
     // made, deepest first; never the shared first level below Common Files.
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::FileList),
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList),
               "<InstallFolder>\\app.exe|<InstallFolder>\\docs\\deep\\more.txt|<InstallFolder>\\docs\\guide.txt|"
               "<CommonFiles>\\Vantoril\\Shared\\shared.dll|<InstallFolder>\\notes.log|"
               "<CommonFiles>\\Vantoril\\Shared|<InstallFolder>\\docs\\deep|<InstallFolder>\\docs|");
 
     // The application's own key once (not its publisher's), values in shared keys by name,
     // nothing for a kept value or a default value of a shared key, and the Add/Remove key.
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::RegistryList),
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList),
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes;|"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Notes Helper|"
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples;Shared|"
@@ -172,10 +172,10 @@ Remove = notes.log
     ASSERT_EQ(d.DesktopShortcuts.size(), 1u);
     EXPECT_EQ(d.DesktopShortcuts[0], ";<InstallFolder>\\app.exe;;Notes;;;<InstallFolder>;N;3;");
     EXPECT_EQ(d.ProgramGroupName, "Notes");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::GroupName), "Notes");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::DesktopLinks), "Notes;");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::StartMenuLinks), "Notes Guide;");
-    EXPECT_EQ(Field(derived.uninstall, format::uninstall_data::Field::SendToLinks), "");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::GroupName), "Notes");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::DesktopLinks), "Notes;");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::StartMenuLinks), "Notes Guide;");
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::SendToLinks), "");
 }
 
 TEST(SetupProject, TextsAndPagesFromTheProject) {

@@ -10,10 +10,10 @@
 #include "uninstall/paths.h"
 #include "uninstall/registry_entry.h"
 #include "uninstall/removal_batch.h"
-#include "uninstall/uninstall_data.h"
+#include "uninstall/uninstall_block.h"
 
 using namespace uninstall;
-using namespace format::uninstall_data;
+using namespace format::uninstaller_block;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "builder/uninstaller_filler.h"
-#include "format/uninstall_data.h"
+#include "format/uninstaller_block.h"
 
 using builder::FillUninstaller;
 using builder::UninstallStrings;
-using namespace format::uninstall_data;
+using namespace format::uninstaller_block;
 
 namespace {
 

@@ -13,23 +13,23 @@ namespace {
 
 struct Option {
     std::string_view name;
-    format::uninstall_data::Field field;
+    format::uninstaller_block::Field field;
     std::string_view help;
 };
 
 constexpr Option OPTIONS[] = {
-    {"--files", format::uninstall_data::Field::FileList, "files and folders to remove, each ended by \"|\""},
-    {"--registry", format::uninstall_data::Field::RegistryList, "keys (ROOT\\path;|) and values (ROOT\\path;name|)"},
-    {"--group", format::uninstall_data::Field::GroupName, "program group folder under the Programs menu"},
-    {"--desktop", format::uninstall_data::Field::DesktopLinks, "desktop shortcut names, each ended by \";\""},
-    {"--sendto", format::uninstall_data::Field::SendToLinks, "Send To shortcut names, each ended by \";\""},
-    {"--startmenu", format::uninstall_data::Field::StartMenuLinks, "Start Menu shortcut names, each ended by \";\""},
-    {"--startup", format::uninstall_data::Field::StartupLinks, "Startup shortcut names, each ended by \";\""},
-    {"--title", format::uninstall_data::Field::Title, "caption of every message box"},
-    {"--confirm", format::uninstall_data::Field::ConfirmMessage, "question before anything is removed"},
-    {"--in-use", format::uninstall_data::Field::InUseMessage, "message while a listed program is running"},
-    {"--success", format::uninstall_data::Field::SuccessMessage, "message after the removal"},
-    {"--error", format::uninstall_data::Field::ErrorMessage, "error text"},
+    {"--files", format::uninstaller_block::Field::FileList, "files and folders to remove, each ended by \"|\""},
+    {"--registry", format::uninstaller_block::Field::RegistryList, "keys (ROOT\\path;|) and values (ROOT\\path;name|)"},
+    {"--group", format::uninstaller_block::Field::GroupName, "program group folder under the Programs menu"},
+    {"--desktop", format::uninstaller_block::Field::DesktopLinks, "desktop shortcut names, each ended by \";\""},
+    {"--sendto", format::uninstaller_block::Field::SendToLinks, "Send To shortcut names, each ended by \";\""},
+    {"--startmenu", format::uninstaller_block::Field::StartMenuLinks, "Start Menu shortcut names, each ended by \";\""},
+    {"--startup", format::uninstaller_block::Field::StartupLinks, "Startup shortcut names, each ended by \";\""},
+    {"--title", format::uninstaller_block::Field::Title, "caption of every message box"},
+    {"--confirm", format::uninstaller_block::Field::ConfirmMessage, "question before anything is removed"},
+    {"--in-use", format::uninstaller_block::Field::InUseMessage, "message while a listed program is running"},
+    {"--success", format::uninstaller_block::Field::SuccessMessage, "message after the removal"},
+    {"--error", format::uninstaller_block::Field::ErrorMessage, "error text"},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -106,6 +106,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s: %zu of %zu bytes used\n", paths[1].c_str(), builder::UninstallStringsSize(strings),
-                format::uninstall_data::STRING_AREA_SIZE);
+                format::uninstaller_block::STRING_AREA_SIZE);
     return 0;
 }

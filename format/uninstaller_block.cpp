@@ -1,8 +1,8 @@
-#include "format/uninstall_data.h"
+#include "format/uninstaller_block.h"
 
 #include <cstring>
 
-namespace format::uninstall_data {
+namespace format::uninstaller_block {
 
 UninstallData ReadUninstallData(const char* area, std::size_t size) {
     UninstallData data;
@@ -23,4 +23,4 @@ UninstallData ReadUninstallData(const char* area, std::size_t size) {
     return data;
 }
 
-}  // namespace format::uninstall_data
+}  // namespace format::uninstaller_block

@@ -16,7 +16,7 @@
 
 #include "format/extension_records.h"
 
-namespace format::uninstall_data {
+namespace format::uninstaller_block {
 
 inline constexpr std::size_t MARKER_SIZE = 4;
 inline constexpr char MARKER_BYTE = '@';  // the marker is four of these
@@ -74,4 +74,4 @@ struct UninstallData {
 // holds any, begin after the twelfth string's zero and the zero that follows it.
 UninstallData ReadUninstallData(const char* area, std::size_t size);
 
-}  // namespace format::uninstall_data
+}  // namespace format::uninstaller_block
