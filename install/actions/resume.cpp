@@ -23,12 +23,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_handle.h"
 #include "common/protected_folder.h"
 #include "common/system_code_page.h"
 #include "format/resume_file.h"
+#include "format/text_case.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/text_lists.h"
@@ -249,7 +251,7 @@ void EmptyResumeFolder() {
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const std::string path = folder + "\\" + found.cFileName;
-        if (lstrcmpiA(path.c_str(), self.c_str()) == 0) continue;
+        if (format::EqualsIgnoringCase(path, self)) continue;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
     } while (FindNextFileA(search, &found));
@@ -260,9 +262,8 @@ bool IsResumeFileBesideProgram(const std::string& resumePath) {
     const std::string self = ModulePath();
     const size_t programSlash = common::SystemCodePage().FindLast(self, '\\'), resumeSlash = resumePath.find_last_of("\\/");
     if (programSlash == std::string::npos || resumeSlash == std::string::npos) return false;
-    return programSlash == resumeSlash &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, self.c_str(), static_cast<int>(programSlash),
-                          resumePath.c_str(), static_cast<int>(resumeSlash)) == CSTR_EQUAL;
+    return programSlash == resumeSlash && format::EqualsIgnoringCase(std::string_view(self).substr(0, programSlash),
+                                                                   std::string_view(resumePath).substr(0, resumeSlash));
 }
 
 int ResumeInstall(const char* resumePath) {
