@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "cabinet/checksum.h"
 #include "cabinet/reader_state.h"
+#include "format/cabinet_checksum.h"
 
 namespace {
 
@@ -510,8 +510,8 @@ bool ReadBlockAt(CabReader* r, uint32_t k) {
     if (static_cast<uint64_t>(k) + dataSize > r->compressedSize) return CabFail(r, CAB_ERR_CORRUPT);
     if (!ReadExact(r, r->dataHandle, r->compressed + k, dataSize)) return CabFail(r, CAB_ERR_CORRUPT);
     if (checksum != 0 &&
-        CabBlockChecksum(r->compressed + k, dataSize, r->blockHeader + cab::data::COMPRESSED_SIZE,
-                         r->blockHeaderSize - cab::data::COMPRESSED_SIZE) != checksum) {
+        cab::BlockChecksum(r->compressed + k, dataSize, r->blockHeader + cab::data::COMPRESSED_SIZE,
+                           r->blockHeaderSize - cab::data::COMPRESSED_SIZE) != checksum) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
     r->heldData = k + dataSize;
