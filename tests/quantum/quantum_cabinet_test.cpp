@@ -88,7 +88,7 @@ struct ReaderHarness {
     }
     static int Notify(int kind, CabNotification* note) {
         if (kind == CAB_NOTE_COPY_FILE) {
-            current = note->text1;
+            current = note->fileName;
             outputs[current].clear();
             return OUTPUT;
         }
