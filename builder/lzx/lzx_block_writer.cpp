@@ -13,7 +13,7 @@ constexpr size_t MAX_FRAMES_PER_BLOCK = 64;
 // Room for a frame's coded bytes in the reader's compressed buffer (BLOCK_SIZE +
 // BLOCK_INPUT_ALLOWANCE), with a margin.
 constexpr uint64_t MAX_FRAME_BITS = uint64_t{format::cab::BLOCK_SIZE + 4096} * 8;
-static_assert(format::cab::BLOCK_SIZE + 4096 < format::cab::BLOCK_SIZE + BLOCK_INPUT_ALLOWANCE);
+static_assert(4096 < BLOCK_INPUT_ALLOWANCE);
 
 struct PretreeItem {
     uint8_t symbol;
@@ -33,7 +33,8 @@ void TreeItems(const uint8_t* lengths, const uint8_t* previous, int first, int l
             while (i + run < last && lengths[i + run] == 0) ++run;
             if (run >= LONG_ZEROS_MIN) {
                 const int n = std::min(run, LONG_ZEROS_MAX);
-                items.push_back({PRETREE_LONG_ZEROS, LONG_ZEROS_EXTRA_BITS, static_cast<uint8_t>(n - LONG_ZEROS_MIN), 0xFF});
+                items.push_back(
+                    {PRETREE_LONG_ZEROS, LONG_ZEROS_EXTRA_BITS, static_cast<uint8_t>(n - LONG_ZEROS_MIN), 0xFF});
                 i += n;
                 continue;
             }
@@ -46,9 +47,11 @@ void TreeItems(const uint8_t* lengths, const uint8_t* previous, int first, int l
         // A run of one value over equal previous lengths: PRETREE_SAME (decoders agree on it
         // whichever previous length they take).
         int same = 1;
-        while (i + same < last && same < SAME_MAX && lengths[i + same] == lengths[i] && previous[i + same] == previous[i])
+        while (i + same < last && same < SAME_MAX && lengths[i + same] == lengths[i] &&
+               previous[i + same] == previous[i])
             ++same;
-        const uint8_t delta = static_cast<uint8_t>((previous[i] + LENGTH_DELTA_MODULUS - lengths[i]) % LENGTH_DELTA_MODULUS);
+        const uint8_t delta =
+            static_cast<uint8_t>((previous[i] + LENGTH_DELTA_MODULUS - lengths[i]) % LENGTH_DELTA_MODULUS);
         if (same >= SAME_MIN) {
             items.push_back({PRETREE_SAME, SAME_EXTRA_BITS, static_cast<uint8_t>(same - SAME_MIN), delta});
             i += same;

@@ -45,7 +45,7 @@ public:
         lzx::BlockWriter writer(input, windowBits_, e8Size, blocks);
         blocks.reserve(input.size() / format::cab::BLOCK_SIZE + 1);
         for (uint64_t start = 0; start < input.size(); start += format::cab::BLOCK_SIZE) {
-            const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(format::cab::BLOCK_SIZE, input.size() - start));
+            const auto size = static_cast<uint32_t>(std::min<uint64_t>(format::cab::BLOCK_SIZE, input.size() - start));
             lzx::FrameItems frame;
             parser.ParseFrame(static_cast<uint32_t>(start), size, frame);
             writer.AddFrame(std::move(frame));

@@ -100,7 +100,8 @@ void ResetState(LzxState& s) {
 
 // Reads the pretree and, through it, lengths[first..last) as deltas against previous[].
 bool ReadLengths(LzxState& s, uint8_t* lengths, const uint8_t* previous, int first, int last) {
-    for (int i = 0; i < PRETREE_SYMBOLS; ++i) s.preTree.lengths[i] = static_cast<uint8_t>(s.in.Read(PRETREE_LENGTH_BITS));
+    for (int i = 0; i < PRETREE_SYMBOLS; ++i)
+        s.preTree.lengths[i] = static_cast<uint8_t>(s.in.Read(PRETREE_LENGTH_BITS));
     if (s.in.Overrun() || !s.preTree.Build(PRETREE_SYMBOLS)) return false;
     int i = first;
     while (i < last) {
@@ -116,7 +117,8 @@ bool ReadLengths(LzxState& s, uint8_t* lengths, const uint8_t* previous, int fir
             int run = SAME_MIN + static_cast<int>(s.in.Read(SAME_EXTRA_BITS));
             // Any pretree symbol (0 to 19) follows; it is taken modulo 17 like any delta.
             const int t = s.preTree.Decode(s.in);
-            const uint8_t value = static_cast<uint8_t>((previous[i] + 2 * LENGTH_DELTA_MODULUS - t) % LENGTH_DELTA_MODULUS);
+            const uint8_t value =
+                static_cast<uint8_t>((previous[i] + 2 * LENGTH_DELTA_MODULUS - t) % LENGTH_DELTA_MODULUS);
             while (run-- > 0 && i < last) lengths[i++] = value;
         }
         if (s.in.Overrun()) return false;
@@ -175,7 +177,8 @@ bool ReadBlockHeader(LzxState& s) {
     s.blockRemaining = size;
     switch (type) {
     case BLOCK_ALIGNED:
-        for (int i = 0; i < ALIGNED_SYMBOLS; ++i) s.alignedTree.lengths[i] = static_cast<uint8_t>(s.in.Read(ALIGNED_LENGTH_BITS));
+        for (int i = 0; i < ALIGNED_SYMBOLS; ++i)
+            s.alignedTree.lengths[i] = static_cast<uint8_t>(s.in.Read(ALIGNED_LENGTH_BITS));
         if (!s.alignedTree.Build(ALIGNED_SYMBOLS)) return false;
         if (!ReadTrees(s)) return false;
         break;

@@ -409,8 +409,8 @@ bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTa
     std::memset(lengths + FIXED_8_BIT_END, 9, FIXED_9_BIT_END - FIXED_8_BIT_END);
     std::memset(lengths + FIXED_9_BIT_END, 7, FIXED_7_BIT_END - FIXED_9_BIT_END);
     std::memset(lengths + FIXED_7_BIT_END, 8, FIXED_LITERAL_LENGTH_SYMBOLS - FIXED_7_BIT_END);
-    if (!BuildHuffmanTable(lengths, FIXED_LITERAL_LENGTH_SYMBOLS, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS, literalPool,
-                           FIXED_LITERAL_POOL_SIZE, &tables->literal))
+    if (!BuildHuffmanTable(lengths, FIXED_LITERAL_LENGTH_SYMBOLS, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS,
+                           literalPool, FIXED_LITERAL_POOL_SIZE, &tables->literal))
         return false;
     std::memset(lengths, FIXED_DISTANCE_LENGTH, FIXED_DISTANCE_SYMBOLS);
     return BuildHuffmanTable(lengths, FIXED_DISTANCE_SYMBOLS, Alphabet::Distance, DISTANCE_LOOKUP_BITS, distancePool,

@@ -564,7 +564,8 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     if (maxUncompressed == nullptr || config == nullptr || compressedSize == nullptr)
         return DEC_BAD_PARAMETER;
     const uint32_t bits = config->window;
-    if (bits < format::cab::QUANTUM_MIN_WINDOW_BITS || bits > format::cab::QUANTUM_MAX_WINDOW_BITS) return DEC_BAD_PARAMETER;
+    if (bits < format::cab::QUANTUM_MIN_WINDOW_BITS || bits > format::cab::QUANTUM_MAX_WINDOW_BITS)
+        return DEC_BAD_PARAMETER;
     if (*maxUncompressed == 0 || *maxUncompressed > format::cab::BLOCK_SIZE) *maxUncompressed = format::cab::BLOCK_SIZE;
     *compressedSize = *maxUncompressed + quantum::BLOCK_INPUT_ALLOWANCE;
     if (handle == nullptr) return DEC_OK;
