@@ -67,22 +67,13 @@ inline constexpr int CAB_PATH_BUFFER = 257;
 inline constexpr int CAB_FULL_PATH_BUFFER = 258;
 
 // One record inside the reader, reused for every notification; each notification sets only
-// its own fields. The texts point into the reader's buffers:
-//   CAB_NOTE_COPY_FILE, CAB_NOTE_PARTIAL_FILE: fileName, previousCabinet, previousDisk
-//     (the last two empty unless the cabinet names a previous one);
-//   CAB_NOTE_CLOSE_FILE: fileName;
-//   CAB_NOTE_CABINET_INFO, CAB_NOTE_NEXT_CABINET: nextCabinet, nextDisk (empty unless the
-//     cabinet names a next one) and cabinetPath.
-// During CAB_NOTE_NEXT_CABINET the caller may rewrite nextCabinet (up to 256 characters) and
-// cabinetPath (up to 256 characters).
+// its own fields. During CAB_NOTE_NEXT_CABINET the caller may rewrite text1 (the next
+// cabinet's name, up to 256 characters) and text3 (the cabinet path, up to 256 characters).
 struct CabNotification {
     int32_t size;
-    char* fileName;
-    char* previousCabinet;
-    char* previousDisk;
-    char* nextCabinet;
-    char* nextDisk;
-    char* cabinetPath;
+    char* text1;
+    char* text2;
+    char* text3;
     void* userData;
     int fileHandle;
     uint16_t date;

@@ -328,7 +328,7 @@ bool ExtractFile(CabReader* r, int handle) {
     }
     if (ok) {
         const uint16_t attributes = format::Load16(r->fileEntry + cab::file::ATTRIBUTES);
-        r->note.fileName = r->fileName;
+        r->note.text1 = r->fileName;
         r->note.fileHandle = handle;
         r->note.date = format::Load16(r->fileEntry + cab::file::DATE);
         r->note.time = format::Load16(r->fileEntry + cab::file::TIME);
@@ -355,9 +355,9 @@ bool ExtractFile(CabReader* r, int handle) {
 
 void FillFileNote(CabReader* r) {
     r->note.size = static_cast<int32_t>(format::Load32(r->fileEntry + cab::file::SIZE_OF_FILE));
-    r->note.fileName = r->fileName;
-    r->note.previousCabinet = r->cabinetPrev;
-    r->note.previousDisk = r->diskPrev;
+    r->note.text1 = r->fileName;
+    r->note.text2 = r->cabinetPrev;
+    r->note.text3 = r->diskPrev;
     r->note.date = format::Load16(r->fileEntry + cab::file::DATE);
     r->note.time = format::Load16(r->fileEntry + cab::file::TIME);
     r->note.attributes = format::Load16(r->fileEntry + cab::file::ATTRIBUTES);
@@ -458,9 +458,9 @@ bool OpenCabinet(CabReader* r, const char* name, bool expect, uint16_t setId, ui
     if (!FileReaches(r, foldersEnd) || !FileReaches(r, filesEnd)) return CabFail(r, CAB_ERR_CORRUPT);
     r->filesRemaining = format::Load16(header + cab::header::FILE_COUNT);
 
-    r->note.nextCabinet = r->cabinetNext;
-    r->note.nextDisk = r->diskNext;
-    r->note.cabinetPath = r->cabinetPath;
+    r->note.text1 = r->cabinetNext;
+    r->note.text2 = r->diskNext;
+    r->note.text3 = r->cabinetPath;
     r->note.userData = r->userData;
     r->note.setId = CabHeaderSetId(r);
     r->note.cabinetIndex = CabHeaderIndex(r);

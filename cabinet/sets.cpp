@@ -8,9 +8,9 @@
 namespace {
 
 void FillNextCabinetNote(CabReader* r, uint16_t setId, uint16_t index, int error) {
-    r->note.nextCabinet = r->cabinetNext;
-    r->note.nextDisk = r->diskNext;
-    r->note.cabinetPath = r->cabinetPath;
+    r->note.text1 = r->cabinetNext;
+    r->note.text2 = r->diskNext;
+    r->note.text3 = r->cabinetPath;
     r->note.setId = setId;
     r->note.cabinetIndex = index;
     r->note.userData = r->userData;

@@ -155,7 +155,7 @@ void ApplyFileFacts(const std::string& path, const FileRecord& file) {
 }
 
 int OpenOutput(Walk& walk, const CabNotification* note) {
-    const std::string name = note->fileName;
+    const std::string name = note->text1;
     switch (walk.options->target) {
     case Target::Memory: return OpenOutputMemory(&walk.pending.data);
     case Target::Discard: return OpenOutputDiscard(&walk.options->onData);
@@ -187,11 +187,11 @@ int OnCopyFile(Walk& walk, CabNotification* note) {
             if (!owner.compare_exchange_strong(expected, walk.worker) && expected != walk.worker) return 0;
         }
     }
-    const FileKey key{note->fileName, note->size, note->date, note->time, note->attributes};
+    const FileKey key{note->text1, note->size, note->date, note->time, note->attributes};
     // A file met again in a later cabinet's list has been extracted already.
     if (IsContinuedFromPrevious(note->folderIndex) && walk.done.count(key)) return 0;
     walk.pending = FileRecord{};
-    walk.pending.name = note->fileName;
+    walk.pending.name = note->text1;
     walk.pending.size = static_cast<uint32_t>(note->size);
     walk.pending.date = note->date;
     walk.pending.time = note->time;
@@ -232,31 +232,31 @@ int OnCloseFile(Walk& walk, CabNotification* note) {
 
 int OnNextCabinet(Walk& walk, CabNotification* note) {
     if (note->error != 0) {
-        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->nextCabinet) +
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->text1) +
                            " can't be used: " + CabErrorText(note->error));
         walk.reported = true;
         return -1;
     }
-    if (note->nextCabinet[0] == 0) {
+    if (note->text1[0] == 0) {
         AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": data goes on beyond the last cabinet of the set");
         walk.reported = true;
         return -1;
     }
     std::string reason;
-    if (!IsNextCabinetName(note->nextCabinet, reason)) {
-        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->nextCabinet) +
+    if (!IsNextCabinetName(note->text1, reason)) {
+        AddError(walk, "cabinet " + Quote(walk.lastOpened) + ": the next cabinet " + Quote(note->text1) +
                            " is refused: " + reason);
         walk.reported = true;
         return -1;
     }
-    walk.lastOpened = note->nextCabinet;
+    walk.lastOpened = note->text1;
     return 0;
 }
 
 int Notify(int kind, CabNotification* note) {
     Walk& walk = *static_cast<Walk*>(note->userData);
     switch (kind) {
-    case CAB_NOTE_CABINET_INFO: walk.nextOfLast = note->nextCabinet; return 0;
+    case CAB_NOTE_CABINET_INFO: walk.nextOfLast = note->text1; return 0;
     case CAB_NOTE_COPY_FILE: return OnCopyFile(walk, note);
     case CAB_NOTE_CLOSE_FILE: return OnCloseFile(walk, note);
     case CAB_NOTE_NEXT_CABINET: return OnNextCabinet(walk, note);
@@ -391,7 +391,7 @@ unsigned WorkersFor(const std::string& cabinetPath, const Options& options, CabI
     auto notify = [](int kind, CabNotification* note) {
         if (kind != CAB_NOTE_COPY_FILE) return 0;
         auto& [seen, ok] = *static_cast<std::pair<std::set<std::string>*, bool*>*>(note->userData);
-        if (!seen->insert(format::FoldedCase(LocalName(note->fileName))).second) *ok = false;
+        if (!seen->insert(format::FoldedCase(LocalName(note->text1))).second) *ok = false;
         return 0;
     };
     std::pair<std::set<std::string>*, bool*> listing{&names, &unique};
@@ -556,11 +556,11 @@ struct ListWalk {
 
 int ListNotify(int kind, CabNotification* note) {
     auto& walk = *static_cast<ListWalk*>(note->userData);
-    if (kind == CAB_NOTE_CABINET_INFO) walk.next = note->nextCabinet;
+    if (kind == CAB_NOTE_CABINET_INFO) walk.next = note->text1;
     if (kind == CAB_NOTE_COPY_FILE || kind == CAB_NOTE_PARTIAL_FILE) {
         ListedEntry entry;
         entry.cabinet = walk.cabinet;
-        entry.name = note->fileName;
+        entry.name = note->text1;
         entry.size = static_cast<uint32_t>(note->size);
         entry.iFolder = note->folderIndex;
         entry.date = note->date;

@@ -202,9 +202,9 @@ bool Utf8NameToAnsi(const char* name, char* ansi) {
 }
 
 int OpenOutputFileFor(const CabNotification* note) {
-    if (!(note->attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8)) return OpenOutputFile(note->fileName);
+    if (!(note->attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8)) return OpenOutputFile(note->text1);
     char ansi[CAB_NAME_BUFFER];
-    if (!Utf8NameToAnsi(note->fileName, ansi)) {
+    if (!Utf8NameToAnsi(note->text1, ansi)) {
         g_driver.refusedError = CAB_ERR_CORRUPT;
         return -1;
     }

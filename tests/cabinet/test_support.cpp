@@ -29,16 +29,7 @@ void PutName(std::vector<uint8_t>& out, const std::string& s) {
 
 int HarnessNotify(int kind, CabNotification* note) {
     auto* h = static_cast<Harness*>(note->userData);
-    const char* name = nullptr;
-    switch (kind) {
-    case CAB_NOTE_COPY_FILE:
-    case CAB_NOTE_PARTIAL_FILE:
-    case CAB_NOTE_CLOSE_FILE: name = note->fileName; break;
-    case CAB_NOTE_CABINET_INFO:
-    case CAB_NOTE_NEXT_CABINET: name = note->nextCabinet; break;
-    default: break;
-    }
-    h->log.emplace_back(kind, name ? name : "");
+    h->log.emplace_back(kind, note->text1 ? note->text1 : "");
     if (h->onNote) {
         const int answer = h->onNote(kind, note);
         if (answer != -2) return answer;
@@ -191,7 +182,7 @@ bool Harness::Copy(const std::string& name, const std::string& path) {
 int Harness::DefaultAnswer(int kind, CabNotification* note) {
     switch (kind) {
     case CAB_NOTE_COPY_FILE:
-        current = note->fileName;
+        current = note->text1;
         outputs[current].clear();
         return extract::OpenOutputMemory(&outputs[current]);
     case CAB_NOTE_CLOSE_FILE:

@@ -73,8 +73,7 @@ std::vector<RawBlock> StoredBlocks(const std::vector<uint8_t>& data);
 struct Harness {
     std::map<std::string, std::vector<uint8_t>> cabinets;
     std::map<std::string, std::vector<uint8_t>> outputs;
-    // kind, and the name it carries: the file's for a file, the next cabinet's for a cabinet
-    std::vector<std::pair<int, std::string>> log;
+    std::vector<std::pair<int, std::string>> log;  // kind, text1
     std::function<int(int kind, CabNotification* note)> onNote;  // -2: use the default
     std::function<int(CabDecryptRequest* request)> onDecrypt;
     std::vector<int> closedHandles;

@@ -88,7 +88,7 @@ struct ReaderHarness {
     }
     static int Notify(int kind, CabNotification* note) {
         if (kind == CAB_NOTE_COPY_FILE) {
-            current = note->fileName;
+            current = note->text1;
             outputs[current].clear();
             return OUTPUT;
         }
