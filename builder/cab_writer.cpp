@@ -10,7 +10,7 @@
 
 #include "builder/output_file.h"
 
-#include "cabinet/checksum.h"
+#include "format/cabinet_checksum.h"
 #include "format/cabinet_format.h"
 #include "format/little_endian.h"
 
@@ -344,8 +344,8 @@ bool SetWriter::WriteBlockPart(Spool& spool, const uint8_t* data, const Part& pa
     format::Store16(header.data() + cab::data::COMPRESSED_SIZE, static_cast<uint16_t>(part.length));
     format::Store16(header.data() + cab::data::UNCOMPRESSED_SIZE, part.uncompressed);
     if (options_.checksums) {
-        const uint32_t sum = CabBlockChecksum(data, part.length, header.data() + cab::data::COMPRESSED_SIZE,
-                                              static_cast<uint32_t>(header.size() - cab::data::COMPRESSED_SIZE));
+        const uint32_t sum = cab::BlockChecksum(data, part.length, header.data() + cab::data::COMPRESSED_SIZE,
+                                                static_cast<uint32_t>(header.size() - cab::data::COMPRESSED_SIZE));
         format::Store32(header.data() + cab::data::CHECKSUM, sum);
     }
     return spool.Append(header.data(), header.size(), error) && spool.Append(data, part.length, error);

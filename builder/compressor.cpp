@@ -3,16 +3,12 @@
 #include <charconv>
 
 #include "builder/text_util.h"
-#include "cabinet/lzx/lzx_format.h"
 #include "format/cabinet_format.h"
 
 namespace builder {
 namespace {
 
 namespace cab = format::cab;
-
-// The LZX window range the choice takes is the one the compressor and the decoder share.
-static_assert(cab::LZX_MIN_WINDOW_BITS == lzx::MIN_WINDOW_BITS && cab::LZX_MAX_WINDOW_BITS == lzx::MAX_WINDOW_BITS);
 
 std::string Range(int minimum, int maximum) { return std::to_string(minimum) + "-" + std::to_string(maximum); }
 

@@ -26,13 +26,11 @@ struct CabDecoderConfig {
     int32_t cpuType;
 };
 
-// Uncompressed block size of every cabinet data block but a folder's last.
-inline constexpr uint32_t CAB_BLOCK_SIZE = format::cab::BLOCK_SIZE;
-
 using CabDecoderHandle = void*;
 
 struct CabDecoder {
-    // maxUncompressed in/out; with handle == nullptr only the two sizes are computed.
+    // maxUncompressed in/out (0 or more than format::cab::BLOCK_SIZE becomes BLOCK_SIZE); with
+    // handle == nullptr only the two sizes are computed.
     // compressedSize = maxUncompressed plus the decoder's allowance for data that does not
     // compress. The callbacks are those given to the reader.
     int (*create)(uint32_t* maxUncompressed, const CabDecoderConfig* config,

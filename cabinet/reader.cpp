@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "cabinet/checksum.h"
 #include "cabinet/reader_state.h"
+#include "format/cabinet_checksum.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
     if (typeCompress == r->typeCompress && typeCompress != CAB_NO_DECODER) return true;
     if (!DropDecoder(r)) return CabFail(r, CAB_ERR_DECODER);
     r->typeCompress = typeCompress;
-    r->uncompressedSize = CAB_BLOCK_SIZE;
+    r->uncompressedSize = format::cab::BLOCK_SIZE;
     const uint16_t kind = cab::CompressionKind(typeCompress);
     const CabDecoder* decoder = DecoderFor(typeCompress);
     const CabDecoderConfig config = DecoderConfigFor(r, typeCompress);
@@ -97,9 +97,9 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
         return CabFail(r, code);
     };
     if (kind == cab::TYPE_NONE) {
-        r->compressedSize = CAB_BLOCK_SIZE;
+        r->compressedSize = format::cab::BLOCK_SIZE;
     } else if (decoder) {
-        uint32_t maxUncompressed = CAB_BLOCK_SIZE;
+        uint32_t maxUncompressed = format::cab::BLOCK_SIZE;
         uint32_t compressedSize = 0;
         if (decoder->create(&maxUncompressed, &config, &r->io, &compressedSize, nullptr) != DEC_OK ||
             compressedSize == 0) {
@@ -114,7 +114,7 @@ bool SelectDecoder(CabReader* r, uint16_t typeCompress) {
     r->uncompressed = static_cast<uint8_t*>(r->io.alloc(r->uncompressedSize));
     if (!r->uncompressed) return fail(CAB_ERR_MEMORY);
     if (decoder) {
-        uint32_t maxUncompressed = CAB_BLOCK_SIZE;
+        uint32_t maxUncompressed = format::cab::BLOCK_SIZE;
         uint32_t compressedSize = 0;
         CabDecoderHandle handle = nullptr;
         const int result = decoder->create(&maxUncompressed, &config, &r->io, &compressedSize, &handle);
@@ -510,8 +510,8 @@ bool ReadBlockAt(CabReader* r, uint32_t k) {
     if (static_cast<uint64_t>(k) + dataSize > r->compressedSize) return CabFail(r, CAB_ERR_CORRUPT);
     if (!ReadExact(r, r->dataHandle, r->compressed + k, dataSize)) return CabFail(r, CAB_ERR_CORRUPT);
     if (checksum != 0 &&
-        CabBlockChecksum(r->compressed + k, dataSize, r->blockHeader + cab::data::COMPRESSED_SIZE,
-                         r->blockHeaderSize - cab::data::COMPRESSED_SIZE) != checksum) {
+        cab::BlockChecksum(r->compressed + k, dataSize, r->blockHeader + cab::data::COMPRESSED_SIZE,
+                           r->blockHeaderSize - cab::data::COMPRESSED_SIZE) != checksum) {
         return CabFail(r, CAB_ERR_CORRUPT);
     }
     r->heldData = k + dataSize;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "format/cabinet_format.h"
+#include "format/lzx_constants.h"
 
 namespace format::payload {
 
@@ -86,7 +87,7 @@ enum class Method : uint8_t {
 // (format::cab::LZX_MIN_WINDOW_BITS to LZX_MAX_WINDOW_BITS).
 inline constexpr uint32_t LZX_FRAME_SIZE = format::cab::BLOCK_SIZE;
 inline constexpr size_t LZX_FRAME_HEADER = 2;                       // u16 compressed bytes
-inline constexpr uint32_t LZX_MAX_FRAME_BYTES = LZX_FRAME_SIZE + 6144;  // a frame that does not compress
+inline constexpr uint32_t LZX_MAX_FRAME_BYTES = LZX_FRAME_SIZE + lzx::BLOCK_INPUT_ALLOWANCE;  // a frame that does not compress
 inline constexpr uint64_t LZX_MAX_EXTRACTED_SIZE = uint64_t{1} << 30;  // 32768 frames
 static_assert(LZX_FRAME_SIZE == 32768);
 static_assert(LZX_MAX_FRAME_BYTES <= 0xFFFF, "a frame's size fits its u16");

@@ -10,17 +10,16 @@ namespace builder::lzx {
 namespace {
 
 constexpr size_t MAX_FRAMES_PER_BLOCK = 64;
-// Room for a frame's coded bytes in the reader's compressed buffer (32768 + 6144), with a
-// margin.
-constexpr uint64_t MAX_FRAME_BITS = uint64_t{32768 + 4096} * 8;
-constexpr int PRETREE_MAX_LENGTH = 15;
-constexpr int ALIGNED_MAX_LENGTH = 7;
+// Room for a frame's coded bytes in the reader's compressed buffer (BLOCK_SIZE +
+// BLOCK_INPUT_ALLOWANCE), with a margin.
+constexpr uint64_t MAX_FRAME_BITS = uint64_t{format::cab::BLOCK_SIZE + 4096} * 8;
+static_assert(4096 < BLOCK_INPUT_ALLOWANCE);
 
 struct PretreeItem {
     uint8_t symbol;
     uint8_t extraBits;
     uint8_t extra;
-    uint8_t second;  // for symbol 19: the delta symbol that follows, else 0xFF
+    uint8_t second;  // for PRETREE_SAME: the delta symbol that follows, else 0xFF
 };
 
 // The pretree items that send lengths[first, last) against previous[].
@@ -32,26 +31,29 @@ void TreeItems(const uint8_t* lengths, const uint8_t* previous, int first, int l
         if (lengths[i] == 0) {
             int run = 1;
             while (i + run < last && lengths[i + run] == 0) ++run;
-            if (run >= 20) {
-                const int n = std::min(run, 51);
-                items.push_back({18, 5, static_cast<uint8_t>(n - 20), 0xFF});
+            if (run >= LONG_ZEROS_MIN) {
+                const int n = std::min(run, LONG_ZEROS_MAX);
+                items.push_back(
+                    {PRETREE_LONG_ZEROS, LONG_ZEROS_EXTRA_BITS, static_cast<uint8_t>(n - LONG_ZEROS_MIN), 0xFF});
                 i += n;
                 continue;
             }
-            if (run >= 4) {
-                items.push_back({17, 4, static_cast<uint8_t>(run - 4), 0xFF});
+            if (run >= ZEROS_MIN) {
+                items.push_back({PRETREE_ZEROS, ZEROS_EXTRA_BITS, static_cast<uint8_t>(run - ZEROS_MIN), 0xFF});
                 i += run;
                 continue;
             }
         }
-        // A run of one value over equal previous lengths: symbol 19 (decoders agree on it
+        // A run of one value over equal previous lengths: PRETREE_SAME (decoders agree on it
         // whichever previous length they take).
         int same = 1;
-        while (i + same < last && same < 5 && lengths[i + same] == lengths[i] && previous[i + same] == previous[i])
+        while (i + same < last && same < SAME_MAX && lengths[i + same] == lengths[i] &&
+               previous[i + same] == previous[i])
             ++same;
-        const uint8_t delta = static_cast<uint8_t>((previous[i] + 17 - lengths[i]) % 17);
-        if (same >= 4) {
-            items.push_back({19, 1, static_cast<uint8_t>(same - 4), delta});
+        const uint8_t delta =
+            static_cast<uint8_t>((previous[i] + LENGTH_DELTA_MODULUS - lengths[i]) % LENGTH_DELTA_MODULUS);
+        if (same >= SAME_MIN) {
+            items.push_back({PRETREE_SAME, SAME_EXTRA_BITS, static_cast<uint8_t>(same - SAME_MIN), delta});
             i += same;
             continue;
         }
@@ -74,13 +76,13 @@ uint64_t WriteTreePart(BitWriter* w, const uint8_t* lengths, const uint8_t* prev
     uint16_t codes[PRETREE_SYMBOLS] = {};
     BuildCodeLengths(counts, PRETREE_MAX_LENGTH, pre);
     BuildCodes(pre, codes);
-    uint64_t bits = PRETREE_SYMBOLS * 4;
+    uint64_t bits = PRETREE_SYMBOLS * PRETREE_LENGTH_BITS;
     for (const PretreeItem& it : items) {
         bits += pre[it.symbol] + it.extraBits;
         if (it.second != 0xFF) bits += pre[it.second];
     }
     if (w != nullptr) {
-        for (int s = 0; s < PRETREE_SYMBOLS; ++s) w->Write(pre[s], 4);
+        for (int s = 0; s < PRETREE_SYMBOLS; ++s) w->Write(pre[s], PRETREE_LENGTH_BITS);
         for (const PretreeItem& it : items) {
             w->Write(codes[it.symbol], pre[it.symbol]);
             w->Write(it.extra, it.extraBits);
@@ -195,15 +197,15 @@ void BlockWriter::WriteHeaderStart(BitWriter& w, int type, uint32_t size) {
     if (firstHeader_) {
         firstHeader_ = false;
         if (e8Size_ != 0) {
-            w.Write(1, 1);
-            w.Write(e8Size_ >> 16, 16);
-            w.Write(e8Size_ & 0xFFFF, 16);
+            w.Write(1, E8_FLAG_BITS);
+            w.Write(e8Size_ >> E8_SIZE_HALF_BITS, E8_SIZE_HALF_BITS);
+            w.Write(e8Size_ & 0xFFFF, E8_SIZE_HALF_BITS);
         } else {
-            w.Write(0, 1);
+            w.Write(0, E8_FLAG_BITS);
         }
     }
-    w.Write(static_cast<uint32_t>(type), 3);
-    w.Write(size, 24);
+    w.Write(static_cast<uint32_t>(type), BLOCK_TYPE_BITS);
+    w.Write(size, BLOCK_SIZE_BITS);
 }
 
 void BlockWriter::EmitUncompressed(std::span<const FrameItems> frames) {
@@ -252,7 +254,7 @@ void BlockWriter::EmitCoded(const Plan& plan, std::span<const FrameItems> frames
         if (k == 0) {
             WriteHeaderStart(w, plan.type, size);
             if (aligned)
-                for (int s = 0; s < ALIGNED_SYMBOLS; ++s) w.Write(plan.alignedLengths[s], 3);
+                for (int s = 0; s < ALIGNED_SYMBOLS; ++s) w.Write(plan.alignedLengths[s], ALIGNED_LENGTH_BITS);
             WriteTreePart(&w, plan.mainLengths, previousMain_, 0, NUM_CHARS);
             WriteTreePart(&w, plan.mainLengths, previousMain_, NUM_CHARS, mainSymbols_);
             WriteTreePart(&w, plan.lengthLengths, previousLength_, 0, LENGTH_SYMBOLS);

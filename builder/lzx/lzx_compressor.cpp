@@ -10,14 +10,14 @@
 #include "builder/lzx/lzx_block_writer.h"
 #include "builder/lzx/lzx_e8_encode.h"
 #include "builder/lzx/lzx_parser.h"
-#include "cabinet/lzx/lzx_format.h"
+#include "format/lzx_constants.h"
 #include "format/cabinet_format.h"
 
 namespace builder {
 
 namespace {
 
-constexpr uint64_t MAX_FOLDER_BYTES = uint64_t{0xFFFF} * ::lzx::FRAME_SIZE;
+constexpr uint64_t MAX_FOLDER_BYTES = uint64_t{0xFFFF} * format::cab::BLOCK_SIZE;
 
 class LzxCompressor final : public FolderCompressor {
 public:
@@ -43,9 +43,9 @@ public:
         const auto strategy = level_ == 1 ? lzx::ParseStrategy::Greedy : lzx::ParseStrategy::Optimal;
         lzx::Parser parser(input, windowBits_, strategy);
         lzx::BlockWriter writer(input, windowBits_, e8Size, blocks);
-        blocks.reserve(input.size() / ::lzx::FRAME_SIZE + 1);
-        for (uint64_t start = 0; start < input.size(); start += ::lzx::FRAME_SIZE) {
-            const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(::lzx::FRAME_SIZE, input.size() - start));
+        blocks.reserve(input.size() / format::cab::BLOCK_SIZE + 1);
+        for (uint64_t start = 0; start < input.size(); start += format::cab::BLOCK_SIZE) {
+            const auto size = static_cast<uint32_t>(std::min<uint64_t>(format::cab::BLOCK_SIZE, input.size() - start));
             lzx::FrameItems frame;
             parser.ParseFrame(static_cast<uint32_t>(start), size, frame);
             writer.AddFrame(std::move(frame));
@@ -62,7 +62,7 @@ private:
 }  // namespace
 
 std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error) {
-    if (windowBits < ::lzx::MIN_WINDOW_BITS || windowBits > ::lzx::MAX_WINDOW_BITS) {
+    if (windowBits < format::cab::LZX_MIN_WINDOW_BITS || windowBits > format::cab::LZX_MAX_WINDOW_BITS) {
         error = "LZX window must be 15 to 21 bits";
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #include "builder/lzx/lzx_e8_encode.h"
 
-#include "cabinet/lzx/lzx_format.h"
+#include "format/lzx_constants.h"
 #include "format/little_endian.h"
 
 namespace builder::lzx {
@@ -8,7 +8,7 @@ namespace builder::lzx {
 namespace {
 
 using ::lzx::E8_FRAME_LIMIT;
-using ::lzx::FRAME_SIZE;
+using format::cab::BLOCK_SIZE;
 
 using format::Load32;
 using format::Store32;
@@ -18,7 +18,7 @@ bool DecoderWouldChange(uint32_t v, uint32_t cur) {
     return v < E8_TRANSLATION_SIZE || 0u - v <= cur;
 }
 
-uint64_t FrameCount(size_t size) { return (size + FRAME_SIZE - 1) / FRAME_SIZE; }
+uint64_t FrameCount(size_t size) { return (size + BLOCK_SIZE - 1) / BLOCK_SIZE; }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ bool ShouldTranslateE8(std::span<const uint8_t> folder) {
     // others, so the operand found there must be one that no decoder changes.
     const uint64_t frames = FrameCount(folder.size());
     for (uint64_t f = 0; f < frames && f < E8_FRAME_LIMIT; ++f) {
-        const size_t start = static_cast<size_t>(f * FRAME_SIZE);
-        const size_t length = std::min<size_t>(FRAME_SIZE, folder.size() - start);
+        const size_t start = static_cast<size_t>(f * BLOCK_SIZE);
+        const size_t length = std::min<size_t>(BLOCK_SIZE, folder.size() - start);
         if (length < 6) continue;
         const size_t stop = length - 6;
         const size_t safe = length >= 10 ? length - 10 : 0;
@@ -62,8 +62,8 @@ std::vector<uint8_t> TranslateE8(std::span<const uint8_t> folder) {
     std::vector<uint8_t> out(folder.begin(), folder.end());
     const uint64_t frames = FrameCount(folder.size());
     for (uint64_t f = 0; f < frames && f < E8_FRAME_LIMIT; ++f) {
-        const size_t start = static_cast<size_t>(f * FRAME_SIZE);
-        const size_t length = std::min<size_t>(FRAME_SIZE, folder.size() - start);
+        const size_t start = static_cast<size_t>(f * BLOCK_SIZE);
+        const size_t length = std::min<size_t>(BLOCK_SIZE, folder.size() - start);
         if (length <= 10) continue;
         size_t i = 0;
         while (i < length - 10) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cabinet/lzx/lzx_format.h"
+#include "format/lzx_constants.h"
 
 namespace builder::lzx {
 

@@ -1,6 +1,6 @@
 // MSZIP: each data block is "CK" and a complete raw deflate stream. The stream of a block
 // may refer back into the previous block, so the deflater is reset for every block and given
-// the previous 32768 bytes as its dictionary.
+// the previous HISTORY_SIZE bytes as its dictionary.
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,13 +8,14 @@
 
 #include "builder/compressor.h"
 #include "format/cabinet_format.h"
+#include "format/mszip_constants.h"
 
 namespace builder {
 namespace {
 
 constexpr size_t BLOCK_SIZE = format::cab::BLOCK_SIZE;
 constexpr int DEFAULT_LEVEL = 6;
-constexpr int WINDOW_BITS = 15;  // negative in deflateInit2: a raw deflate stream
+constexpr int WINDOW_BITS = mszip::HISTORY_BITS;  // negative in deflateInit2: a raw deflate stream
 constexpr int MEMORY_LEVEL = 9;
 
 // One deflater for a whole folder.
@@ -54,10 +55,15 @@ private:
 };
 
 // A single final stored block: the fallback when deflate would grow the data, so that a
-// block never needs more than its size plus the decoder's allowance of 12 bytes.
+// block never needs more than its size plus the decoder's allowance (BLOCK_INPUT_ALLOWANCE).
+constexpr uint32_t STORED_BLOCK_OVERHEAD = mszip::BLOCK_SIGNATURE_SIZE + mszip::STORED_HEADER_SIZE;
+static_assert(STORED_BLOCK_OVERHEAD <= mszip::BLOCK_INPUT_ALLOWANCE);
+
 void StoreBlock(std::span<const uint8_t> block, std::vector<uint8_t>& out) {
     const auto length = static_cast<uint16_t>(block.size());
-    out = {'C', 'K', 0x01, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+    constexpr uint8_t FINAL_STORED_HEADER = 1 | mszip::BLOCK_STORED << mszip::FINAL_BLOCK_BITS;  // BFINAL, BTYPE
+    out = {mszip::BLOCK_SIGNATURE[0], mszip::BLOCK_SIGNATURE[1], FINAL_STORED_HEADER,
+           static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
            static_cast<uint8_t>(~length), static_cast<uint8_t>(~length >> 8)};
     out.insert(out.end(), block.begin(), block.end());
 }
@@ -85,11 +91,11 @@ public:
                 return false;
             }
             CompressedBlock out{{}, static_cast<uint16_t>(block.size())};
-            if (deflated.size() + 2 > block.size() + 7) {
+            if (deflated.size() + mszip::BLOCK_SIGNATURE_SIZE > block.size() + STORED_BLOCK_OVERHEAD) {
                 StoreBlock(block, out.data);
             } else {
-                out.data.reserve(deflated.size() + 2);
-                out.data = {'C', 'K'};
+                out.data.reserve(deflated.size() + mszip::BLOCK_SIGNATURE_SIZE);
+                out.data = {mszip::BLOCK_SIGNATURE[0], mszip::BLOCK_SIGNATURE[1]};
                 out.data.insert(out.data.end(), deflated.begin(), deflated.end());
             }
             blocks.push_back(std::move(out));

@@ -6,8 +6,8 @@
 #include "builder/compressor.h"
 #include "builder/quantum/match_finder.h"
 #include "builder/quantum/quantum_encoder.h"
-#include "cabinet/quantum/quantum_model.h"
 #include "format/cabinet_format.h"
+#include "format/quantum_model.h"
 
 namespace builder {
 namespace {
@@ -16,10 +16,8 @@ using quantum_codec::FrameEncoder;
 using quantum_codec::Match;
 using quantum_codec::MatchFinder;
 
-constexpr uint32_t MAX_MATCH = 259;
-constexpr uint32_t MATCH3_REACH = 4096;     // the length-3 position model's reach
-constexpr uint32_t MATCH4_REACH = 262144;   // the length-4 position model's reach
-constexpr size_t MAX_BLOCK_BYTES = format::cab::BLOCK_SIZE + 10240;
+using quantum::MAX_MATCH;
+constexpr size_t MAX_BLOCK_BYTES = format::cab::BLOCK_SIZE + quantum::BLOCK_INPUT_ALLOWANCE;
 
 // Chain entries tried per search, by level 1..9 (0 picks the default).
 constexpr int DEPTH_BY_LEVEL[10] = {48, 4, 8, 16, 24, 48, 96, 192, 512, 2048};
@@ -99,22 +97,22 @@ Match QuantumCompressor::BestMatch(const MatchFinder& finder, uint32_t pos, uint
 }
 
 void QuantumCompressor::EncodeLiteral(FrameEncoder& enc, uint8_t byte) {
-    const uint32_t model = byte >> 6;
+    const uint32_t model = byte >> quantum::LITERAL_MODEL_SHIFT;
     enc.EncodeSymbol(models_[quantum::SELECTOR], model);
-    enc.EncodeSymbol(models_[quantum::LITERAL_0 + model], byte & 63);
+    enc.EncodeSymbol(models_[quantum::LITERAL_0 + model], byte & (quantum::LITERAL_SYMBOLS - 1));
 }
 
 void QuantumCompressor::EncodeMatch(FrameEncoder& enc, const Match& m) {
     const auto& t = quantum::TABLES;
     int positionModel;
-    if (m.length == 3) {
-        enc.EncodeSymbol(models_[quantum::SELECTOR], 4);
+    if (m.length == quantum::MATCH_3) {
+        enc.EncodeSymbol(models_[quantum::SELECTOR], quantum::SELECTOR_MATCH_3);
         positionModel = quantum::POSITION_3;
-    } else if (m.length == 4) {
-        enc.EncodeSymbol(models_[quantum::SELECTOR], 5);
+    } else if (m.length == quantum::MATCH_4) {
+        enc.EncodeSymbol(models_[quantum::SELECTOR], quantum::SELECTOR_MATCH_4);
         positionModel = quantum::POSITION_4;
     } else {
-        enc.EncodeSymbol(models_[quantum::SELECTOR], 6);
+        enc.EncodeSymbol(models_[quantum::SELECTOR], quantum::SELECTOR_LONG_MATCH);
         const uint32_t v = m.length - quantum::LONG_MATCH_MIN;
         const uint32_t slot = LENGTH_SLOT_OF.slot[v];
         enc.EncodeSymbol(models_[quantum::LENGTH], slot);
@@ -129,21 +127,21 @@ void QuantumCompressor::EncodeMatch(FrameEncoder& enc, const Match& m) {
 bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
                                        std::vector<CompressedBlock>& blocks, std::string& error) {
     blocks.clear();
-    if (data.size() > UINT32_MAX - quantum::FRAME_SIZE) {
+    if (data.size() > UINT32_MAX - format::cab::BLOCK_SIZE) {
         error = "folder too large for Quantum";
         return false;
     }
     const uint32_t window = 1u << windowBits_;
     // The farthest reach is kept one short of the window.
     const uint32_t maxOffset = window - 1;
-    reach3_ = std::min(maxOffset, MATCH3_REACH);
-    reach4_ = std::min(maxOffset, MATCH4_REACH);
+    reach3_ = std::min(maxOffset, quantum::MATCH_3_REACH);
+    reach4_ = std::min(maxOffset, quantum::MATCH_4_REACH);
     quantum::InitModels(models_, windowBits_);
     MatchFinder finder(data, maxOffset, depth_);
     const auto size = static_cast<uint32_t>(data.size());
 
-    for (uint32_t frameStart = 0; frameStart < size; frameStart += quantum::FRAME_SIZE) {
-        const uint32_t frameEnd = std::min(size, frameStart + quantum::FRAME_SIZE);
+    for (uint32_t frameStart = 0; frameStart < size; frameStart += format::cab::BLOCK_SIZE) {
+        const uint32_t frameEnd = std::min(size, frameStart + format::cab::BLOCK_SIZE);
         CompressedBlock block;
         block.uncompressedSize = static_cast<uint16_t>(frameEnd - frameStart);
         block.data.reserve(block.uncompressedSize + block.uncompressedSize / 8 + 16);
@@ -178,8 +176,8 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
             pos += here.length;
         }
         enc.Finish();
-        // Readers take a Quantum block of at most 32768 + 10240 bytes; the format has no way
-        // to store a frame that codes larger.
+        // Readers take a Quantum block of at most BLOCK_SIZE + BLOCK_INPUT_ALLOWANCE bytes; the
+        // format has no way to store a frame that codes larger.
         if (block.data.size() > MAX_BLOCK_BYTES) {
             error = "a Quantum frame coded larger than a data block may be";
             return false;

@@ -37,23 +37,23 @@ void FrameEncoder::EncodeSymbol(quantum::Model& m, uint32_t symbol) {
     while (m.symbol[i] != symbol) ++i;
     const uint32_t total = m.cumFreq[0];
     const uint32_t range = high_ - low_ + 1;
-    high_ = (low_ + (m.cumFreq[i] * range) / total - 1) & 0xFFFF;
-    low_ = (low_ + (m.cumFreq[i + 1] * range) / total) & 0xFFFF;
+    high_ = (low_ + (m.cumFreq[i] * range) / total - 1) & quantum::CODE_MASK;
+    low_ = (low_ + (m.cumFreq[i + 1] * range) / total) & quantum::CODE_MASK;
     for (;;) {
-        if (((low_ ^ high_) & 0x8000) == 0) {
-            const uint32_t bit = low_ >> 15;
+        if (((low_ ^ high_) & quantum::CODE_TOP_BIT) == 0) {
+            const uint32_t bit = low_ >> (quantum::CODE_BITS - 1);
             EmitCoderBit(bit);
             for (; pending_ > 0; --pending_) EmitCoderBit(bit ^ 1);
-        } else if ((low_ & 0x4000) != 0 && (high_ & 0x4000) == 0) {
+        } else if ((low_ & quantum::CODE_SECOND_BIT) != 0 && (high_ & quantum::CODE_SECOND_BIT) == 0) {
             // Underflow: the interval straddles the middle; the bit is decided later.
             ++pending_;
-            low_ &= 0x3FFF;
-            high_ |= 0x4000;
+            low_ &= quantum::CODE_SECOND_BIT - 1;
+            high_ |= quantum::CODE_SECOND_BIT;
         } else {
             break;
         }
-        low_ = (low_ << 1) & 0xFFFF;
-        high_ = ((high_ << 1) | 1) & 0xFFFF;
+        low_ = (low_ << 1) & quantum::CODE_MASK;
+        high_ = ((high_ << 1) | 1) & quantum::CODE_MASK;
         ++shifts_;
     }
     quantum::UpdateModel(m, i);
@@ -61,7 +61,7 @@ void FrameEncoder::EncodeSymbol(quantum::Model& m, uint32_t symbol) {
 
 void FrameEncoder::RawBits(uint32_t value, int k) {
     if (k == 0) return;
-    raw_.push_back({16 + shifts_, value, k});
+    raw_.push_back({quantum::CODE_BITS + shifts_, value, k});
 }
 
 void FrameEncoder::Finish() {
@@ -70,7 +70,7 @@ void FrameEncoder::Finish() {
     // renormalisation). Its first bit settles the pending underflow bits.
     EmitCoderBit(1);
     for (; pending_ > 0; --pending_) EmitCoderBit(0);
-    for (int i = 0; i < 15; ++i) EmitCoderBit(0);
+    for (int i = 0; i < quantum::CODE_BITS - 1; ++i) EmitCoderBit(0);
     FlushRawFieldsUpTo(UINT64_MAX);
     // Two zero bits more: other readers of this format take two bits past the coder's end
     // and expect the block to end within the byte that holds them. Ours never reads them.

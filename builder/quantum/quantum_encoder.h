@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cabinet/quantum/quantum_model.h"
+#include "format/quantum_model.h"
 
 namespace builder::quantum_codec {
 
@@ -38,7 +38,7 @@ private:
     uint32_t bitBuffer_ = 0;
     int bitCount_ = 0;
     uint32_t low_ = 0;
-    uint32_t high_ = 0xFFFF;
+    uint32_t high_ = quantum::CODE_MASK;
     uint64_t pending_ = 0;
     uint64_t shifts_ = 0;
     uint64_t coderBitsOut_ = 0;

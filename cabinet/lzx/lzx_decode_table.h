@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "cabinet/lzx/lzx_bit_reader.h"
-#include "cabinet/lzx/lzx_format.h"
+#include "format/lzx_constants.h"
 
 namespace lzx {
 

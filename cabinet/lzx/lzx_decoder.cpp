@@ -21,8 +21,8 @@
 #include "cabinet/lzx/lzx_bit_reader.h"
 #include "cabinet/lzx/lzx_decode_table.h"
 #include "cabinet/lzx/lzx_e8.h"
-#include "cabinet/lzx/lzx_format.h"
 #include "format/little_endian.h"
+#include "format/lzx_constants.h"
 
 namespace {
 
@@ -100,21 +100,25 @@ void ResetState(LzxState& s) {
 
 // Reads the pretree and, through it, lengths[first..last) as deltas against previous[].
 bool ReadLengths(LzxState& s, uint8_t* lengths, const uint8_t* previous, int first, int last) {
-    for (int i = 0; i < PRETREE_SYMBOLS; ++i) s.preTree.lengths[i] = static_cast<uint8_t>(s.in.Read(4));
+    for (int i = 0; i < PRETREE_SYMBOLS; ++i)
+        s.preTree.lengths[i] = static_cast<uint8_t>(s.in.Read(PRETREE_LENGTH_BITS));
     if (s.in.Overrun() || !s.preTree.Build(PRETREE_SYMBOLS)) return false;
     int i = first;
     while (i < last) {
         const int sym = s.preTree.Decode(s.in);
-        if (sym <= 16) {
-            lengths[i] = static_cast<uint8_t>((previous[i] + 17 - sym) % 17);
+        if (sym <= PRETREE_MAX_DELTA) {
+            lengths[i] = static_cast<uint8_t>((previous[i] + LENGTH_DELTA_MODULUS - sym) % LENGTH_DELTA_MODULUS);
             ++i;
-        } else if (sym == 17 || sym == 18) {
-            int run = sym == 17 ? 4 + static_cast<int>(s.in.Read(4)) : 20 + static_cast<int>(s.in.Read(5));
+        } else if (sym == PRETREE_ZEROS || sym == PRETREE_LONG_ZEROS) {
+            int run = sym == PRETREE_ZEROS ? ZEROS_MIN + static_cast<int>(s.in.Read(ZEROS_EXTRA_BITS))
+                                           : LONG_ZEROS_MIN + static_cast<int>(s.in.Read(LONG_ZEROS_EXTRA_BITS));
             while (run-- > 0 && i < last) lengths[i++] = 0;
-        } else {  // 19: a run of one delta value
-            int run = 4 + static_cast<int>(s.in.Read(1));
-            const int t = s.preTree.Decode(s.in);  // 0 to 19; taken modulo 17 like any delta
-            const uint8_t value = static_cast<uint8_t>((previous[i] + 2 * 17 - t) % 17);
+        } else {  // PRETREE_SAME: a run of one delta value
+            int run = SAME_MIN + static_cast<int>(s.in.Read(SAME_EXTRA_BITS));
+            // Any pretree symbol (0 to 19) follows; it is taken modulo 17 like any delta.
+            const int t = s.preTree.Decode(s.in);
+            const uint8_t value =
+                static_cast<uint8_t>((previous[i] + 2 * LENGTH_DELTA_MODULUS - t) % LENGTH_DELTA_MODULUS);
             while (run-- > 0 && i < last) lengths[i++] = value;
         }
         if (s.in.Overrun()) return false;
@@ -155,14 +159,16 @@ bool ReadBlockHeader(LzxState& s) {
     }
     if (s.e8HeaderNext) {
         s.e8HeaderNext = false;
-        if (s.in.Read(1)) {
-            const uint32_t high = s.in.Read(16);
-            s.e8FileSize = high << 16 | s.in.Read(16);
+        if (s.in.Read(E8_FLAG_BITS)) {
+            const uint32_t high = s.in.Read(E8_SIZE_HALF_BITS);
+            s.e8FileSize = high << E8_SIZE_HALF_BITS | s.in.Read(E8_SIZE_HALF_BITS);
         } else {
             s.e8FileSize = 0;
         }
     }
-    const int type = static_cast<int>(s.in.Read(3));
+    const int type = static_cast<int>(s.in.Read(BLOCK_TYPE_BITS));
+    // The 24-bit size a byte at a time, highest first: the bit reader takes at most 16 bits.
+    static_assert(BLOCK_SIZE_BITS == 24);
     uint32_t size = s.in.Read(8) << 16;
     size |= s.in.Read(8) << 8;
     size |= s.in.Read(8);
@@ -171,7 +177,8 @@ bool ReadBlockHeader(LzxState& s) {
     s.blockRemaining = size;
     switch (type) {
     case BLOCK_ALIGNED:
-        for (int i = 0; i < ALIGNED_SYMBOLS; ++i) s.alignedTree.lengths[i] = static_cast<uint8_t>(s.in.Read(3));
+        for (int i = 0; i < ALIGNED_SYMBOLS; ++i)
+            s.alignedTree.lengths[i] = static_cast<uint8_t>(s.in.Read(ALIGNED_LENGTH_BITS));
         if (!s.alignedTree.Build(ALIGNED_SYMBOLS)) return false;
         if (!ReadTrees(s)) return false;
         break;
@@ -494,8 +501,8 @@ LzxHandle* Checked(CabDecoderHandle handle) {
 
 int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabCallbacks* callbacks,
            uint32_t* compressedSize, CabDecoderHandle* handle) {
-    if (*maxUncompressed == 0 || *maxUncompressed > CAB_BLOCK_SIZE) *maxUncompressed = CAB_BLOCK_SIZE;
-    *compressedSize = *maxUncompressed + 6144;
+    if (*maxUncompressed == 0 || *maxUncompressed > format::cab::BLOCK_SIZE) *maxUncompressed = format::cab::BLOCK_SIZE;
+    *compressedSize = *maxUncompressed + BLOCK_INPUT_ALLOWANCE;
     if (handle == nullptr) return DEC_OK;
     *handle = nullptr;
     if (config == nullptr || callbacks == nullptr) return DEC_BAD_PARAMETER;

@@ -9,8 +9,6 @@
 namespace mszip {
 namespace {
 
-constexpr uint8_t CODE_LENGTH_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
 // How decoding a block's symbols stopped; Unfinished: the fast loop hands over to the
 // checked one.
 enum class BlockEnd { EndOfBlock, OutputFull, Error, Unfinished };
@@ -329,8 +327,8 @@ BlockEnd DecodeSymbols(Stream& s, const HuffmanTable& literals, const HuffmanTab
 BlockEnd CopyStoredBlock(Stream& s) {
     s.Drop(s.count & 7);
     s.Refill();
-    const unsigned length = s.Take(16);
-    const unsigned inverted = s.Take(16);
+    const unsigned length = s.Take(STORED_LENGTH_BITS);
+    const unsigned inverted = s.Take(STORED_LENGTH_BITS);
     if (length != (~inverted & 0xFFFF)) return BlockEnd::Error;
     // The data follows at the first byte not yet consumed.
     const size_t at = s.position - s.count / 8;
@@ -348,18 +346,18 @@ BlockEnd CopyStoredBlock(Stream& s) {
 
 BlockEnd DecodeDynamicBlock(Stream& s, DecodingState& state) {
     s.Refill();
-    const unsigned literalCount = s.Take(5) + 257;
-    const unsigned distanceCount = s.Take(5) + 1;
-    const unsigned codeLengthCount = s.Take(4) + 4;
-    if (literalCount > 286 || distanceCount > 30) return BlockEnd::Error;
+    const unsigned literalCount = s.Take(HLIT_BITS) + MIN_LITERAL_LENGTH_CODES;
+    const unsigned distanceCount = s.Take(HDIST_BITS) + MIN_DISTANCE_CODES;
+    const unsigned codeLengthCount = s.Take(HCLEN_BITS) + MIN_CODE_LENGTH_CODES;
+    if (literalCount > MAX_LITERAL_LENGTH_CODES || distanceCount > MAX_DISTANCE_CODES) return BlockEnd::Error;
 
-    uint8_t codeLengths[19] = {};
+    uint8_t codeLengths[CODE_LENGTH_CODES] = {};
     for (unsigned i = 0; i < codeLengthCount; ++i) {
         s.Refill();
-        codeLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(s.Take(3));
+        codeLengths[CODE_LENGTH_ORDER[i]] = static_cast<uint8_t>(s.Take(CODE_LENGTH_FIELD_BITS));
     }
     HuffmanTable codeTable;
-    if (!BuildHuffmanTable(codeLengths, 19, Alphabet::CodeLength, CODE_LENGTH_LOOKUP_BITS,
+    if (!BuildHuffmanTable(codeLengths, CODE_LENGTH_CODES, Alphabet::CodeLength, CODE_LENGTH_LOOKUP_BITS,
                            state.literalPool, LITERAL_POOL_SIZE, &codeTable))
         return BlockEnd::Error;
 
@@ -371,21 +369,21 @@ BlockEnd DecodeDynamicBlock(Stream& s, DecodingState& state) {
         if (s.count < CODE_LENGTH_STEP_BITS) s.Refill();
         const TableEntry entry = s.Decode(codeTable);
         if (entry.op != OP_LITERAL) return BlockEnd::Error;
-        if (entry.value < 16) {
+        if (entry.value < REPEAT_PREVIOUS) {
             previous = static_cast<uint8_t>(entry.value);
             state.lengths[i++] = previous;
             continue;
         }
         unsigned repeat;
         uint8_t value = 0;
-        if (entry.value == 16) {
-            repeat = 3 + s.Take(2);
+        if (entry.value == REPEAT_PREVIOUS) {
+            repeat = REPEAT_PREVIOUS_MIN + s.Take(REPEAT_PREVIOUS_BITS);
             value = previous;
-        } else if (entry.value == 17) {
-            repeat = 3 + s.Take(3);
+        } else if (entry.value == REPEAT_ZERO) {
+            repeat = REPEAT_ZERO_MIN + s.Take(REPEAT_ZERO_BITS);
             previous = 0;
         } else {
-            repeat = 11 + s.Take(7);
+            repeat = REPEAT_ZERO_LONG_MIN + s.Take(REPEAT_ZERO_LONG_BITS);
             previous = 0;
         }
         if (repeat > total - i) return BlockEnd::Error;
@@ -406,16 +404,16 @@ BlockEnd DecodeDynamicBlock(Stream& s, DecodingState& state) {
 }  // namespace
 
 bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTables* tables) {
-    uint8_t lengths[288];
-    std::memset(lengths, 8, 144);
-    std::memset(lengths + 144, 9, 112);
-    std::memset(lengths + 256, 7, 24);
-    std::memset(lengths + 280, 8, 8);
-    if (!BuildHuffmanTable(lengths, 288, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS, literalPool,
-                           FIXED_LITERAL_POOL_SIZE, &tables->literal))
+    uint8_t lengths[FIXED_LITERAL_LENGTH_SYMBOLS];
+    std::memset(lengths, 8, FIXED_8_BIT_END);
+    std::memset(lengths + FIXED_8_BIT_END, 9, FIXED_9_BIT_END - FIXED_8_BIT_END);
+    std::memset(lengths + FIXED_9_BIT_END, 7, FIXED_7_BIT_END - FIXED_9_BIT_END);
+    std::memset(lengths + FIXED_7_BIT_END, 8, FIXED_LITERAL_LENGTH_SYMBOLS - FIXED_7_BIT_END);
+    if (!BuildHuffmanTable(lengths, FIXED_LITERAL_LENGTH_SYMBOLS, Alphabet::LiteralLength, LITERAL_LOOKUP_BITS,
+                           literalPool, FIXED_LITERAL_POOL_SIZE, &tables->literal))
         return false;
-    std::memset(lengths, 5, 32);
-    return BuildHuffmanTable(lengths, 32, Alphabet::Distance, DISTANCE_LOOKUP_BITS, distancePool,
+    std::memset(lengths, FIXED_DISTANCE_LENGTH, FIXED_DISTANCE_SYMBOLS);
+    return BuildHuffmanTable(lengths, FIXED_DISTANCE_SYMBOLS, Alphabet::Distance, DISTANCE_LOOKUP_BITS, distancePool,
                              FIXED_DISTANCE_POOL_SIZE, &tables->distance);
 }
 
@@ -426,12 +424,12 @@ bool InflateStream(DecodingState& state, const FixedTables& fixed, const uint8_t
              output.holdsHistory ? state.history : nullptr};
     while (s.out != s.end) {
         s.Refill();
-        const bool last = s.Take(1) != 0;
+        const bool last = s.Take(FINAL_BLOCK_BITS) != 0;
         BlockEnd end;
-        switch (s.Take(2)) {
-        case 0: end = CopyStoredBlock(s); break;
-        case 1: end = DecodeSymbols(s, fixed.literal, fixed.distance); break;
-        case 2: end = DecodeDynamicBlock(s, state); break;
+        switch (s.Take(BLOCK_TYPE_BITS)) {
+        case BLOCK_STORED: end = CopyStoredBlock(s); break;
+        case BLOCK_FIXED: end = DecodeSymbols(s, fixed.literal, fixed.distance); break;
+        case BLOCK_DYNAMIC: end = DecodeDynamicBlock(s, state); break;
         default: end = BlockEnd::Error; break;
         }
         if (end == BlockEnd::Error) return false;

@@ -3,17 +3,15 @@
 #include <cstdint>
 
 #include "cabinet/mszip/huffman_table.h"
+#include "format/mszip_constants.h"
 
 namespace mszip {
-
-// The longest distance a match may reach back.
-inline constexpr uint32_t HISTORY_SIZE = 0x8000;
 
 // The per-decoder table space; allocated once by create, so that no block allocates.
 struct DecodingState {
     TableEntry literalPool[LITERAL_POOL_SIZE];
     TableEntry distancePool[DISTANCE_POOL_SIZE];
-    uint8_t lengths[286 + 30];
+    uint8_t lengths[MAX_LITERAL_LENGTH_CODES + MAX_DISTANCE_CODES];
     // The output buffer's bytes as they were when the block began: the previous block's
     // output, which matches may reach. With this copy the fast loop may write past a match.
     uint8_t history[HISTORY_SIZE];
@@ -31,7 +29,7 @@ struct FixedTables {
 bool BuildFixedTables(TableEntry* literalPool, TableEntry* distancePool, FixedTables* tables);
 
 // Where a decoded stream puts its bytes. `start` is the caller's buffer; `limit` bytes may
-// be written. When `holdsHistory` is set the buffer is 32768 bytes long and, past the bytes
+// be written. When `holdsHistory` is set the buffer is HISTORY_SIZE bytes long and, past the bytes
 // written so far, still holds the previous data block's output, which matches may reach.
 struct OutputWindow {
     uint8_t* start;

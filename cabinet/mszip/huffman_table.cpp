@@ -5,7 +5,7 @@
 namespace mszip {
 namespace {
 
-constexpr unsigned MAX_SYMBOLS = 288;
+constexpr unsigned MAX_SYMBOLS = FIXED_LITERAL_LENGTH_SYMBOLS;
 
 constexpr TableEntry INVALID_ENTRY = {0, OP_INVALID, 0};
 
@@ -21,18 +21,18 @@ TableEntry SymbolEntry(Alphabet alphabet, unsigned symbol, unsigned bits) {
     case Alphabet::CodeLength:
         return {b, OP_LITERAL, static_cast<uint16_t>(symbol)};
     case Alphabet::LiteralLength: {
-        if (symbol < 256) return {b, OP_LITERAL, static_cast<uint16_t>(symbol)};
-        if (symbol == 256) return {b, OP_END_OF_BLOCK, 0};
-        if (symbol == 285) return withExtra(0, 258);
-        if (symbol > 285) return INVALID_ENTRY;
-        const unsigned i = symbol - 257;
-        if (i < 8) return withExtra(0, 3 + i);
+        if (symbol < LITERAL_COUNT) return {b, OP_LITERAL, static_cast<uint16_t>(symbol)};
+        if (symbol == END_OF_BLOCK) return {b, OP_END_OF_BLOCK, 0};
+        if (symbol == MAX_LENGTH_SYMBOL) return withExtra(0, MAX_MATCH);
+        if (symbol > MAX_LENGTH_SYMBOL) return INVALID_ENTRY;
+        const unsigned i = symbol - FIRST_LENGTH_SYMBOL;
+        if (i < 8) return withExtra(0, MIN_MATCH + i);
         const unsigned extra = i / 4 - 1;
         return withExtra(extra, ((4 + (i & 3)) << extra) + 3);
     }
     case Alphabet::Distance: {
         if (symbol < 4) return withExtra(0, symbol + 1);
-        if (symbol >= 30) return INVALID_ENTRY;
+        if (symbol >= MAX_DISTANCE_CODES) return INVALID_ENTRY;
         const unsigned extra = symbol / 2 - 1;
         return withExtra(extra, ((2 + (symbol & 1)) << extra) + 1);
     }

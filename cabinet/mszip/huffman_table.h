@@ -3,6 +3,8 @@
 // indexed by the next k bits of input, with sub-tables for the codes longer than k.
 #include <cstdint>
 
+#include "format/mszip_constants.h"
+
 namespace mszip {
 
 // One table entry. `op` says what the entry is:
@@ -43,7 +45,6 @@ inline constexpr unsigned DISTANCE_LOOKUP_BITS = 8;
 // 2^(MAX_CODE_BITS - rootBits) entries per primary entry that holds longer codes. A complete
 // code puts at least two codes below such an entry, and every primary here is wider than
 // half the longest code, so sub-tables never nest.
-inline constexpr unsigned MAX_CODE_BITS = 15;
 constexpr unsigned TableCapacity(unsigned symbols, unsigned rootBits) {
     return (1u << rootBits) + symbols / 2 * (1u << (MAX_CODE_BITS - rootBits));
 }
@@ -51,8 +52,8 @@ static_assert(2 * LITERAL_LOOKUP_BITS >= MAX_CODE_BITS && 2 * DISTANCE_LOOKUP_BI
 
 // Pool sizes: the literal/length table (the code-length table is built there first), the
 // distance table, and the two fixed-code tables.
-inline constexpr unsigned LITERAL_POOL_SIZE = TableCapacity(286, LITERAL_LOOKUP_BITS);
-inline constexpr unsigned DISTANCE_POOL_SIZE = TableCapacity(30, DISTANCE_LOOKUP_BITS);
+inline constexpr unsigned LITERAL_POOL_SIZE = TableCapacity(MAX_LITERAL_LENGTH_CODES, LITERAL_LOOKUP_BITS);
+inline constexpr unsigned DISTANCE_POOL_SIZE = TableCapacity(MAX_DISTANCE_CODES, DISTANCE_LOOKUP_BITS);
 inline constexpr unsigned FIXED_LITERAL_POOL_SIZE = 1u << LITERAL_LOOKUP_BITS;
 inline constexpr unsigned FIXED_DISTANCE_POOL_SIZE = 1u << DISTANCE_LOOKUP_BITS;
 

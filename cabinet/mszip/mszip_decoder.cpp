@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t INPUT_ALLOWANCE = 12;  // bytes beyond maxUncompressed a block may take
 
 struct MszipHandle {
     uint32_t signature;
@@ -38,8 +37,8 @@ MszipHandle* CheckedHandle(CabDecoderHandle handle) {
 
 int Create(uint32_t* maxUncompressed, const CabDecoderConfig*, const CabCallbacks* callbacks,
            uint32_t* compressedSize, CabDecoderHandle* handle) {
-    if (*maxUncompressed == 0 || *maxUncompressed > CAB_BLOCK_SIZE) *maxUncompressed = CAB_BLOCK_SIZE;
-    *compressedSize = *maxUncompressed + INPUT_ALLOWANCE;
+    if (*maxUncompressed == 0 || *maxUncompressed > format::cab::BLOCK_SIZE) *maxUncompressed = format::cab::BLOCK_SIZE;
+    *compressedSize = *maxUncompressed + mszip::BLOCK_INPUT_ALLOWANCE;
     if (handle == nullptr) return DEC_OK;
 
     auto* h = static_cast<MszipHandle*>(callbacks->alloc(sizeof(MszipHandle)));
@@ -67,15 +66,18 @@ int Decompress(CabDecoderHandle handle, const uint8_t* input, uint32_t inputSize
                uint32_t* outputSize) {
     MszipHandle* h = CheckedHandle(handle);
     if (h == nullptr) return DEC_BAD_HANDLE;
-    if (inputSize > h->maxUncompressed + INPUT_ALLOWANCE) return DEC_TOO_LARGE;
-    if (inputSize < 2 || input[0] != 'C' || input[1] != 'K') return DEC_DATA_ERROR;
+    if (inputSize > h->maxUncompressed + mszip::BLOCK_INPUT_ALLOWANCE) return DEC_TOO_LARGE;
+    if (inputSize < mszip::BLOCK_SIGNATURE_SIZE || input[0] != mszip::BLOCK_SIGNATURE[0] ||
+        input[1] != mszip::BLOCK_SIGNATURE[1])
+        return DEC_DATA_ERROR;
 
     const uint32_t capacity = *outputSize;
     // Matches reach back into the previous block only through a buffer of a whole block.
     const mszip::OutputWindow window{output, capacity < h->maxUncompressed ? capacity : h->maxUncompressed,
-                                     capacity >= CAB_BLOCK_SIZE};
+                                     capacity >= format::cab::BLOCK_SIZE};
     uint32_t produced = 0;
-    if (!mszip::InflateStream(*h->state, Fixed().tables, input + 2, inputSize - 2, window, &produced))
+    if (!mszip::InflateStream(*h->state, Fixed().tables, input + mszip::BLOCK_SIGNATURE_SIZE,
+                              inputSize - mszip::BLOCK_SIGNATURE_SIZE, window, &produced))
         return DEC_DATA_ERROR;
     *outputSize = static_cast<uint16_t>(produced);
     return DEC_OK;

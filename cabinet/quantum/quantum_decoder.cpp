@@ -13,16 +13,15 @@
 #endif
 
 #include "cabinet/decoder.h"
-#include "cabinet/quantum/quantum_model.h"
 #include "cabinet/quantum/quantum_window_file.h"
 #include "format/little_endian.h"
+#include "format/quantum_model.h"
 
 namespace {
 
 using quantum::Model;
 using quantum::TABLES;
 
-constexpr uint32_t INPUT_ALLOWANCE = 10240;
 constexpr uint32_t SHORT_COPY = 8;  // bytes one load moves in a short match copy
 
 // Bits of one block, most significant bit of each byte first. Past the block's last byte
@@ -88,16 +87,9 @@ struct Coder {
     uint32_t code;
     BitInput in;
 };
-constexpr uint32_t CODE_MASK = 0xFFFF;
-constexpr uint32_t CODE_TOP_BIT = 0x8000;
-constexpr int CODE_BITS = 16;
-
-// Selectors 0 to 3 choose a literal model of 64 bytes each; 4 and 5 code matches of 3 and 4
-// bytes, 6 a longer one.
-constexpr uint32_t LITERAL_SELECTORS = 4;
-constexpr uint32_t LITERALS_PER_MODEL = 64;
-constexpr uint32_t SELECTOR_LENGTH_3 = 4;
-constexpr uint32_t SELECTOR_LENGTH_4 = 5;
+using quantum::CODE_BITS;
+using quantum::CODE_MASK;
+using quantum::CODE_TOP_BIT;
 
 struct QuantumHandle {
     uint32_t signature;
@@ -305,7 +297,7 @@ template <int GROUPS>
 // The frame is decoded straight into the output; window bytes from before the frame are
 // read from the window, and the frame's bytes go into the window when it ends.
 
-static_assert(TABLES.lengthBase[quantum::LENGTH_SLOTS - 1] + quantum::LONG_MATCH_MIN < (1u << quantum::MIN_WINDOW_BITS));
+static_assert(quantum::MAX_MATCH < (1u << format::cab::QUANTUM_MIN_WINDOW_BITS));
 
 // Copies n bytes from a source that ends at or before the target begins. The short matches
 // that make up most of them take two loads and two stores, a head and a tail that may
@@ -467,9 +459,9 @@ void DecodeItems(QuantumHandle& q) {
     };
     while (remaining != 0 && !c.in.Exhausted()) {
         const uint32_t selector = DecodeSymbol<SELECTOR_GROUPS>(c, models[quantum::SELECTOR]);
-        if (selector < LITERAL_SELECTORS) {
+        if (selector < quantum::LITERAL_MODELS) {
             const uint32_t t = DecodeSymbol<LITERAL_GROUPS>(c, models[quantum::LITERAL_0 + selector]);
-            const auto byte = static_cast<uint8_t>(t + LITERALS_PER_MODEL * selector);
+            const auto byte = static_cast<uint8_t>(t + quantum::LITERAL_SYMBOLS * selector);
             if constexpr (FILE_MODE) {
                 handOver();
                 FileLiteral(q, byte);
@@ -483,11 +475,11 @@ void DecodeItems(QuantumHandle& q) {
         }
         uint32_t length;
         int positionModel;
-        if (selector == SELECTOR_LENGTH_3) {
-            length = 3;
+        if (selector == quantum::SELECTOR_MATCH_3) {
+            length = quantum::MATCH_3;
             positionModel = quantum::POSITION_3;
-        } else if (selector == SELECTOR_LENGTH_4) {
-            length = 4;
+        } else if (selector == quantum::SELECTOR_MATCH_4) {
+            length = quantum::MATCH_4;
             positionModel = quantum::POSITION_4;
         } else {
             const uint32_t slot = DecodeSymbol<LENGTH_GROUPS>(c, models[quantum::LENGTH]);
@@ -572,9 +564,10 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     if (maxUncompressed == nullptr || config == nullptr || compressedSize == nullptr)
         return DEC_BAD_PARAMETER;
     const uint32_t bits = config->window;
-    if (bits < quantum::MIN_WINDOW_BITS || bits > quantum::MAX_WINDOW_BITS) return DEC_BAD_PARAMETER;
-    if (*maxUncompressed == 0 || *maxUncompressed > CAB_BLOCK_SIZE) *maxUncompressed = CAB_BLOCK_SIZE;
-    *compressedSize = *maxUncompressed + INPUT_ALLOWANCE;
+    if (bits < format::cab::QUANTUM_MIN_WINDOW_BITS || bits > format::cab::QUANTUM_MAX_WINDOW_BITS)
+        return DEC_BAD_PARAMETER;
+    if (*maxUncompressed == 0 || *maxUncompressed > format::cab::BLOCK_SIZE) *maxUncompressed = format::cab::BLOCK_SIZE;
+    *compressedSize = *maxUncompressed + quantum::BLOCK_INPUT_ALLOWANCE;
     if (handle == nullptr) return DEC_OK;
     if (callbacks == nullptr || callbacks->alloc == nullptr || callbacks->free == nullptr)
         return DEC_BAD_PARAMETER;

@@ -1,7 +1,7 @@
 // The reader within one cabinet and across a set, on hand-made cabinets held in memory.
 #include <gtest/gtest.h>
 
-#include "cabinet/checksum.h"
+#include "format/cabinet_checksum.h"
 #include "tests/cabinet/test_support.h"
 #include "extract/file_callbacks.h"
 
@@ -42,7 +42,7 @@ TEST(CabChecksum, FoldsWordsAndTheOddBytesHighFirst) {
         {{0x01, 0x02, 0x03, 0x04, 0x10, 0x20, 0x30}, 0, 0x04030201 ^ 0x102030},
         {{1, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 0xAA}, 0xFF000000, 0xFF000007 ^ 0xAA},
     };
-    for (const auto& c : cases) EXPECT_EQ(CabChecksum(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.seed), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(format::cab::Checksum(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.seed), c.expected);
     // The wide path and the word path agree on every length.
     const auto data = Pattern(77, 5);
     for (uint32_t n = 0; n <= data.size(); ++n) {
@@ -52,7 +52,7 @@ TEST(CabChecksum, FoldsWordsAndTheOddBytesHighFirst) {
         if (n - at == 3) slow ^= data[at] << 16 ^ data[at + 1] << 8 ^ data[at + 2];
         if (n - at == 2) slow ^= data[at] << 8 ^ data[at + 1];
         if (n - at == 1) slow ^= data[at];
-        EXPECT_EQ(CabChecksum(data.data(), n, 0), slow) << n;
+        EXPECT_EQ(format::cab::Checksum(data.data(), n, 0), slow) << n;
     }
 }
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "cabinet/checksum.h"
+#include "format/cabinet_checksum.h"
 #include "cabinet/decoder.h"
 #include "format/sha256.h"
 #include "extract/file_callbacks.h"
@@ -126,8 +126,8 @@ std::vector<uint8_t> RawCabinet::Build() const {
             Put16(header, b.uncompressed);
             header.insert(header.end(), blockHeader - 8, 0);
             const uint32_t sum = b.csum ? *b.csum
-                                        : CabBlockChecksum(b.data.data(), static_cast<uint32_t>(b.data.size()),
-                                                           header.data() + 4, static_cast<uint32_t>(header.size() - 4));
+                                        : format::cab::BlockChecksum(b.data.data(), static_cast<uint32_t>(b.data.size()),
+                                                                     header.data() + 4, static_cast<uint32_t>(header.size() - 4));
             for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(sum >> (8 * i));
             data.insert(data.end(), header.begin(), header.end());
             data.insert(data.end(), b.data.begin(), b.data.end());

@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const CabCallbacks callbacks = {Alloc, Free, nullptr, nullptr, nullptr, nullptr, nullptr};
     const CabDecoderConfig config{1u << (15 + data[0] % 7), 0};
-    uint32_t max = CAB_BLOCK_SIZE, compressedSize = 0;
+    uint32_t max = format::cab::BLOCK_SIZE, compressedSize = 0;
     CabDecoderHandle handle = nullptr;
     if (LzxDecoder.create(&max, &config, &callbacks, &compressedSize, &handle) != DEC_OK) return 0;
-    std::vector<uint8_t> output(CAB_BLOCK_SIZE);
+    std::vector<uint8_t> output(format::cab::BLOCK_SIZE);
     size_t pos = 1;
     while (pos + 4 <= size) {
         const uint32_t outSize = data[pos] | data[pos + 1] << 8;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (inSize > compressedSize) inSize = compressedSize;
         std::vector<uint8_t> input(data + pos, data + pos + inSize);
         pos += inSize;
-        uint32_t produced = outSize > CAB_BLOCK_SIZE ? CAB_BLOCK_SIZE : outSize;
+        uint32_t produced = outSize > format::cab::BLOCK_SIZE ? format::cab::BLOCK_SIZE : outSize;
         const uint32_t asked = produced;
         const int result = LzxDecoder.decompress(handle, input.data(), inSize, output.data(), &produced);
         if (result == DEC_OK && produced != asked) std::abort();

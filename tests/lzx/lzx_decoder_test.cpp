@@ -9,7 +9,7 @@
 #include "builder/lzx/lzx_bit_writer.h"
 #include "builder/lzx/lzx_huffman.h"
 #include "cabinet/lzx/lzx_decode_table.h"
-#include "cabinet/lzx/lzx_format.h"
+#include "format/lzx_constants.h"
 #include "lzx_test_support.h"
 
 namespace {

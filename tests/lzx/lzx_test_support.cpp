@@ -15,7 +15,7 @@ const CabCallbacks& HeapCallbacks() {
 }
 
 Decoder::Decoder(uint32_t windowSize) {
-    uint32_t max = CAB_BLOCK_SIZE, compressed = 0;
+    uint32_t max = format::cab::BLOCK_SIZE, compressed = 0;
     const CabDecoderConfig config{windowSize, 0};
     created_ = LzxDecoder.create(&max, &config, &HeapCallbacks(), &compressed, &handle_);
 }
@@ -44,7 +44,7 @@ bool DecodeBlocks(uint32_t windowSize, const std::vector<builder::CompressedBloc
     out.clear();
     std::vector<uint8_t> frame;
     for (const auto& block : blocks) {
-        if (block.data.size() > CAB_BLOCK_SIZE + 6144) return false;
+        if (block.data.size() > format::cab::BLOCK_SIZE + 6144) return false;
         if (decoder.Frame(block.data, block.uncompressedSize, frame) != DEC_OK) return false;
         out.insert(out.end(), frame.begin(), frame.end());
     }

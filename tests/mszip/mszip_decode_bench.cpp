@@ -36,13 +36,13 @@ int main(int argc, char** argv) {
     uint32_t max = 0, compressedSize = 0;
     CabDecoderHandle handle = nullptr;
     MszipDecoder.create(&max, nullptr, &callbacks, &compressedSize, &handle);
-    std::vector<uint8_t> buffer(CAB_BLOCK_SIZE);
+    std::vector<uint8_t> buffer(format::cab::BLOCK_SIZE);
     double best = 1e9;
     for (int r = 0; r < rounds; ++r) {
         const std::clock_t start = std::clock();  // processor time: figures hold on a busy machine
         size_t at = 0;
         for (const auto& b : blocks) {
-            uint32_t produced = CAB_BLOCK_SIZE;
+            uint32_t produced = format::cab::BLOCK_SIZE;
             if (MszipDecoder.decompress(handle, b.data.data(), static_cast<uint32_t>(b.data.size()), buffer.data(),
                                         &produced) != DEC_OK ||
                 produced != b.uncompressedSize || std::memcmp(buffer.data(), folder.data() + at, produced) != 0) {

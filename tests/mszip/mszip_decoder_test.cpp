@@ -31,14 +31,14 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 // A decoder and the reader's 32 KB output buffer, reused block after block.
 class Decoder {
 public:
-    explicit Decoder(uint32_t maxUncompressed = 0) : buffer_(CAB_BLOCK_SIZE, 0xEE) {
+    explicit Decoder(uint32_t maxUncompressed = 0) : buffer_(format::cab::BLOCK_SIZE, 0xEE) {
         uint32_t compressed = 0;
         EXPECT_EQ(MszipDecoder.create(&maxUncompressed, nullptr, &kCallbacks, &compressed, &handle_), DEC_OK);
     }
     ~Decoder() { EXPECT_EQ(MszipDecoder.destroy(handle_), DEC_OK); }
 
     // Decodes one data block; `produced` holds the bytes out.
-    int Run(const std::vector<uint8_t>& block, uint32_t capacity = CAB_BLOCK_SIZE) {
+    int Run(const std::vector<uint8_t>& block, uint32_t capacity = format::cab::BLOCK_SIZE) {
         produced = capacity;
         return MszipDecoder.decompress(handle_, block.data(), static_cast<uint32_t>(block.size()),
                                        buffer_.data(), &produced);
@@ -255,7 +255,7 @@ TEST(MszipDecoder, StopsAtOnceWhen32768BytesAreOut) {
 
 TEST(MszipDecoder, MatchesReachIntoThePreviousBlock) {
     Decoder d;
-    std::vector<uint8_t> first(CAB_BLOCK_SIZE);
+    std::vector<uint8_t> first(format::cab::BLOCK_SIZE);
     for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 31 + i / 256);
     BitWriter stored;
     stored.Stored(false, {first.begin(), first.begin() + 20000});
@@ -297,7 +297,7 @@ TEST(MszipDecoder, RandomMatchesAgreeWithTheBufferModel) {
             BitWriter w;
             w.Bits(1, 1).Bits(1, 2);
             size_t p = 0;
-            while (p < CAB_BLOCK_SIZE && w.size() < 30000) {
+            while (p < format::cab::BLOCK_SIZE && w.size() < 30000) {
                 if (random() % 5 == 0) {
                     const auto literal = static_cast<uint8_t>(random());
                     w.FixedLiteral(literal);
@@ -313,10 +313,10 @@ TEST(MszipDecoder, RandomMatchesAgreeWithTheBufferModel) {
                 default: distance = 1 + random() % 32768; break;
                 }
                 w.FixedMatch(length, distance);
-                size_t from = (p + CAB_BLOCK_SIZE - distance) % CAB_BLOCK_SIZE;
-                for (; length > 0 && p < CAB_BLOCK_SIZE; --length) {
+                size_t from = (p + format::cab::BLOCK_SIZE - distance) % format::cab::BLOCK_SIZE;
+                for (; length > 0 && p < format::cab::BLOCK_SIZE; --length) {
                     model[p++] = model[from];
-                    from = (from + 1) % CAB_BLOCK_SIZE;
+                    from = (from + 1) % format::cab::BLOCK_SIZE;
                 }
             }
             w.FixedLiteral(256);

@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     if (deflateInit2(&z, level, Z_DEFLATED, RAW_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) return 1;
     std::vector<Block> blocks;
     size_t compressed = 0;
-    for (size_t at = 0; at < folder.size(); at += CAB_BLOCK_SIZE) {
-        const auto size = static_cast<uint32_t>(std::min<size_t>(CAB_BLOCK_SIZE, folder.size() - at));
+    for (size_t at = 0; at < folder.size(); at += format::cab::BLOCK_SIZE) {
+        const auto size = static_cast<uint32_t>(std::min<size_t>(format::cab::BLOCK_SIZE, folder.size() - at));
         Block b{std::vector<uint8_t>(2 + deflateBound(&z, size)), at, size};
         b.mszip[0] = 'C';
         b.mszip[1] = 'K';
@@ -73,14 +73,14 @@ int main(int argc, char** argv) {
     if (MszipDecoder.create(&max, nullptr, &callbacks, &compressedSize, &handle) != DEC_OK) return 1;
     libdeflate_decompressor* reference = libdeflate_alloc_decompressor();
     if (reference == nullptr) return 1;
-    std::vector<uint8_t> buffer(CAB_BLOCK_SIZE);
+    std::vector<uint8_t> buffer(format::cab::BLOCK_SIZE);
 
     double ours = 1e9, theirs = 1e9;
     for (int r = 0; r < rounds; ++r) {
         // The two take turns, so that a busy moment of the machine hits both alike.
         std::clock_t start = std::clock();
         for (const Block& b : blocks) {
-            uint32_t produced = CAB_BLOCK_SIZE;
+            uint32_t produced = format::cab::BLOCK_SIZE;
             if (MszipDecoder.decompress(handle, b.mszip.data(), static_cast<uint32_t>(b.mszip.size()), buffer.data(),
                                         &produced) != DEC_OK ||
                 produced != b.size || std::memcmp(buffer.data(), folder.data() + b.at, produced) != 0) {

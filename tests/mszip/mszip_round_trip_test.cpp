@@ -27,10 +27,10 @@ std::vector<uint8_t> Decode(const std::vector<builder::CompressedBlock>& blocks)
     uint32_t max = 0, compressedSize = 0;
     CabDecoderHandle handle = nullptr;
     EXPECT_EQ(MszipDecoder.create(&max, nullptr, &kCallbacks, &compressedSize, &handle), DEC_OK);
-    std::vector<uint8_t> buffer(CAB_BLOCK_SIZE), out;
+    std::vector<uint8_t> buffer(format::cab::BLOCK_SIZE), out;
     for (const auto& block : blocks) {
         EXPECT_LE(block.data.size(), compressedSize);
-        uint32_t produced = CAB_BLOCK_SIZE;
+        uint32_t produced = format::cab::BLOCK_SIZE;
         EXPECT_EQ(MszipDecoder.decompress(handle, block.data.data(), static_cast<uint32_t>(block.data.size()),
                                           buffer.data(), &produced),
                   DEC_OK);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "builder/quantum/quantum_encoder.h"
-#include "cabinet/quantum/quantum_model.h"
+#include "format/quantum_model.h"
 #include "quantum_harness.h"
 
 namespace {

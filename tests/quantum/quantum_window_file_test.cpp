@@ -5,7 +5,7 @@
 #include <random>
 
 #include "builder/quantum/quantum_encoder.h"
-#include "cabinet/quantum/quantum_model.h"
+#include "format/quantum_model.h"
 #include "quantum_harness.h"
 
 namespace {

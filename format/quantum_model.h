@@ -1,25 +1,12 @@
 #pragma once
-// The adaptive frequency models of Quantum data and the fixed tables beside them. The
-// decoder and the compressor share this file so that both sides adapt in the same way: the
-// placement of a symbol within its model decides which bits code it.
+// The adaptive frequency models of Quantum data. The decoder and the compressor share this
+// file so that both sides adapt in the same way: the placement of a symbol within its model
+// decides which bits code it.
 #include <cstdint>
 
+#include "format/quantum_constants.h"
+
 namespace quantum {
-
-inline constexpr int MAX_SYMBOLS = 64;
-inline constexpr uint32_t RESCALE_ABOVE = 3800;  // a model's total above this is rescaled
-inline constexpr uint32_t INCREMENT = 8;        // added per coded symbol
-static_assert(RESCALE_ABOVE + INCREMENT < 0x8000);
-inline constexpr int FIRST_REBUILD = 4;          // the 4th rescale after a reset rebuilds
-inline constexpr int REBUILD_EVERY = 50;         // then every 50th
-
-inline constexpr int SELECTOR_SYMBOLS = 7;
-inline constexpr int LITERAL_SYMBOLS = 64;  // per literal model
-inline constexpr int LENGTH_SLOTS = 27;
-inline constexpr int POSITION_SLOTS = 42;
-inline constexpr int MIN_WINDOW_BITS = 10;
-inline constexpr int MAX_WINDOW_BITS = 21;
-inline constexpr uint32_t FRAME_SIZE = 0x8000;
 
 // A model's cumulative frequencies fill whole groups of CUM_FREQ_GROUP entries (one 16-byte
 // vector each).
@@ -87,62 +74,13 @@ inline void UpdateModel(Model& m, int index) {
     if (m.cumFreq[0] > RESCALE_ABOVE) RescaleModel(m);
 }
 
-// Extra bits per slot and the slot bases (each base is the sum of 2^extra over the slots
-// before it).
-struct Tables {
-    uint8_t lengthExtra[LENGTH_SLOTS];
-    uint8_t positionExtra[POSITION_SLOTS];
-    uint32_t lengthBase[LENGTH_SLOTS];
-    uint32_t positionBase[POSITION_SLOTS];
-};
-
-inline constexpr Tables MakeTables() {
-    Tables t{};
-    constexpr uint8_t lengthExtra[LENGTH_SLOTS] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    uint32_t base = 0;
-    for (int i = 0; i < LENGTH_SLOTS; ++i) {
-        t.lengthExtra[i] = lengthExtra[i];
-        t.lengthBase[i] = base;
-        base += 1u << lengthExtra[i];
-    }
-    base = 0;
-    for (int i = 0; i < POSITION_SLOTS; ++i) {
-        t.positionExtra[i] = static_cast<uint8_t>(i < 4 ? 0 : i / 2 - 1);
-        t.positionBase[i] = base;
-        base += 1u << t.positionExtra[i];
-    }
-    return t;
-}
-
-inline constexpr Tables TABLES = MakeTables();
-
-// Match lengths: selector 4 codes 3, selector 5 codes 4, selector 6 a length slot for 5..259.
-inline constexpr uint32_t LONG_MATCH_MIN = 5;
-
-// The number of position slots whose base lies below `limit`.
-inline constexpr int SlotsBelow(uint32_t limit) {
-    int n = 0;
-    while (n < POSITION_SLOTS && TABLES.positionBase[n] < limit) ++n;
-    return n;
-}
-
-// Position model sizes for a window of 2^bits: for length 3, length 4 and longer matches.
-inline constexpr int Position3Slots(int bits) {
-    return SlotsBelow((1u << bits) < 4096u ? (1u << bits) : 4096u);
-}
-inline constexpr int Position4Slots(int bits) {
-    return SlotsBelow((1u << bits) < 262144u ? (1u << bits) : 262144u);
-}
-inline constexpr int PositionLongSlots(int bits) { return SlotsBelow(1u << bits); }
-
 // The eight models in coding order of use.
 enum ModelId { SELECTOR, LITERAL_0, LITERAL_1, LITERAL_2, LITERAL_3, LENGTH, POSITION_3,
                POSITION_4, POSITION_LONG, MODEL_COUNT };
 
 inline void InitModels(Model (&models)[MODEL_COUNT], int windowBits) {
     InitModel(models[SELECTOR], SELECTOR_SYMBOLS);
-    for (int i = 0; i < 4; ++i) InitModel(models[LITERAL_0 + i], LITERAL_SYMBOLS);
+    for (int i = 0; i < LITERAL_MODELS; ++i) InitModel(models[LITERAL_0 + i], LITERAL_SYMBOLS);
     InitModel(models[LENGTH], LENGTH_SLOTS);
     InitModel(models[POSITION_3], Position3Slots(windowBits));
     InitModel(models[POSITION_4], Position4Slots(windowBits));

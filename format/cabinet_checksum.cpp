@@ -1,11 +1,13 @@
-#include "cabinet/checksum.h"
+#include "format/cabinet_checksum.h"
 
 #include <bit>
 #include <cstring>
 
 #include "format/little_endian.h"
 
-uint32_t CabChecksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
+namespace format::cab {
+
+uint32_t Checksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
     uint32_t sum = seed;
     uint32_t at = 0;
     if constexpr (std::endian::native == std::endian::little) {
@@ -18,7 +20,7 @@ uint32_t CabChecksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
         }
         sum ^= static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
     }
-    for (; at + 4 <= count; at += 4) sum ^= format::Load32(bytes + at);
+    for (; at + 4 <= count; at += 4) sum ^= Load32(bytes + at);
     switch (count - at) {
     case 3: sum ^= static_cast<uint32_t>(bytes[at]) << 16 ^ static_cast<uint32_t>(bytes[at + 1]) << 8 ^ bytes[at + 2]; break;
     case 2: sum ^= static_cast<uint32_t>(bytes[at]) << 8 ^ bytes[at + 1]; break;
@@ -28,7 +30,9 @@ uint32_t CabChecksum(const uint8_t* bytes, uint32_t count, uint32_t seed) {
     return sum;
 }
 
-uint32_t CabBlockChecksum(const uint8_t* data, uint32_t dataSize, const uint8_t* headerAfterCsum,
-                          uint32_t headerAfterCsumSize) {
-    return CabChecksum(headerAfterCsum, headerAfterCsumSize, CabChecksum(data, dataSize, 0));
+uint32_t BlockChecksum(const uint8_t* data, uint32_t dataSize, const uint8_t* headerAfterCsum,
+                       uint32_t headerAfterCsumSize) {
+    return Checksum(headerAfterCsum, headerAfterCsumSize, Checksum(data, dataSize, 0));
 }
+
+}  // namespace format::cab
