@@ -17,8 +17,6 @@ int IsFileInUse(const char* path);
 // What a path names.
 using common::PathKind;
 PathKind GetPathKind(const char* path);
-// The earlier name of PathKind::File, which the cabinet extraction still uses.
-inline constexpr PathKind PATH_IS_FILE = PathKind::File;
 int CreateFolderPath(const char* path);
 int IsSelfRegisterName(const char* name);
 

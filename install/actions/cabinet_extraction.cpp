@@ -319,7 +319,7 @@ int ExtractCabinets(const char* cabinetFolder) {
             return 0;
         }
         std::memcpy(path + folderLength, cabinet, nameLength + 1);
-        if (GetPathKind(path) != PATH_IS_FILE) {
+        if (GetPathKind(path) != PathKind::File) {
             Report(MessageCode::ExtractionFailed, cabinet);
             return 0;
         }
