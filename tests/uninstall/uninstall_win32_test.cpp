@@ -12,6 +12,7 @@
 #include "uninstall/file_removal.h"
 #include "uninstall/registry_removal.h"
 #include "uninstall/win32_system.h"
+#include "tests/support/win32_helpers.h"
 
 using namespace uninstall;
 
@@ -27,20 +28,8 @@ void SetValue(HKEY root, const std::string& key, const char* name, const char* t
     RegCloseKey(handle);
 }
 
-bool KeyExists(HKEY root, const std::string& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
-    return true;
-}
-
-bool ValueExists(HKEY root, const std::string& key, const char* name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    const bool exists = RegQueryValueExA(handle, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-    return exists;
-}
+using test_support::KeyExists;
+using test_support::ValueExists;
 
 std::string TempFolder(const char* name) {
     char temp[MAX_PATH] = {};
