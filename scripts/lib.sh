@@ -84,3 +84,25 @@ vt_extract_with() { # tool cab dir [cabtool]
 vt_median() {
   printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
+
+# Extracts a cabinet N times with one extractor (vt_extract_with) into an emptied folder and
+# prints "wall_s cpu_s peak_kB": the medians of the wall and processor times, the highest peak
+# memory. Fails when the output of a run differs from the folder given as expected.
+vt_extract_medians() { # tool cab out runs expected [cabtool]
+  local tool=$1 cab=$2 out=$3 runs=$4 expected=$5 exe=${6:-${cabtool:-}}
+  local walls=() cpus=() peak=0 r t
+  for ((r = 0; r < runs; r++)); do
+    rm -rf "$out"
+    mkdir -p "$out"
+    t=$( { /usr/bin/time -f "%e %U %S %M" bash -c "$(declare -f vt_extract_with); vt_extract_with $tool '$cab' '$out' '$exe'"; } 2>&1 | tail -1)
+    set -- $t
+    walls+=("$1")
+    cpus+=("$(awk -v u="$2" -v s="$3" 'BEGIN{printf "%.2f", u + s}')")
+    [ "$4" -gt "$peak" ] && peak=$4
+    if ! diff -rq "$expected" "$out" >/dev/null; then
+      echo "$tool: extracted files differ from $expected" >&2
+      return 1
+    fi
+  done
+  echo "$(vt_median "${walls[@]}") $(vt_median "${cpus[@]}") $peak"
+}

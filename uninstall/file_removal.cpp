@@ -38,6 +38,17 @@ void ShellDelete(const std::string& path) {
     SHFileOperationA(&operation);
 }
 
+bool ShellDeleteWithin(const std::string& path, unsigned limitMs) {
+    constexpr DWORD RETRY_PAUSE_MS = 50;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        ShellDelete(path);
+        if (GetPathKind(path) == PathKind::Absent) return true;
+        if (GetTickCount() - start >= limitMs) return false;
+        Sleep(RETRY_PAUSE_MS);
+    }
+}
+
 void RemoveEmptyFolder(const std::string& path) { RemoveDirectoryA(path.c_str()); }
 
 }  // namespace uninstall

@@ -20,6 +20,12 @@ bool IsFileInUse(const std::string& path);
 // with everything in it.
 void ShellDelete(const std::string& path);
 
+// The shell's delete, tried again with short pauses while the path is still there, for at most
+// limitMs: another program (the shell reading a new shortcut, a scanner) may hold a file for a
+// moment, and a file deleted while still open lingers until its last handle closes. True when
+// the path is gone.
+bool ShellDeleteWithin(const std::string& path, unsigned limitMs);
+
 // Removes a folder only when it is empty.
 void RemoveEmptyFolder(const std::string& path);
 

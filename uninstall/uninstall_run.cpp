@@ -24,6 +24,9 @@ namespace {
 constexpr char LINK_EXTENSION[] = ".lnk";
 
 constexpr DWORD IN_USE_POLL_MS = 250;
+// How long a file or folder that is still there after the delete is tried again: long enough
+// for a program that holds it for a moment, short enough that a file held for good only delays.
+constexpr unsigned BRIEFLY_HELD_MS = 2000;
 
 struct Run {
     Options options;
@@ -96,7 +99,7 @@ void RemoveAndNote(Run& run, const std::string& what, const std::string& path) {
     if (kind == PathKind::Folder && what == "folder") {
         RemoveEmptyFolder(path);
     } else {
-        ShellDelete(path);
+        ShellDeleteWithin(path, BRIEFLY_HELD_MS);
     }
     Note(run, what + " " + path + (GetPathKind(path) == PathKind::Absent ? ": removed" : ": still there"));
 }

@@ -43,10 +43,7 @@ bool Registered(const std::string& path) {
 
 // A string value of the registry; empty when it is missing.
 std::string ReadRegistryText(HKEY root, const char* key, const char* name) {
-    char data[1024] = {};
-    DWORD size = sizeof data - 1;
-    if (RegGetValueA(root, key, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) return {};
-    return data;
+    return test_support::ReadRegistryString(root, key, name).value_or("");
 }
 
 class Actions : public ::testing::Test {

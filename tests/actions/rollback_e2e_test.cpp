@@ -28,33 +28,20 @@ struct FileState {
     }
 };
 
-// Every file and folder below a folder (the folder itself included), with content, attributes
-// and last write time.
-void Collect(const std::string& folder, const std::string& prefix, std::map<std::string, FileState>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        FileState state;
-        state.attributes = found.dwFileAttributes;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[prefix + name + "\\"] = state;
-            Collect(path, prefix + name + "\\", out);
-        } else {
-            state.content = ReadFileText(path).value_or("<unreadable>");
-            state.written = found.ftLastWriteTime;
-            out[prefix + name] = state;
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
+// Every file and folder below a folder, with content, attributes and last write time.
 std::map<std::string, FileState> Snapshot(const std::string& folder) {
     std::map<std::string, FileState> snapshot;
-    Collect(folder, "", snapshot);
+    test_support::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        FileState state;
+        state.attributes = entry.dwFileAttributes;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            snapshot[relative + "\\"] = state;
+        } else {
+            state.content = ReadFileText(folder + "\\" + relative).value_or("<unreadable>");
+            state.written = entry.ftLastWriteTime;
+            snapshot[relative] = state;
+        }
+    });
     return snapshot;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/protected_folder.h"
 #include "install/actions/install_face.h"
 #include "install/actions/rollback.h"
 
@@ -110,8 +109,6 @@ std::string ScratchFolder(const std::string& name) {
     CreateDirectoryA(folder.c_str(), nullptr);
     return folder;
 }
-
-void RemoveTree(const std::string& folder) { common::RemoveFolderTree(folder); }
 
 bool WriteFile(const std::string& path, const std::string& content) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/core/setup_program.h"
+#include "tests/support/win32_helpers.h"
 
 namespace actions_test {
 
@@ -27,7 +28,7 @@ void ResetProgram(const std::string& workFolder, const std::string& installFolde
 
 // A scratch folder of its own (C:\...\vt-actions\<name>), emptied first.
 std::string ScratchFolder(const std::string& name);
-void RemoveTree(const std::string& folder);
+using test_support::RemoveTree;
 
 bool WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);

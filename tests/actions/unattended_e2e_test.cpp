@@ -38,40 +38,18 @@ void WriteIni(const SetupFixture& fixture, const std::string& extraLines) {
 }
 
 // Every file below a folder with its content, by path relative to it.
-std::map<std::string, std::string> Tree(const std::string& folder, const std::string& prefix = "") {
+std::map<std::string, std::string> Tree(const std::string& folder) {
     std::map<std::string, std::string> tree;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return tree;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            tree[prefix + name + "\\"] = "";
-            for (auto& [sub, content] : Tree(path, prefix + name + "\\")) tree[sub] = content;
-        } else {
-            tree[prefix + name] = ReadFileText(path).value_or("<unreadable>");
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    test_support::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            tree[relative + "\\"] = "";
+        else
+            tree[relative] = ReadFileText(folder + "\\" + relative).value_or("<unreadable>");
+    });
     return tree;
 }
 
-void RemoveTree(const std::string& folder) {
-    for (const auto& [name, content] : Tree(folder)) {
-        if (name.back() != '\\') {
-            SetFileAttributesA((folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA((folder + "\\" + name).c_str());
-        }
-    }
-    std::vector<std::string> folders;
-    for (const auto& [name, content] : Tree(folder))
-        if (name.back() == '\\') folders.push_back(name);
-    std::sort(folders.rbegin(), folders.rend());
-    for (const std::string& name : folders) RemoveDirectoryA((folder + "\\" + name).c_str());
-    RemoveDirectoryA(folder.c_str());
-}
+using test_support::RemoveTree;
 
 std::string DesktopFolder() {
     char path[MAX_PATH] = {};

@@ -1,4 +1,4 @@
-// The compression choice that cabtool, lzxbench and the project file take: one parser, which
+// The compression choice that cabtool, compressbench and the project file take: one parser, which
 // refuses bad text and numbers out of range with the choices in its reason, never throws, and
 // gives MakeCompressor only what it accepts.
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
 #include "extract/cab_extract.h"
+#include "tests/support/tool_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
+using test_support::ToolRun;
 
 // Runs cabtool through the shell, after `shellPrefix` (commands that set up its process).
 ToolRun Cabtool(const std::string& args, const std::string& shellPrefix = "") {
-    const std::string command = shellPrefix + std::string(VT_BINARY_DIR) + "/tools/cabtool/cabtool " + args + " 2>&1";
-    ToolRun run{0, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, {}};
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::RunCommand(shellPrefix + std::string(VT_BINARY_DIR) + "/tools/cabtool/cabtool " + args);
 }
 
 class CabtoolTest : public testing::Test {

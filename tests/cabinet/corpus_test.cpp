@@ -128,6 +128,20 @@ TEST_P(CorpusCabinet, ExtractsAsTheManifestSays) {
     }
 }
 
+// A manifest that can't be read, or a cabinet it names that isn't there, would leave the
+// cases above with nothing to run: that fails here instead of passing unseen.
+#ifndef CABINET_HUGE_CORPUS
+TEST(CorpusManifest, NamesCabinetsThatAreThere) {
+    const std::vector<CorpusCase> cases = CorpusCases(false);
+    ASSERT_FALSE(cases.empty()) << "no cases in " << cabtest::SharedPath("corpus/cab/MANIFEST.tsv");
+    for (const CorpusCase& c : cases) {
+        EXPECT_FALSE(c.expected.empty()) << c.first;
+        for (const std::string& member : c.members)
+            EXPECT_TRUE(std::filesystem::is_regular_file(cabtest::SharedPath("corpus/cab/" + member))) << member;
+    }
+}
+#endif
+
 // The two 2 GiB cabinets run in their own executable, labelled slow.
 #ifndef CABINET_HUGE_CORPUS
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusCabinet, testing::ValuesIn(CorpusCases(false)), CaseName);

@@ -7,12 +7,13 @@
 
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using test_support::HaveTool;
 
 struct Peer {
     const char* tool;

@@ -220,6 +220,22 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void CopyFolderThroughTheReader(uint16_t typeCompress, std::vector<RawBlock> blocks) {
+    RawCabinet cabinet;
+    RawFolder folder;
+    folder.typeCompress = typeCompress;
+    uint32_t total = 0;
+    for (const RawBlock& block : blocks) total += block.uncompressed;
+    folder.blocks = std::move(blocks);
+    cabinet.folders.push_back(std::move(folder));
+    cabinet.files.push_back({"first", total / 2, 0, 0});
+    cabinet.files.push_back({"second", total - total / 2, total / 2, 0});
+    cabinet.files.push_back({"again", total, 0, 0});
+    Harness harness;
+    harness.cabinets["fuzz.cab"] = cabinet.Build();
+    harness.Copy("fuzz.cab");
+}
+
 std::string SharedPath(const std::string& relative) {
     std::string path = std::string(VT_SHARED_DIR) + "/" + relative;
 #ifdef _WIN32

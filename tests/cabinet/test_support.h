@@ -90,6 +90,12 @@ struct Harness {
     std::string current;  // name of the file being extracted
 };
 
+// One folder of the given compression made of blocks, in a cabinet of three files (the halves
+// of the folder, then the whole folder again, which decodes it once more), copied out by the
+// reader: how the decoders' fuzz targets drive a decoder through the reader.
+void CopyFolderThroughTheReader(uint16_t typeCompress, std::vector<RawBlock> blocks);
+
+
 // Folder types (low four bits) used by a cabinet, read from its folder entries.
 std::vector<int> FolderTypes(const std::vector<uint8_t>& cabinet);
 

@@ -65,17 +65,6 @@ bool WriteFileText(const std::string& path, const std::string& text) {
     return bool(out);
 }
 
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const std::string& value) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
-    char buffer[2048] = {};
-    DWORD size = sizeof buffer - 1;
-    const LONG result = RegQueryValueExA(opened, value.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(opened);
-    if (result != ERROR_SUCCESS) return std::nullopt;
-    return std::string(buffer);
-}
-
 void DeleteRegistryTree(HKEY root, const std::string& key) {
     SHDeleteKeyA(root, key.c_str());
 }
@@ -84,29 +73,6 @@ std::string ReadIni(const std::string& iniPath, const char* section, const char*
     char buffer[512] = {};
     GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, iniPath.c_str());
     return buffer;
-}
-
-void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out.insert(prefix + name + "\\");
-            ListTree(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out.insert(prefix + name);
-        }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-std::set<std::string> ListTree(const std::string& folder) {
-    std::set<std::string> out;
-    ListTree(folder, "", out);
-    return out;
 }
 
 std::optional<DWORD> RunToEnd(const std::string& commandLine, DWORD limitMs) {

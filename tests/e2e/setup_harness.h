@@ -12,6 +12,7 @@
 #include "builder/cab_writer.h"
 #include "builder/package_writer.h"
 #include "robot.h"
+#include "tests/support/win32_helpers.h"
 
 namespace e2e {
 
@@ -31,15 +32,12 @@ std::string WinePath(const std::string& linuxPath);
 bool FileExists(const std::string& path);
 std::optional<std::string> ReadFileText(const std::string& path);
 bool WriteFileText(const std::string& path, const std::string& text);
-std::optional<std::string> ReadRegistryString(HKEY root, const std::string& key, const std::string& value);
+using test_support::ReadRegistryString;
 void DeleteRegistryTree(HKEY root, const std::string& key);
 std::string ReadIni(const std::string& iniPath, const char* section, const char* key);
 
-// Every file and folder under folder, named prefix + its relative name ("sub\\name"), folders
-// with a trailing "\\".
-void ListTree(const std::string& folder, const std::string& prefix, std::set<std::string>& out);
-// The same with relative names.
-std::set<std::string> ListTree(const std::string& folder);
+// Every file and folder under a folder (test_support): the e2e tests' view of what a run left.
+using test_support::ListTree;
 
 // Runs a command line to its end: its exit code, or nothing when it did not end in time (it is
 // ended then).

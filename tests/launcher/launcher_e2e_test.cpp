@@ -695,14 +695,7 @@ TEST(Launcher, APerUserRestartUsesTheUsersRunOnceAndFailsWhenItCantBeStored) {
     EXPECT_TRUE(access_check::GrantsNothingToOthers(waiting)) << access_check::DaclText(waiting);
     EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, RUN_ONCE_KEY, "Vantoril"));
     DeleteRunOnce(HKEY_CURRENT_USER);
-    if (!waiting.empty()) {
-        SHFILEOPSTRUCTA remove{};
-        const std::string from = waiting + std::string(1, '\0');
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = from.c_str();
-        remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-        SHFileOperationA(&remove);
-    }
+    if (!waiting.empty()) test_support::RemoveTree(waiting);
 }
 
 // Signed with osslsigncode and a certificate openssl makes here: the signature verifies, and the

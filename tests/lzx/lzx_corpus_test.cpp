@@ -16,6 +16,7 @@
 #include "builder/cab_writer.h"
 #include "tests/cabinet/test_support.h"
 #include "extract/cab_extract.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -91,9 +92,7 @@ std::vector<builder::CabInputFile> SampleFiles() {
     return files;
 }
 
-bool HaveTool(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test_support::HaveTool;
 
 std::vector<uint8_t> ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

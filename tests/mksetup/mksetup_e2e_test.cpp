@@ -27,15 +27,7 @@ constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentV
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
-// A folder and everything in it, gone.
-void RemoveTree(const std::string& folder) {
-    SHFILEOPSTRUCTA op{};
-    std::string from = folder + std::string(1, '\0');
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&op);
-}
+using test_support::RemoveTree;
 
 // The test's own folder in the build tree (as Wine sees it), emptied.
 std::string TestFolder() {
@@ -160,14 +152,7 @@ std::optional<std::string> UninstallValue(const std::string& id, const char* nam
 }
 
 std::optional<DWORD> UninstallDword(const std::string& id, const char* name) {
-    DWORD value = 0, size = sizeof value, type = 0;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(UNINSTALL_PARENT) + id).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    const LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS || type != REG_DWORD) return std::nullopt;
-    return value;
+    return test_support::ReadRegistryDword(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
 }
 
 // The Add/Remove Programs entries that carry this display name.

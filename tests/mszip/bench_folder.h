@@ -22,3 +22,11 @@ inline std::vector<uint8_t> JoinedFolder(const char* folderPath, size_t& fileCou
     fileCount = files.size();
     return folder;
 }
+
+// The median of the rounds' times: the one figure every benchmark reports.
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}

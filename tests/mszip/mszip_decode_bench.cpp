@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     CabDecoderHandle handle = nullptr;
     MszipDecoder.create(&max, nullptr, &callbacks, &compressedSize, &handle);
     std::vector<uint8_t> buffer(format::cab::BLOCK_SIZE);
-    double best = 1e9;
+    std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
         const std::clock_t start = std::clock();  // processor time: figures hold on a busy machine
         size_t at = 0;
@@ -52,11 +52,12 @@ int main(int argc, char** argv) {
             at += produced;
         }
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        if (seconds < best) best = seconds;
+        times.push_back(seconds);
     }
     MszipDecoder.destroy(handle);
-    std::printf("%zu files, %zu bytes -> %zu compressed (%.1f%%), decode %.3f s of processor time, %.0f MB/s (with compare)\n",
-                fileCount, folder.size(), compressed, 100.0 * compressed / folder.size(), best,
-                folder.size() / best / 1e6);
+    const double median = Median(times);
+    std::printf("%zu files, %zu bytes -> %zu compressed (%.1f%%), decode %.3f s of processor time (median of %d rounds), %.0f MB/s (with compare)\n",
+                fileCount, folder.size(), compressed, 100.0 * compressed / folder.size(), median, rounds,
+                folder.size() / median / 1e6);
     return 0;
 }

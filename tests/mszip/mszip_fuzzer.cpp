@@ -51,21 +51,9 @@ void Direct(const std::vector<Block>& blocks, bool small) {
 }
 
 void ThroughTheReader(const std::vector<Block>& blocks) {
-    cabtest::RawCabinet cabinet;
-    cabtest::RawFolder folder;
-    folder.typeCompress = 1;
-    uint32_t total = 0;
-    for (const Block& block : blocks) {
-        folder.blocks.push_back({block.data, block.uncompressed, std::nullopt});
-        total += block.uncompressed;
-    }
-    cabinet.folders.push_back(folder);
-    cabinet.files.push_back({"first", total / 2, 0, 0});
-    cabinet.files.push_back({"second", total - total / 2, total / 2, 0});
-    cabinet.files.push_back({"again", total, 0, 0});  // decodes the folder once more
-    cabtest::Harness harness;
-    harness.cabinets["fuzz.cab"] = cabinet.Build();
-    harness.Copy("fuzz.cab");
+    std::vector<cabtest::RawBlock> raw;
+    for (const Block& block : blocks) raw.push_back({block.data, block.uncompressed, std::nullopt});
+    cabtest::CopyFolderThroughTheReader(1, std::move(raw));
 }
 
 }  // namespace

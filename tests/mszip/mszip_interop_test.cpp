@@ -12,6 +12,7 @@
 
 #include "builder/cab_writer.h"
 #include "extract/cab_extract.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -20,10 +21,6 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Installed(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::vector<builder::CabInputFile> Files() {
@@ -62,7 +59,7 @@ void ExpectExtractsWhole(const char* tool, const fs::path& folder, const std::st
 }
 
 TEST(MszipInterop, PeersExtractOurCabinetsAndSets) {
-    if (!Installed("7z") || !Installed("cabextract")) {
+    if (!test_support::HaveTool("7z") || !test_support::HaveTool("cabextract")) {
         GTEST_SKIP() << "7z or cabextract missing";
     }
     const fs::path folder = fs::temp_directory_path() / ("mszip-interop-" + std::to_string(::getpid()));

@@ -1,7 +1,7 @@
 // The MSZIP decoder beside libdeflate's raw inflate on the same deflate blocks: the files
 // below a folder are joined, cut into 32 KB blocks and each block deflated on its own
 // (zlib, raw, no dictionary, so that both decoders can take every block alone). Each round
-// decodes every block and compares it; the best processor time of the rounds counts.
+// decodes every block and compares it; the median processor time of the rounds counts.
 // A figure for scripts/bench-decode, built only where libdeflate is installed; the product
 // never links it.
 // Usage: mszip_libdeflate_bench DIR [LEVEL] [ROUNDS]
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     if (reference == nullptr) return 1;
     std::vector<uint8_t> buffer(format::cab::BLOCK_SIZE);
 
-    double ours = 1e9, theirs = 1e9;
+    std::vector<double> oursTimes, theirsTimes;
     for (int r = 0; r < rounds; ++r) {
         // The two take turns, so that a busy moment of the machine hits both alike.
         std::clock_t start = std::clock();
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        ours = std::min(ours, Seconds(start));
+        oursTimes.push_back(Seconds(start));
         start = std::clock();
         for (const Block& b : blocks) {
             size_t produced = 0;
@@ -99,12 +99,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-        theirs = std::min(theirs, Seconds(start));
+        theirsTimes.push_back(Seconds(start));
     }
     libdeflate_free_decompressor(reference);
     MszipDecoder.destroy(handle);
+    const double ours = Median(oursTimes), theirs = Median(theirsTimes);
     const double mb = static_cast<double>(folder.size()) / 1e6;
-    std::printf("%zu files, %zu bytes in %zu blocks -> %zu deflated (level %d), best of %d rounds, processor time "
+    std::printf("%zu files, %zu bytes in %zu blocks -> %zu deflated (level %d), median of %d rounds, processor time "
                 "with compare:\n",
                 fileCount, folder.size(), blocks.size(), compressed, level, rounds);
     std::printf("  MSZIP decoder %.3f s %.0f MB/s; libdeflate %.3f s %.0f MB/s; decoder / libdeflate speed %.2f\n",

@@ -14,27 +14,16 @@
 #include <string>
 
 #include "builder/package_writer.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
+using test_support::ToolRun;
 
 ToolRun Pkgtool(const std::string& args) {
-    const std::string command = std::string(VT_BINARY_DIR) + "/tools/pkgtool/pkgtool " + args + " 2>&1";
-    ToolRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return test_support::RunCommand(std::string(VT_BINARY_DIR) + "/tools/pkgtool/pkgtool " + args);
 }
 
 std::string ReadText(const fs::path& path) {

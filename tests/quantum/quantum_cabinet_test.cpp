@@ -14,6 +14,7 @@
 
 #include "builder/cab_writer.h"
 #include "cabinet/cabinet.h"
+#include "tests/support/tool_run.h"
 
 namespace {
 
@@ -154,12 +155,8 @@ TEST_F(QuantumCabinet, TheWindowFileThroughTheReader) {
 }
 
 // Other extractors, run as black boxes on cabinets we wrote; skipped where not installed.
-bool Installed(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST_F(QuantumCabinet, OtherExtractorsReadWhatOurWriterWrote) {
-    const bool have7z = Installed("7z"), haveCabextract = Installed("cabextract");
+    const bool have7z = test_support::HaveTool("7z"), haveCabextract = test_support::HaveTool("cabextract");
     if (!have7z && !haveCabextract) GTEST_SKIP() << "neither 7z nor cabextract is installed";
     const auto files = EdgeFiles();
     for (int bits = 10; bits <= 21; ++bits) {

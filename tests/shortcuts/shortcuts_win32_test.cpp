@@ -16,6 +16,7 @@
 #include "install/actions/actions.h"
 #include "install/core/setup_program.h"
 #include "install/core/win32_system_folders.h"
+#include "tests/support/win32_helpers.h"
 
 namespace {
 
@@ -65,12 +66,7 @@ protected:
     void TearDown() override {
         Program().macros = nullptr;
         Program().systemFolders = nullptr;
-        std::string from = root + '\0';
-        SHFILEOPSTRUCTA remove{};
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = from.c_str();
-        remove.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
-        SHFileOperationA(&remove);
+        test_support::RemoveTree(root);
     }
 
     struct Link {

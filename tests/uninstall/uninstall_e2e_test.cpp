@@ -14,6 +14,7 @@
 
 #include "builder/uninstaller_filler.h"
 #include "robot.h"
+#include "tests/support/win32_helpers.h"
 
 namespace {
 
@@ -66,32 +67,10 @@ void SetValue(HKEY root, const std::string& key, const char* name) {
     RegCloseKey(handle);
 }
 
-bool KeyExists(HKEY root, const std::string& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
-    return true;
-}
+using test_support::KeyExists;
+using test_support::ValueExists;
 
-bool ValueExists(HKEY root, const std::string& key, const char* name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    const bool exists = RegQueryValueExA(handle, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-    return exists;
-}
-
-void DeleteTree(const std::string& path) {
-    if (!Exists(path)) return;
-    std::vector<char> from(path.begin(), path.end());
-    from.push_back(0);
-    from.push_back(0);
-    SHFILEOPSTRUCTA op{};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.data();
-    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI;
-    SHFileOperationA(&op);
-}
+using test_support::RemoveTree;
 
 struct Process {
     HANDLE handle = nullptr;
@@ -165,8 +144,8 @@ protected:
     }
 
     void TearDown() override {
-        DeleteTree(root_);
-        DeleteTree(group_);
+        RemoveTree(root_);
+        RemoveTree(group_);
         for (const auto& link : AllLinks()) DeleteFileA(link.c_str());
         DeleteFileA((desktop_ + "\\" + tag_ + " other.lnk").c_str());
         RegDeleteTreeish(HKEY_CURRENT_USER, regKey_);

@@ -6,11 +6,13 @@
 #include <shlobj.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "uninstall/file_removal.h"
 #include "uninstall/registry_removal.h"
 #include "uninstall/win32_system.h"
+#include "tests/support/win32_helpers.h"
 
 using namespace uninstall;
 
@@ -26,20 +28,8 @@ void SetValue(HKEY root, const std::string& key, const char* name, const char* t
     RegCloseKey(handle);
 }
 
-bool KeyExists(HKEY root, const std::string& key) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    RegCloseKey(handle);
-    return true;
-}
-
-bool ValueExists(HKEY root, const std::string& key, const char* name) {
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
-    const bool exists = RegQueryValueExA(handle, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-    RegCloseKey(handle);
-    return exists;
-}
+using test_support::KeyExists;
+using test_support::ValueExists;
 
 std::string TempFolder(const char* name) {
     char temp[MAX_PATH] = {};
@@ -153,6 +143,45 @@ TEST(ShellDelete, RemovesFilesTreesAndWildcardMatchesSilently) {
     DeleteFileA((folder + "\\keep.txt").c_str());
     RemoveEmptyFolder(folder);
     EXPECT_FALSE(Exists(folder));
+}
+
+// A file another program holds for a moment: without leave to delete it (the delete fails), or
+// with it (the deleted file stays until the handle closes). The delete is tried again until it
+// is gone; a file held for longer than the limit is left and reported.
+TEST(ShellDeleteWithin, WaitsForAFileHeldForAMomentAndGivesUpOnOneHeldForGood) {
+    struct Case {
+        const char* what;
+        DWORD share;
+    };
+    const Case cases[] = {
+        {"held without delete sharing", FILE_SHARE_READ},
+        {"held with delete sharing", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    const std::string folder = TempFolder("vt-held");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "\\Demo Notes.lnk";
+        WriteFileText(path);
+
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(ShellDeleteWithin(path, 0)) << "one try while it is held";
+        EXPECT_TRUE(Exists(path));
+
+        // Released by the holder a moment after the delete began; the limit is far beyond that.
+        constexpr unsigned GENEROUS_LIMIT_MS = 60000;
+        std::thread holder([held] {
+            Sleep(200);
+            CloseHandle(held);
+        });
+        const bool gone = ShellDeleteWithin(path, GENEROUS_LIMIT_MS);
+        holder.join();
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(Exists(path));
+        DeleteFileA(path.c_str());
+    }
+    EXPECT_TRUE(ShellDeleteWithin(folder + "\\missing.txt", 0));
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(GetSpecialFolder, NamesTheUsersOwnShellFolders) {

@@ -1,4 +1,4 @@
-// lzxbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER
+// compressbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER
 // Writes every file below FOLDER (sorted by path) into one cabinet and prints one line:
 // "in=BYTES out=BYTES seconds=S cpu_seconds=C cpu_mbps=R peak_kb=K".
 #include <sys/resource.h>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage() {
-    std::fputs("usage: lzxbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER\n", stderr);
+    std::fputs("usage: compressbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER\n", stderr);
     return 2;
 }
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     const auto begin = std::chrono::steady_clock::now();
     const std::string folder = out.has_parent_path() ? out.parent_path().string() : std::string(".");
     if (!builder::WriteCabinetsToFolder(files, options, folder, &names, error)) {
-        std::fprintf(stderr, "lzxbench: %s\n", error.c_str());
+        std::fprintf(stderr, "compressbench: %s\n", error.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

@@ -1,0 +1,134 @@
+// The removal batch as text (every path quoted, "%" doubled, nothing else touched), and under
+// Wine as the command interpreter runs it: it removes the program, its folder and itself even
+// when the paths hold characters the interpreter would otherwise take for its own. (The batch's
+// own folder is left to the tests of the setup program: Wine's interpreter holds the batch open
+// until it ends, so that folder stays there.)
+#include "common/removal_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+struct TextCase {
+    const char* what;
+    std::string folder;  // the program's folder; the program is folder\app.exe
+    std::string folderInBatch;
+};
+
+const std::string LONG_NAME = "L" + std::string(200, 'o') + "ng";
+
+const TextCase TEXT_CASES[] = {
+    {"plain", "C:\\App", "C:\\App"},
+    {"spaces", "C:\\Program Files\\My App", "C:\\Program Files\\My App"},
+    {"percent signs doubled", "C:\\100%\\%PATH%", "C:\\100%%\\%%PATH%%"},
+    {"caret kept (quoted)", "C:\\a^b", "C:\\a^b"},
+    {"ampersand kept (quoted)", "C:\\R&D", "C:\\R&D"},
+    {"parentheses kept", "C:\\Program Files (x86)\\App", "C:\\Program Files (x86)\\App"},
+    {"non-ASCII bytes kept", "C:\\Caf\xE9 \xC4pfel", "C:\\Caf\xE9 \xC4pfel"},
+    {"double-byte trail byte 0x5C kept", "C:\\\x95\x5C" "dir", "C:\\\x95\x5C" "dir"},
+    {"very long", "C:\\" + LONG_NAME + "\\" + LONG_NAME, "C:\\" + LONG_NAME + "\\" + LONG_NAME},
+};
+
+TEST(RemovalBatchText, QuotesEveryPathAndDoublesOnlyPercentSigns) {
+    for (const TextCase& c : TEXT_CASES) {
+        SCOPED_TRACE(c.what);
+        const std::string program = "\"" + c.folderInBatch + "\\app.exe\"";
+        EXPECT_EQ(common::RemovalBatchText(c.folder + "\\app.exe", c.folder, c.folder + "\\rm.bat"),
+                  ":Repeat\r\n"
+                  "del " + program + "\r\n"
+                  "if exist " + program + " goto Repeat\r\n"
+                  "rmdir \"" + c.folderInBatch + "\"\r\n"
+                  "del \"" + c.folderInBatch + "\\rm.bat\"\r\n");
+        EXPECT_EQ(common::RemovalBatchText(c.folder + "\\app.exe", c.folder, c.folder + "\\b\\rm.bat", c.folder + "\\b"),
+                  ":Repeat\r\n"
+                  "del " + program + "\r\n"
+                  "if exist " + program + " goto Repeat\r\n"
+                  "rmdir \"" + c.folderInBatch + "\"\r\n"
+                  "del \"" + c.folderInBatch + "\\b\\rm.bat\" & rmdir \"" + c.folderInBatch + "\\b\"\r\n");
+    }
+}
+
+#ifdef _WIN32
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    return ok;
+}
+
+// Runs a batch with the command interpreter to its end (it ends by itself: nothing holds the
+// program). False when it could not be started.
+bool RunBatch(const std::string& batch) {
+    std::string line = "cmd /c \"\"" + batch + "\"\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+// The test's own folder under the temporary folder, made anew.
+std::string TestFolder() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "vt-removal-batch-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+struct RunCase {
+    const char* what;
+    std::string name;  // of the program's folder and of the batch's own folder
+};
+
+TEST(RemovalBatchText, TheInterpreterRemovesProgramFolderAndBatch) {
+    const RunCase cases[] = {
+        {"spaces", "My App"},
+        {"percent signs", "100% %PATH% done"},
+        {"caret", "a^b"},
+        {"ampersand", "R&D"},
+        {"parentheses", "App (x86)"},
+        {"long", std::string(120, 'n')},
+    };
+    const std::string root = TestFolder();
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "\\" + c.name;
+        const std::string program = folder + "\\app.exe";
+        const std::string batch = root + "\\remove " + c.name + ".bat";
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        ASSERT_TRUE(WriteBytes(program, "MZ"));
+        ASSERT_TRUE(WriteBytes(batch, common::RemovalBatchText(program, folder, batch)));
+
+        ASSERT_TRUE(RunBatch(batch));
+        EXPECT_FALSE(Exists(program));
+        EXPECT_FALSE(Exists(folder));
+        EXPECT_FALSE(Exists(batch));
+        // Whatever a failed case left, so that the next starts clean.
+        DeleteFileA(program.c_str());
+        RemoveDirectoryA(folder.c_str());
+        DeleteFileA(batch.c_str());
+    }
+    RemoveDirectoryA(root.c_str());
+}
+
+#endif
+
+}  // namespace
