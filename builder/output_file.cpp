@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -62,11 +63,17 @@ bool CheckReplaceable(const std::filesystem::path& path, std::string& error) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return true;
-    error = "'" + path.string() + "' is " +
-            (std::filesystem::is_directory(status) ? std::string("a folder")
-             : std::filesystem::is_symlink(status) ? std::string("a link")
-                                                   : std::string("not a regular file")) +
-            "; only a regular file is replaced";
+    const char* what = std::filesystem::is_directory(status) ? "a folder"
+                       : std::filesystem::is_symlink(status) ? "a link"
+                                                             : "not a regular file";
+    // Built in a string of its own, then moved: GCC 12's optimised build warns (-Wrestrict,
+    // wrongly) when a literal is put before or into the caller's string here.
+    std::string message(1, '\'');
+    message += path.string();
+    message += "' is ";
+    message += what;
+    message += "; only a regular file is replaced";
+    error = std::move(message);
     return false;
 }
 
