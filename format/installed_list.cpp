@@ -1,11 +1,15 @@
 #include "format/installed_list.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "format/byte_cursor.h"
 #include "format/little_endian.h"
 #include "format/rollback_journal.h"
 #include "format/text_case.h"
+#include "format/extension_records.h"
+#include "format/uninstall_records.h"
 
 namespace format::installed {
 namespace {
@@ -184,6 +188,28 @@ std::string InstalledListPath(std::string_view uninstallerPath) {
     return std::string(uninstallerPath.substr(0, nameEnd)) + std::string(LIST_EXTENSION);
 }
 
+Sha256Digest ListDigest(std::span<const uint8_t> listBytes) {
+    return Sha256::Of(listBytes.data(), listBytes.size());
+}
+
+std::optional<size_t> FindListDigest(std::span<const uint8_t> uninstallerFile) {
+    uint8_t pattern[EXTENSION_MARKER.size() + EXTENSION_RECORD_HEADER_SIZE];
+    std::memcpy(pattern, EXTENSION_MARKER.data(), EXTENSION_MARKER.size());
+    Store32(pattern + EXTENSION_MARKER.size(), uninstaller_block::INSTALLED_LIST_DIGEST);
+    Store32(pattern + EXTENSION_MARKER.size() + BYTE_COUNT_SIZE, uninstaller_block::LIST_DIGEST_SIZE);
+    std::optional<size_t> found;
+    const std::span<const uint8_t> whole = uninstallerFile;
+    for (auto at = whole.begin();;) {
+        at = std::search(at, whole.end(), std::begin(pattern), std::end(pattern));
+        if (at == whole.end()) break;
+        const size_t digest = static_cast<size_t>(at - whole.begin()) + sizeof pattern;
+        if (found || whole.size() - digest < uninstaller_block::LIST_DIGEST_SIZE) return std::nullopt;
+        found = digest;
+        ++at;
+    }
+    return found;
+}
+
 bool InstalledListBuilder::AddFolders(std::string_view path, uint32_t& index) {
     // The root: "C:" or "\\server\share".
     size_t at = 0;
@@ -263,6 +289,42 @@ bool InstalledListBuilder::ValueWritten(uint32_t root, std::string_view subKey, 
     const uint32_t key = AddKey(root, subKey);
     if (seen_.emplace("v" + IndexKey(key, name), true).second) list_.values.push_back({key, std::string(name)});
     return true;
+}
+
+void InstalledListBuilder::FileKept(std::string_view path) {
+    kept_.insert(Folded(path));
+}
+
+std::vector<std::string> InstalledListBuilder::FilesToDrop(const InstalledList& earlier) const {
+    std::unordered_set<std::string> placed;
+    for (const File& file : list_.files) placed.insert(Folded(list_.FilePath(file)));
+    std::vector<std::string> drop;
+    for (const File& file : earlier.files) {
+        std::string path = earlier.FilePath(file);
+        const std::string folded = Folded(path);
+        if (!placed.contains(folded) && !kept_.contains(folded)) drop.push_back(std::move(path));
+    }
+    return drop;
+}
+
+void InstalledListBuilder::TakeUpEarlier(const InstalledList& earlier, const Presence& present) {
+    for (uint32_t i = 0; i < earlier.folders.size(); ++i) {
+        const Folder& folder = earlier.folders[i];
+        if (!folder.created) continue;
+        const std::string path = earlier.FolderPath(i);
+        if (present.folder(path)) FolderCreated(path);
+    }
+    for (const File& file : earlier.files) {
+        const std::string path = earlier.FilePath(file);
+        if (present.file(path)) FilePlaced(path, file.kind);
+    }
+    for (const Key& key : earlier.keys) {
+        if (key.created && present.key(key.root, key.subKey)) KeyCreated(key.root, key.subKey);
+    }
+    for (const Value& value : earlier.values) {
+        const Key& key = earlier.keys[value.key];
+        if (present.value(key.root, key.subKey, value.name)) ValueWritten(key.root, key.subKey, value.name);
+    }
 }
 
 }  // namespace format::installed

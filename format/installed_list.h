@@ -22,11 +22,16 @@
 // rollback journal. A name under a parent is one path part (no separator, no ':', not "." or
 // ".."; a "\" only as the second byte of a double-byte character, after a byte of 0x81 or more). Nothing follows the values.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "format/sha256.h"
 
 namespace format::installed {
 
@@ -94,6 +99,22 @@ const char* DescribeListProblem(ListProblem problem);
 // replaced by LIST_EXTENSION.
 std::string InstalledListPath(std::string_view uninstallerPath);
 
+// The digest the uninstaller's block holds for a list's bytes.
+Sha256Digest ListDigest(std::span<const uint8_t> listBytes);
+
+// The offset in an uninstaller's file of its INSTALLED_LIST_DIGEST bytes: the one place where
+// the extension marker is followed at once by that record's header (the builder writes it
+// first). Nothing when there is no such place or more than one.
+std::optional<size_t> FindListDigest(std::span<const uint8_t> uninstallerFile);
+
+// What is still there of an earlier installation, asked when its list is taken up.
+struct Presence {
+    std::function<bool(const std::string& path)> folder;
+    std::function<bool(const std::string& path)> file;
+    std::function<bool(uint32_t root, const std::string& subKey)> key;
+    std::function<bool(uint32_t root, const std::string& subKey, const std::string& name)> value;
+};
+
 // Builds a list from what the installation reports, in the order it happens: full paths are
 // split into their folders, each folder and each file, key and value kept once (letters
 // compared without case). isLeadByte, when given, marks the lead bytes of the code page's
@@ -109,6 +130,17 @@ public:
     bool FilePlaced(std::string_view path, FileKind kind);
     bool KeyCreated(uint32_t root, std::string_view subKey);
     bool ValueWritten(uint32_t root, std::string_view subKey, std::string_view name);
+    // A file of the package that this run found in place and kept: it is the application's
+    // own, so an upgrade does not drop it (nothing is recorded in the list).
+    void FileKept(std::string_view path);
+
+    // The files and shortcuts of an earlier installation's list that this run neither placed
+    // nor kept (full paths, in the earlier list's order): an upgrade removes them.
+    std::vector<std::string> FilesToDrop(const InstalledList& earlier) const;
+    // Adds what an earlier installation's list names and is still there: its folders and keys
+    // keep the mark of having been created (the upgrade found them, but the first installation
+    // made them), its files, shortcuts and values are added unless recorded already.
+    void TakeUpEarlier(const InstalledList& earlier, const Presence& present);
 
     const InstalledList& list() const { return list_; }
 
@@ -122,6 +154,7 @@ private:
     std::unordered_map<std::string, uint32_t> folderIndex_;  // parent and folded name -> index
     std::unordered_map<std::string, uint32_t> keyIndex_;
     std::unordered_map<std::string, bool> seen_;  // files and values already recorded
+    std::unordered_set<std::string> kept_;        // folded full paths of files kept
 };
 
 }  // namespace format::installed

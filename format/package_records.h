@@ -13,7 +13,11 @@
 namespace format {
 
 enum PackageRecordTag : uint32_t {
-    // (no record kinds yet)
+    // Where the uninstaller takes the installed list's digest: the offset (uint32) in the
+    // UninstallerImage block of the INSTALLED_LIST_DIGEST record's bytes
+    // (format/uninstall_records.h). A package with it has the setup program record what it
+    // makes, write the installed list beside the uninstaller and put the list's SHA-256 there.
+    UNINSTALLER_DIGEST_AT = 100,
 };
 
 }  // namespace format

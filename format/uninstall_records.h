@@ -12,7 +12,14 @@
 namespace format::uninstaller_block {
 
 enum UninstallRecordTag : uint32_t {
-    // (no record kinds yet)
+    // The SHA-256 of the installed list beside the uninstaller (format/installed_list.h):
+    // LIST_DIGEST_SIZE bytes. The builder writes the record first in the area, its bytes zero
+    // (the room that install fills once the list is written). An uninstaller whose block has
+    // the record removes exactly what the list names and refuses a list that is missing or
+    // does not match; one without it removes what the block's lists name.
+    INSTALLED_LIST_DIGEST = 100,
 };
+
+inline constexpr uint32_t LIST_DIGEST_SIZE = 32;
 
 }  // namespace format::uninstaller_block

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "format/extension_records.h"
 #include "format/rollback_journal.h"
+#include "format/uninstall_records.h"
 
 using namespace format::installed;
 using format::journal::ROOT_CURRENT_USER;
@@ -166,4 +170,128 @@ TEST(InstalledList, LivesBesideTheUninstaller) {
     EXPECT_EQ(InstalledListPath("C:\\App\\uninstall.exe"), "C:\\App\\uninstall.lst");
     EXPECT_EQ(InstalledListPath("C:\\App.v2\\remove"), "C:\\App.v2\\remove.lst");
     EXPECT_EQ(InstalledListPath("C:\\App\\un.inst.exe"), "C:\\App\\un.inst.lst");
+}
+
+// The digest's place in an uninstaller's file: the marker with the digest record's header right
+// after it, found only when it is there exactly once and its bytes fit.
+TEST(InstalledList, FindsTheDigestRoomOnlyWhenItIsThereOnce) {
+    format::ExtensionWriter writer;
+    const std::vector<uint8_t> room(format::uninstaller_block::LIST_DIGEST_SIZE, 0);
+    ASSERT_TRUE(writer.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST, room));
+    const std::vector<uint8_t> area = writer.bytes();
+    const size_t header = format::EXTENSION_MARKER.size() + format::EXTENSION_RECORD_HEADER_SIZE;
+    auto file = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> bytes;
+        for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+        return bytes;
+    };
+    const std::vector<uint8_t> code(100, 0xCC);
+    std::vector<uint8_t> otherTag = area;
+    otherTag[format::EXTENSION_MARKER.size()] = 101;
+    const std::vector<uint8_t> cutShort(area.begin(), area.end() - 1);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::optional<size_t> digest;
+    } cases[] = {
+        {"once, after code", file({code, area, code}), code.size() + header},
+        {"at the very start", file({area}), header},
+        {"twice", file({code, area, code, area}), std::nullopt},
+        {"another record first", file({otherTag, code}), std::nullopt},
+        {"its bytes cut short", file({code, cutShort}), std::nullopt},
+        {"no marker at all", code, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindListDigest(c.bytes), c.digest) << c.what;
+}
+
+TEST(InstalledList, DigestChangesWithAnyByteOfTheList) {
+    std::vector<uint8_t> bytes = EncodeInstalledList(Sample());
+    const format::Sha256Digest digest = ListDigest(bytes);
+    EXPECT_EQ(ListDigest(bytes), digest);
+    bytes[bytes.size() / 2] ^= 1;
+    EXPECT_NE(ListDigest(bytes), digest);
+}
+
+namespace {
+
+// An upgrade's second run over the Sample installation: 1.1 ships acme.exe again (another case
+// of letters), keeps the share's ini as it found it, adds a new file and no longer ships
+// "read me.txt" nor the desktop shortcut.
+InstalledListBuilder SecondRun() {
+    InstalledListBuilder builder;
+    EXPECT_TRUE(builder.FilePlaced("C:\\My Apps\\Acme\\ACME.EXE", FileKind::File));
+    EXPECT_TRUE(builder.FilePlaced("C:\\My Apps\\Acme\\plugins\\new.dll", FileKind::File));
+    EXPECT_TRUE(builder.FolderCreated("C:\\My Apps\\Acme\\plugins"));
+    builder.FileKept("\\\\SERVER\\share\\tools\\acme.ini");
+    EXPECT_TRUE(builder.ValueWritten(ROOT_LOCAL_MACHINE, "Software\\Acme Software\\Acme", "Version"));
+    return builder;
+}
+
+}  // namespace
+
+TEST(InstalledList, AnUpgradeDropsWhatItNeitherPlacedNorKept) {
+    EXPECT_EQ(SecondRun().FilesToDrop(Sample()),
+              (std::vector<std::string>{"C:\\My Apps\\Acme\\docs api\\read me.txt", "C:\\Users\\me\\Desktop\\Acme.lnk"}));
+    // A first installation drops nothing.
+    EXPECT_TRUE(SecondRun().FilesToDrop(InstalledList{}).empty());
+}
+
+// What the upgrade's list holds for each state of the earlier installation's things.
+TEST(InstalledList, AnUpgradeTakesUpWhatTheEarlierListNamesAndIsStillThere) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> gone;  // paths, "key:" subkeys and "value:" names no longer there
+        std::vector<std::string> files, createdFolders, createdKeys, values;
+    } cases[] = {
+        {"everything still there", {},
+         {"C:\\My Apps\\Acme\\ACME.EXE", "C:\\My Apps\\Acme\\plugins\\new.dll",
+          "C:\\My Apps\\Acme\\docs api\\read me.txt", "C:\\Users\\me\\Desktop\\Acme.lnk",
+          "\\\\server\\share\\tools\\acme.ini"},
+         {"C:\\My Apps", "C:\\My Apps\\Acme", "C:\\My Apps\\Acme\\plugins", "C:\\My Apps\\Acme\\docs api"},
+         {"Software\\Acme Software\\Acme"},
+         {"Version", "Path", "Acme", ""}},
+        {"dropped files, their folder and a value gone",
+         {"C:\\My Apps\\Acme\\docs api\\read me.txt", "C:\\Users\\me\\Desktop\\Acme.lnk", "C:\\My Apps\\Acme\\docs api",
+          "value:Path"},
+         {"C:\\My Apps\\Acme\\ACME.EXE", "C:\\My Apps\\Acme\\plugins\\new.dll", "\\\\server\\share\\tools\\acme.ini"},
+         {"C:\\My Apps", "C:\\My Apps\\Acme", "C:\\My Apps\\Acme\\plugins"},
+         {"Software\\Acme Software\\Acme"},
+         {"Version", "Acme", ""}},
+        {"the created key gone (its values with it)",
+         {"key:Software\\Acme Software\\Acme", "value:Path", "value:"},
+         {"C:\\My Apps\\Acme\\ACME.EXE", "C:\\My Apps\\Acme\\plugins\\new.dll",
+          "C:\\My Apps\\Acme\\docs api\\read me.txt", "C:\\Users\\me\\Desktop\\Acme.lnk",
+          "\\\\server\\share\\tools\\acme.ini"},
+         {"C:\\My Apps", "C:\\My Apps\\Acme", "C:\\My Apps\\Acme\\plugins", "C:\\My Apps\\Acme\\docs api"},
+         {},
+         {"Version", "Acme"}},
+    };
+    for (const Case& c : cases) {
+        auto gone = [&](const std::string& name) {
+            return std::find(c.gone.begin(), c.gone.end(), name) != c.gone.end();
+        };
+        Presence present{
+            .folder = [&](const std::string& path) { return !gone(path); },
+            .file = [&](const std::string& path) { return !gone(path); },
+            .key = [&](uint32_t, const std::string& subKey) { return !gone("key:" + subKey); },
+            .value = [&](uint32_t, const std::string&, const std::string& name) { return !gone("value:" + name); },
+        };
+        InstalledListBuilder builder = SecondRun();
+        builder.TakeUpEarlier(Sample(), present);
+        const InstalledList& list = builder.list();
+        EXPECT_EQ(FilePaths(list), c.files) << c.what;
+        std::vector<std::string> created, keys, values;
+        for (uint32_t i = 0; i < list.folders.size(); ++i)
+            if (list.folders[i].created) created.push_back(list.FolderPath(i));
+        for (const Key& key : list.keys)
+            if (key.created) keys.push_back(key.subKey);
+        for (const Value& value : list.values) values.push_back(value.name);
+        EXPECT_EQ(created, c.createdFolders) << c.what;
+        EXPECT_EQ(keys, c.createdKeys) << c.what;
+        EXPECT_EQ(values, c.values) << c.what;
+        // The merged list is a list like any other.
+        InstalledList read;
+        EXPECT_EQ(DecodeInstalledList(EncodeInstalledList(list), read), ListProblem::None) << c.what;
+        EXPECT_EQ(read, list) << c.what;
+    }
 }
