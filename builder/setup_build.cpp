@@ -7,10 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "builder/payload_writer.h"
 #include "builder/setup_derive.h"
+#include "format/installed_list.h"
+#include "format/little_endian.h"
+#include "format/package_records.h"
 
 namespace builder {
 namespace fs = std::filesystem;
@@ -209,12 +213,20 @@ bool Builder::Run() {
     PackageDescription package = derived.package;
     package.CabinetNames = result_.cabinets;
     if (project_.uninstaller) {
-        if (!FillUninstaller(uninstaller, derived.uninstall, error_)) return Fail(uninstall_.string() + ": " + error_);
-        result_.uninstallerBytesUsed = UninstallStringsSize(derived.uninstall);
+        if (!FillUninstaller(uninstaller, derived.uninstall, error_, derived.uninstallRecords))
+            return Fail(uninstall_.string() + ": " + error_);
+        result_.uninstallerBytesUsed = UninstallDataSize(derived.uninstall, derived.uninstallRecords);
         const fs::path filled = work_.path() / RUNTIME_UNINSTALL;
         if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
         if (!Sign(filled)) return false;
         if (!ReadBytes(filled, uninstaller)) return Fail("can't read " + filled.string());
+        // Where the setup program puts the installed list's digest in the (signed) image.
+        const std::optional<std::size_t> digestAt = format::installed::FindListDigest(uninstaller);
+        if (!digestAt || *digestAt > UINT32_MAX)
+            return Fail(filled.string() + ": the room for the installed list's digest is not found once in the file");
+        std::vector<uint8_t> at(sizeof(uint32_t));
+        format::Store32(at.data(), static_cast<uint32_t>(*digestAt));
+        package.Records.emplace_back(format::UNINSTALLER_DIGEST_AT, std::move(at));
         package.blocks[format::UninstallerImage] = std::move(uninstaller);
     }
 

@@ -13,6 +13,8 @@
 #include "builder/text_util.h"
 #include "format/registry_names.h"
 #include "format/safe_name.h"
+#include "format/extension_records.h"
+#include "format/uninstall_records.h"
 
 namespace builder {
 namespace fs = std::filesystem;
@@ -204,20 +206,6 @@ std::string RegistryEntry(const std::string& key, const std::string& name, const
     return key + ";" + (name.empty() ? std::string(format::DEFAULT_VALUE_NAME) : name) + ";" + data + ";" + type + "|";
 }
 
-// The application's own key for a value: the shallowest key on its path whose name is the
-// application's name or id. Empty when the value lives in a key the application shares.
-std::string OwnKey(const SetupProject& project, const std::string& key) {
-    std::size_t at = key.find('\\');
-    while (at != std::string::npos) {
-        const std::size_t next = key.find('\\', at + 1);
-        const std::string part = key.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-        if (EqualsIgnoringCase(part, project.name) || EqualsIgnoringCase(part, project.id))
-            return key.substr(0, next);
-        at = next;
-    }
-    return {};
-}
-
 bool CheckLength(const SetupProject& project, const ProjectPlace& place, const std::string& what,
                  const std::string& text, std::size_t maximum, std::string& error) {
     if (text.size() <= maximum) return true;
@@ -404,6 +392,9 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     std::map<std::string, int> destinations;  // lower-case destination -> line
     std::string fileList, selfRegister, removals;
     std::set<std::string> folders;
+    // What the application makes itself ([Uninstall]): no installed list records it.
+    std::string madeRemovals;
+    std::set<std::string> madeFolders;
     for (const FileRule& rule : project.files) {
         std::vector<FoundFile> found;
         if (!ExpandSource(project, rule, found, error)) {
@@ -450,14 +441,22 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     for (const auto& extra : project.extraRemovals) {
         const std::string path = DestinationFolder(extra);
         removals += path + "|";
+        madeRemovals += path + "|";
         CreatedFolders(path, folders);
+        CreatedFolders(path, madeFolders);
     }
     // Deepest folders first, so that each is empty when its turn comes.
-    std::vector<std::string> folderList(folders.begin(), folders.end());
-    std::stable_sort(folderList.begin(), folderList.end(), [](const std::string& a, const std::string& b) {
-        return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
-    });
-    for (const auto& folder : folderList) removals += folder + "|";
+    const auto deepestFirst = [](const std::set<std::string>& set) {
+        std::vector<std::string> list(set.begin(), set.end());
+        std::stable_sort(list.begin(), list.end(), [](const std::string& a, const std::string& b) {
+            return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+        });
+        std::string text;
+        for (const auto& folder : list) text += folder + "|";
+        return text;
+    };
+    removals += deepestFirst(folders);
+    madeRemovals += deepestFirst(madeFolders);
 
     // Shortcuts and the program group.
     std::array<std::string, SHORTCUT_PLACE_COUNT> linkLists;
@@ -471,17 +470,13 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     if (!d.GroupItems.empty()) d.ProgramGroupName = project.group;
 
     // Registry: the project's values, then the Add/Remove Programs entry.
+    // What the uninstaller's block lists of the registry is exact: the values the setup writes
+    // (a default value has no name the list could give), never a key guessed from its name; the
+    // installed list records which keys the setup created.
     std::string registryText, registryRemovals;
-    std::set<std::string> ownKeys;
     for (const RegistryRule& r : project.registry) {
         registryText += RegistryEntry(r.key, r.name, r.data, r.type);
-        if (r.keep) continue;
-        const std::string own = OwnKey(project, r.key);
-        if (!own.empty()) {
-            if (ownKeys.insert(ToLowerAscii(own)).second) registryRemovals += own + ";|";
-        } else if (!r.name.empty()) {
-            registryRemovals += r.key + ";" + r.name + "|";
-        }
+        if (!r.keep && !r.name.empty()) registryRemovals += r.key + ";" + r.name + "|";
     }
     if (project.uninstaller) {
         const std::string key = UninstallKey(project);
@@ -526,20 +521,33 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
 
     FillTexts(project, d, derived.uninstall);
     if (project.uninstaller) {
+        // The installed list, written by the setup beside the uninstaller, names every file,
+        // folder, key and value the setup made, however many: the block holds the room for
+        // its digest, the texts, the shortcut lists, what the application makes itself
+        // ([Uninstall]) and, when they fit, the registry values by name.
+        format::ExtensionWriter records;
+        records.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST,
+                    std::vector<uint8_t>(format::uninstaller_block::LIST_DIGEST_SIZE, 0));
+        derived.uninstallRecords = records.bytes();
         UninstallStrings& u = derived.uninstall;
-        u[static_cast<std::size_t>(format::uninstaller_block::Field::FileList)] = removals;
+        u[static_cast<std::size_t>(format::uninstaller_block::Field::FileList)] = madeRemovals;
         u[static_cast<std::size_t>(format::uninstaller_block::Field::RegistryList)] = registryRemovals;
         if (!d.GroupItems.empty()) u[static_cast<std::size_t>(format::uninstaller_block::Field::GroupName)] = project.group;
         u[static_cast<std::size_t>(format::uninstaller_block::Field::DesktopLinks)] = linkLists[1];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::SendToLinks)] = linkLists[2];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartMenuLinks)] = linkLists[3];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartupLinks)] = linkLists[4];
-        const std::size_t used = UninstallStringsSize(u);
-        if (used > format::uninstaller_block::STRING_AREA_SIZE) {
+        const auto fits = [&] {
+            return UninstallDataSize(u, derived.uninstallRecords) <= format::uninstaller_block::STRING_AREA_SIZE;
+        };
+        if (!fits()) u[static_cast<std::size_t>(format::uninstaller_block::Field::RegistryList)].clear();
+        if (!fits()) {
             error = ProjectError(project, ProjectPlace{project.filesLine, ""},
-                                 "the uninstaller's lists and texts take " + std::to_string(used) + " bytes; its block holds " +
+                                 "the uninstaller's texts, shortcut lists and [Uninstall] entries take " +
+                                     std::to_string(UninstallDataSize(u, derived.uninstallRecords)) +
+                                     " bytes; its block holds " +
                                      std::to_string(format::uninstaller_block::STRING_AREA_SIZE) +
-                                     " (install fewer separate files, shorten the texts, or set Uninstaller = no)");
+                                     " (shorten the texts or the [Uninstall] entries)");
             return false;
         }
     } else {

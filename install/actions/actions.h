@@ -26,6 +26,9 @@ int ExtractCabinet(const char* cabinetPath);
 
 // Registry (registry_entries.cpp).
 int WriteRegistryEntries();
+// Records the keys and values that WriteRegistryEntries will make after the restart, for the
+// installed list.
+void RecordRegistryEntriesForRestart();
 
 // Self-registration and launch (self_register.cpp, run_program.cpp).
 int SelfRegister(const char* installedPath);
@@ -55,6 +58,9 @@ void EmptyResumeFolder();
 
 // Uninstaller and clean-up (cleanup.cpp).
 int WriteUninstallerFile();
+// The uninstaller's full path in this installation; empty without an uninstaller (or when its
+// path can't be resolved).
+std::string UninstallerTargetPath();
 int DeleteWorkFiles();
 void StartSelfRemoval();
 

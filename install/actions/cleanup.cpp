@@ -10,6 +10,7 @@
 #include "format/safe_name.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/installed_record.h"
 #include "install/actions/removal_batch.h"
 #include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
@@ -47,21 +48,31 @@ bool WriteBlock(HANDLE file, const uint8_t* data, size_t length) {
 
 }  // namespace
 
-int WriteUninstallerFile() {
+std::string UninstallerTargetPath() {
     SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
-    if (settings.CreateUninstaller == 0) return 1;
+    if (settings.CreateUninstaller == 0) return {};
     char target[PATH_BUFFER_SIZE] = {};
     char path[PATH_BUFFER_SIZE];
     std::memcpy(path, settings.UninstallerPath, sizeof path);
     path[PATH_BUFFER_SIZE - 1] = '\0';
     if (std::strchr(path, '<') != nullptr) {
-        if (program.macros == nullptr || !ResolveMacroHead(path, *program.macros, target)) return 0;
+        if (program.macros == nullptr || !ResolveMacroHead(path, *program.macros, target)) return {};
     } else {
         std::memcpy(target, path, sizeof target);
     }
+    return target;
+}
+
+int WriteUninstallerFile() {
+    SetupProgram& program = Program();
+    const SetupSettings& settings = program.package.settings;
+    if (settings.CreateUninstaller == 0) return 1;
+    const std::string targetPath = UninstallerTargetPath();
+    if (targetPath.empty()) return 0;
+    const char* target = targetPath.c_str();
     const PackageBlock& image = program.package.block(UninstallerImage);
-    if (!image.present() || target[0] == '\0') return 1;
+    if (!image.present()) return 1;
     if (!Rollback().BeforeWriting(target)) return 0;
     HANDLE file = CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
@@ -76,6 +87,7 @@ int WriteUninstallerFile() {
         DeleteFileA(target);
         return 0;
     }
+    Installed().FilePlaced(targetPath);
     LogEvent(std::string("uninstaller written: ") + target);
     return 1;
 }

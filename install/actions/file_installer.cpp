@@ -17,6 +17,7 @@
 #include "install/actions/actions.h"
 #include "install/actions/existing_file_rule.h"
 #include "install/actions/folders_to_create.h"
+#include "install/actions/installed_record.h"
 #include "install/actions/rollback.h"
 #include "install/actions/text_lists.h"
 #include "install/core/setup_program.h"
@@ -192,6 +193,7 @@ int MakeFolderPath(const char* path, std::string& madeFirst) {
         folder[length] = '\0';
         if (CreateDirectoryA(folder, nullptr)) {
             Rollback().FolderCreated(folder);
+            Installed().FolderCreated(folder);
             LogEvent(std::string("folder created: ") + folder);
             if (madeFirst.empty()) madeFirst = folder;
         } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -318,6 +320,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     // looking the name up first, which reads the whole folder on some file systems.
     if (g_movedFiles.IsInMadeFolder(common::FolderOfPath(destination)) && MoveFileExA(source, destination, 0)) {
         Rollback().FileCreated(destination);
+        Installed().FilePlaced(destination);
         LogFile(source, destination, "copied (new)");
         return 1;
     }
@@ -339,12 +342,14 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
             });
         why = ExistingFileText(source, destination, readOnly, compared);
         if (decision.action == ExistingAction::Keep) {
+            Installed().FileKept(destination);
             LogFile(source, destination, "kept (" + why + ")");
             return 1;
         }
         if (decision.action == ExistingAction::Ask) {
             const int answer = Ask(static_cast<MessageCode>(decision.message), destination);
             if (answer == ANSWER_NO) {
+                Installed().FileKept(destination);
                 LogFile(source, destination, "kept (" + why + ", answered No)");
                 return 1;
             }
@@ -356,6 +361,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         }
         if (deferAllowed && IsFileInUse(destination)) {
             AppendPairEntry(Program().state.PendingReplacements, source, destination);
+            Installed().FilePlaced(destination);
             LogFile(source, destination, "deferred to the restart: in use (" + why + ")");
             return 1;
         }
@@ -379,6 +385,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     const bool stillThere = kind == PathKind::File && GetFileAttributesA(destination) != INVALID_FILE_ATTRIBUTES;
     if (PlaceWorkCopy(source, destination, stillThere)) {
         if (kind != PathKind::File) Rollback().FileCreated(destination);
+        Installed().FilePlaced(destination);
         LogFile(source, destination, (kind == PathKind::File ? "replaced (" : "copied (") + why + ")");
         return 1;
     }

@@ -11,6 +11,7 @@
 #include "common/system_code_page.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/installed_record.h"
 #include "install/actions/rollback.h"
 #include "install/core/launch_command.h"
 #include "install/core/setup_program.h"
@@ -59,6 +60,7 @@ SequenceEnd RunInstallSequence() {
     state.CancelRequested = false;
     state.InstallStarted = true;
     LogEvent("installing into " + std::string(state.InstallFolder));
+    Installed().Begin();
     const int installed = InstallFiles();
     state.Installing = false;
     if (!installed) {
@@ -78,6 +80,18 @@ SequenceEnd RunInstallSequence() {
         SelfRegisterCollected();
         WriteRegistryEntries();
     } else {
+        RecordRegistryEntriesForRestart();
+    }
+    // The installed list and its digest, before the commit: a run that can't leave an
+    // uninstaller able to remove it is undone like any other that fails.
+    if (!Installed().Finish(UninstallerTargetPath())) {
+        Report(MessageCode::FileNotWritten, installed::InstalledListPath(UninstallerTargetPath()).c_str());
+        Rollback().RollBack();
+        state.InstallFailed = true;
+        LogEvent("the installation failed");
+        return SequenceEnd::Failed;
+    }
+    if (!state.PendingReplacements.empty()) {
         LogEvent("self-registration and registry values wait for the restart");
         // Before the commit: a restart that could not finish the installation is no restart,
         // and the installation is undone like any other that fails.

@@ -8,6 +8,7 @@
 #include "common/registry_key.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/installed_record.h"
 #include "install/actions/rollback.h"
 #include "install/actions/registry_text.h"
 #include "install/core/setup_program.h"
@@ -44,6 +45,7 @@ void WriteEntry(const RegistryEntry& entry) {
         LogEvent(what + ": not written, since it could not be recorded for a rollback");
         return;
     }
+    Installed().BeforeWritingValue(root, subKey, name);
     const LONG created = RegCreateKeyA(root, subKey.c_str(), &opened);
     if (created != ERROR_SUCCESS) {
         LogEvent(what + ": the key can't be created: " + WindowsErrorText(created));
@@ -55,6 +57,17 @@ void WriteEntry(const RegistryEntry& entry) {
 }
 
 }  // namespace
+
+void RecordRegistryEntriesForRestart() {
+    const PackageBlock& block = Program().package.block(RegistryText);
+    if (!block.present()) return;
+    for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
+        const KeyPathParts key = SplitKeyPath(entry.keyPath);
+        if (key.root)
+            Installed().BeforeWritingValue(common::PredefinedKey(*key.root), std::string(key.subKey),
+                                           std::string(EffectiveValueName(entry.valueName)));
+    }
+}
 
 int WriteRegistryEntries() {
     const PackageBlock& block = Program().package.block(RegistryText);

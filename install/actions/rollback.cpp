@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "install/actions/action_messages.h"
+#include "install/actions/installed_record.h"
 
 namespace {
 
@@ -48,14 +49,16 @@ bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
            written == bytes.size();
 }
 
+}  // namespace
+
 // The whole file; false (with the system's error) when it can't be read or is too large.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, DWORD limit) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
     bool read = GetFileSizeEx(file, &size) != 0;
-    if (read && size.QuadPart > JOURNAL_READ_LIMIT) {
+    if (read && size.QuadPart > limit) {
         SetLastError(ERROR_FILE_TOO_LARGE);
         read = false;
     }
@@ -71,8 +74,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
     return read;
 }
 
-// The deepest ancestor of subKey (or subKey itself) that does not exist yet; empty when it
-// exists whole.
 std::string FirstMissingKey(HKEY root, const std::string& subKey) {
     size_t at = 0;
     while (at <= subKey.size()) {
@@ -86,8 +87,6 @@ std::string FirstMissingKey(HKEY root, const std::string& subKey) {
     }
     return {};
 }
-
-}  // namespace
 
 RollbackRecord& Rollback() {
     static RollbackRecord record;
@@ -143,7 +142,10 @@ bool RollbackRecord::Begin(const std::string& workFolder) {
         return false;
     }
     active_ = true;
-    for (const std::string& folder : earlier) FolderCreated(folder);
+    for (const std::string& folder : earlier) {
+        FolderCreated(folder);
+        Installed().FolderCreated(folder);
+    }
     return true;
 }
 
@@ -403,7 +405,7 @@ bool RollbackRecord::TakeUpJournal(const std::string& workFolder) {
     if (!backupFolder_.empty() && backupFolder_.back() != '\\') backupFolder_ += '\\';
     backupFolder_ += journal::BACKUP_FOLDER_NAME;
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(JournalPath(), bytes)) {
+    if (!ReadWholeFile(JournalPath(), bytes, JOURNAL_READ_LIMIT)) {
         const DWORD error = GetLastError();
         LogEvent(IsGone(error) ? "no rollback journal in " + backupFolder_ + ": nothing to undo"
                                : "the rollback journal " + JournalPath() + " can't be read: " + WindowsErrorText(error));

@@ -19,6 +19,7 @@
 // restart are outside the record: once the restart is chosen the installation is complete.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -96,3 +97,9 @@ private:
 
 // The record of this run (program-wide; inactive until the sequence begins).
 RollbackRecord& Rollback();
+
+// The whole file; false (with the system's error) when it can't be read or is larger than limit.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, DWORD limit);
+// The deepest ancestor of subKey (or subKey itself) that does not exist yet; empty when it
+// exists whole.
+std::string FirstMissingKey(HKEY root, const std::string& subKey);

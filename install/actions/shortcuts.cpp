@@ -4,11 +4,14 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
+#include "install/actions/installed_record.h"
 #include "install/actions/rollback.h"
 #include "install/actions/shortcut_entries.h"
 #include "install/core/setup_program.h"
@@ -87,6 +90,19 @@ bool SaveShortcut(const ShortcutPlan& plan) {
     return SUCCEEDED(file->Save(widePath, TRUE));
 }
 
+// The names of the files in a folder (none when it is not there).
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 }  // namespace
 
 int GetSpecialFolder(int csidl, char* folder) {
@@ -115,6 +131,7 @@ int CreateShortcuts(const char* firstEntry, const char* folder, int count) {
         ShortcutPlan plan;
         if (!PlanShortcut(*program.macros, entry, folder, plan)) continue;
         const bool saved = Rollback().BeforeWriting(plan.linkPath) && SaveShortcut(plan);
+        if (saved) Installed().FilePlaced(plan.linkPath, installed::FileKind::Shortcut);
         LogEvent("shortcut " + plan.linkPath + (saved ? ": created" : ": could not be created"));
     }
     return 1;
@@ -134,6 +151,7 @@ void CreateProgramGroup() {
                             JoinPath(groupFolder, strings.ProgramGroupName) &&
                             GetFileAttributesA(groupFolder) == INVALID_FILE_ATTRIBUTES;
     if (!Rollback().BeforeWriting(iniPath)) return;
+    const std::vector<std::string> before = groupFolder[0] != '\0' ? FilesIn(groupFolder) : std::vector<std::string>{};
     HANDLE file = CreateFileA(iniPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
 
@@ -160,6 +178,16 @@ void CreateProgramGroup() {
         LogEvent("program group " + group + ": SETUP.INI written, " + command +
                  (started ? " run" : " could not be started: " + WindowsErrorText(GetLastError())));
     }
-    if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES)
+    if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES) {
         Rollback().FolderTreeCreated(groupFolder);
+        Installed().FolderCreated(groupFolder);
+    }
+    // The group's items are the shortcuts that the converter added: a group shared with other
+    // applications loses only these.
+    if (groupFolder[0] != '\0') {
+        for (const std::string& name : FilesIn(groupFolder)) {
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                Installed().FilePlaced(std::string(groupFolder) + "\\" + name, installed::FileKind::Shortcut);
+        }
+    }
 }

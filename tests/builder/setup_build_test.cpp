@@ -18,6 +18,9 @@
 #include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
 #include "format/uninstaller_block.h"
+#include "format/installed_list.h"
+#include "format/little_endian.h"
+#include "format/package_records.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -149,12 +152,17 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
     EXPECT_STREQ(package.strings.InstallFileList, "notes.exe;<InstallFolder>\\notes.exe|docs\\guide.txt;<InstallFolder>\\docs\\guide.txt|");
     EXPECT_EQ(package.settings.CabinetCount, 1);
     EXPECT_STREQ(package.strings.CabinetNames, "app1.cab");
-    // The filled uninstaller: marker gone, its lists in the block.
+    // The filled uninstaller: marker gone, its texts in the block, the room for the installed
+    // list's digest where the package's record says.
     const auto& image = package.block(UninstallerImage);
     const std::string uninstaller(reinterpret_cast<const char*>(image.data.get()), image.length);
     EXPECT_EQ(uninstaller.find("@@@@"), std::string::npos);
-    EXPECT_NE(uninstaller.find("<InstallFolder>\\notes.exe|<InstallFolder>\\docs\\guide.txt|<InstallFolder>\\docs|"),
-              std::string::npos);
+    EXPECT_NE(uninstaller.find("Uninstall"), std::string::npos);
+    const auto digestAt = package.records.Find(format::UNINSTALLER_DIGEST_AT);
+    ASSERT_TRUE(digestAt.has_value());
+    ASSERT_EQ(digestAt->size(), sizeof(uint32_t));
+    EXPECT_EQ(format::installed::FindListDigest(std::span(image.data.get(), image.length)),
+              std::optional<size_t>(format::Load32(digestAt->data())));
     // No work folder is left beside the output.
     for (const auto& entry : fs::directory_iterator(folder.Path("app")))
         EXPECT_EQ(entry.path().filename().string().find(".parts"), std::string::npos) << entry.path();
@@ -280,7 +288,6 @@ TEST(SetupBuild, AFailedBuildLeavesTheOutputAsItWas) {
     const Case cases[] = {
         {head + "[Files]\nFile = a.txt\nFile = b.txt\n", "p.setup:6: File: source file not found:"},
         {head + "Nmae = B\n[Files]\nFile = a.txt\n", "p.setup:4: Nmae: unknown key in [Setup] (did you mean Name?)"},
-        {head + "[Files]\nFile = many\\*\n", "p.setup:4: the uninstaller's lists and texts take"},
         {head + "[Texts]\nLaunchCheckbox = " + std::string(100, 'c') + "\n[Files]\nFile = a.txt\n",
          "p.setup:5: LaunchCheckbox: the text is 100 characters long; at most 99 fit"},
         {head + "SignTool = false {file}\n[Files]\nFile = a.txt\n", "p.setup:4: SignTool: the command failed on uninstall.exe"},

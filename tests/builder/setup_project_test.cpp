@@ -14,6 +14,8 @@
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
 #include "install/core/setup_package.h"
+#include "format/extension_records.h"
+#include "format/uninstall_records.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -89,8 +91,15 @@ TEST(SetupProject, FourLinesMakeAWholeSetup) {
          })
         EXPECT_NE(registry.find(entry), std::string::npos) << entry << "\n" << registry;
 
-    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList), "<InstallFolder>\\notes.exe|");
+    // The installed files are in the installed list, not in the block; the block has the room
+    // for the list's digest.
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList), "");
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList), key + ";|");
+    format::ExtensionRecords records;
+    ASSERT_EQ(format::ReadExtensionRecords(derived.uninstallRecords, records), format::ExtensionProblem::None);
+    ASSERT_FALSE(records.all().empty());
+    EXPECT_EQ(records.all().front().tag, format::uninstaller_block::INSTALLED_LIST_DIGEST);
+    EXPECT_EQ(records.all().front().bytes.size(), format::uninstaller_block::LIST_DIGEST_SIZE);
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::Title), "Demo Notes Uninstall");
 
     std::vector<uint8_t> bytes;
@@ -147,17 +156,15 @@ Remove = notes.log
     EXPECT_EQ(d.SelfRegisterList, "~CommonFiles\\Vantoril\\Shared\\shared.dll|");
     EXPECT_EQ(d.settings.ExistingFileRule, 3);
 
-    // Files (the kept one left out), the file the application makes, then the folders the setup
-    // made, deepest first; never the shared first level below Common Files.
-    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList),
-              "<InstallFolder>\\app.exe|<InstallFolder>\\docs\\deep\\more.txt|<InstallFolder>\\docs\\guide.txt|"
-              "<CommonFiles>\\Vantoril\\Shared\\shared.dll|<InstallFolder>\\notes.log|"
-              "<CommonFiles>\\Vantoril\\Shared|<InstallFolder>\\docs\\deep|<InstallFolder>\\docs|");
+    // Only the file the application makes ([Uninstall]): what the setup installs is in the
+    // installed list, which also knows the folders it made.
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList), "<InstallFolder>\\notes.log|");
 
-    // The application's own key once (not its publisher's), values in shared keys by name,
-    // nothing for a kept value or a default value of a shared key, and the Add/Remove key.
+    // Each value by its name, wherever it lies (no key guessed from the application's name),
+    // nothing for a kept value or a default value, and the Add/Remove key.
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList),
-              "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes;|"
+              "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes\\Window;Width|"
+              "HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes;Path|"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Notes Helper|"
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples;Shared|"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VantorilNotes;|");
@@ -368,7 +375,27 @@ TEST(SetupProject, WarnsOfTargetsNoEntryInstalls) {
     EXPECT_EQ(derived.warnings, expected);
 }
 
-TEST(SetupProject, ListsThatOverflowTheUninstallerAreRefused) {
+// A product named like a system key, its values in that key and in a key named like it under
+// the publisher: only the values by name, never a key.
+TEST(SetupProject, TheRegistryListNamesNoKeyByTheProductsName) {
+    ProjectFolder folder("systemname");
+    folder.Write("a.txt", "a");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = Run\nVersion = 1\nId = Run\n[Files]\nFile = a.txt\n[Registry]\n"
+                                  "Value = HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run | Run | x\n"
+                                  "Value = HKLM\\Software\\Run\\Run\\Settings | Path | y\n",
+                                  folder.Project(), project, error))
+        << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList),
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Run|"
+              "HKEY_LOCAL_MACHINE\\Software\\Run\\Run\\Settings;Path|"
+              "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Run;|");
+}
+
+TEST(SetupProject, ManyFilesNoLongerOverflowTheUninstaller) {
     ProjectFolder folder("overflow");
     for (int i = 0; i < 300; ++i) folder.Write("many/a_rather_long_file_name_number_" + std::to_string(i) + ".txt", "x");
     SetupProject project;
@@ -377,9 +404,19 @@ TEST(SetupProject, ListsThatOverflowTheUninstallerAreRefused) {
                                   project, error))
         << error;
     DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    EXPECT_EQ(derived.cabinetFiles.size(), 300u);
+    EXPECT_LE(UninstallDataSize(derived.uninstall, derived.uninstallRecords), format::uninstaller_block::STRING_AREA_SIZE);
+
+    // What still must fit the block does: [Uninstall] entries are refused when they overflow it.
+    std::string removals;
+    for (int i = 0; i < 300; ++i) removals += "Remove = made_by_the_application_number_" + std::to_string(i) + ".log\n";
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\n\n[Files]\nFile = many\\*\n[Uninstall]\n" + removals,
+                                  folder.Project(), project, error))
+        << error;
     EXPECT_FALSE(DeriveSetup(project, 0, derived, error));
-    EXPECT_NE(error.find(":5: the uninstaller's lists and texts take"), std::string::npos) << error;
-    EXPECT_NE(error.find("Uninstaller = no"), std::string::npos) << error;
+    EXPECT_NE(error.find(":5: the uninstaller's texts, shortcut lists and [Uninstall] entries take"), std::string::npos)
+        << error;
 
     // Without an uninstaller the same files make a setup.
     ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\nUninstaller = no\n[Files]\nFile = many\\*\n",

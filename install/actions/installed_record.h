@@ -1,0 +1,48 @@
+#pragma once
+// What this installation makes, kept for the installed list (format/installed_list.h) that is
+// written beside the uninstaller at the end of a successful run: the folders it created, the
+// files, shortcuts and the uninstaller it placed, the keys it created and the values it wrote.
+// Recording is on only for a package that asks for the list (its UNINSTALLER_DIGEST_AT record).
+//
+// An upgrade (an earlier installation of the same application: its Add/Remove Programs entry
+// names an uninstaller whose block has the list's digest) takes up the earlier list when it
+// matches that digest: the files it names that this run neither placed nor kept are removed
+// (moved into the rollback's backups, so a Cancel or a failure puts them back), and the new
+// list holds what either run made that is still there.
+#include <windows.h>
+
+#include <string>
+
+#include "format/installed_list.h"
+
+namespace installed = format::installed;
+
+class InstalledRecord {
+public:
+    // Decides whether this run records (the package asks for a list) and reads the earlier
+    // installation's list, before anything is changed.
+    void Begin();
+    bool Active() const { return active_; }
+
+    void FolderCreated(const std::string& path);
+    void FilePlaced(const std::string& path, installed::FileKind kind = installed::FileKind::File);
+    void FileKept(const std::string& path);
+    // A key the run is about to write a value in: the parts of it that are missing now are
+    // recorded as created (call before creating it).
+    void BeforeWritingValue(HKEY root, const std::string& subKey, const std::string& name);
+
+    // Removes the earlier installation's files that this run does not install, then writes the
+    // list whole (a new file renamed over the old one) beside the uninstaller and puts its
+    // SHA-256 into the uninstaller. Both are recorded for the rollback. False, with the reason
+    // logged, when the list or the digest can't be written.
+    bool Finish(const std::string& uninstallerPath);
+
+private:
+    bool active_ = false;
+    uint32_t digestAt_ = 0;
+    installed::InstalledListBuilder builder_;
+    installed::InstalledList earlier_;
+};
+
+// The record of this run (program-wide).
+InstalledRecord& Installed();
