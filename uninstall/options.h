@@ -22,6 +22,8 @@ struct Options {
 Options ParseOptions(std::string_view commandLine);
 
 // The uninstaller's exit codes.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2 };
+// ListRefused: the block names an installed list that is missing, changed or damaged; nothing
+// was removed.
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, ListRefused = 3 };
 
 }  // namespace uninstall

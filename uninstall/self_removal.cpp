@@ -9,14 +9,14 @@
 
 namespace uninstall {
 
-void StartSelfRemoval(const AnsiCodePage& codePage) {
+void StartSelfRemoval(const AnsiCodePage& codePage, const std::vector<std::string>& foldersAfter) {
     const std::string batchPath(REMOVAL_BATCH_PATH);
     const std::string programPath = ModulePath();
     if (programPath.empty()) return;
     const std::string programFolder(FolderOfPath(programPath, codePage));
     // A text that does not fit is not written at all: a batch cut short could delete the wrong thing.
     common::StartRemovalBatch(batchPath, [&](const std::string& path, const std::string& folder) {
-        return ComposeRemovalBatch(programPath, programFolder, path, folder);
+        return ComposeRemovalBatch(programPath, programFolder, path, folder, foldersAfter);
     });
 }
 

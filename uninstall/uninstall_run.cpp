@@ -4,13 +4,18 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "common/run_log.h"
 #include "common/system_code_page.h"
 #include "common/system_library.h"
+#include "format/uninstall_records.h"
 #include "uninstall/file_removal.h"
+#include "uninstall/installed_removal.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/paths.h"
 #include "uninstall/registry_removal.h"
@@ -35,7 +40,14 @@ struct Run {
     UninstallData data;
     std::string title;
     std::deque<std::string> removalList;
+    // The installed list, when the block names one; its files are looked at for programs in use.
+    std::optional<installed::InstalledList> installed;
+    std::string listPath;
+    std::vector<std::string> listedPrograms;
 };
+
+// More lines than this of what was left are not put into the closing message (the log has all).
+constexpr size_t LEFTOVER_LINES_SHOWN = 8;
 
 // A message box without owner and without icon.
 int Ask(const Run& run, std::string_view text, UINT buttons) {
@@ -62,6 +74,9 @@ const std::string* ProgramInUse(const Run& run) {
     for (const auto& path : run.removalList) {
         if (GetPathKind(path) == PathKind::File && IsProgramPath(path) && IsFileInUse(path)) return &path;
     }
+    for (const auto& path : run.listedPrograms) {
+        if (IsFileInUse(path)) return &path;
+    }
     return nullptr;
 }
 
@@ -82,6 +97,12 @@ RunEnd WaitWhileInUse(Run& run) {
     for (const auto& path : run.removalList) {
         if (GetPathKind(path) != PathKind::File) continue;
         while (IsFileInUse(path) && IsProgramPath(path) && !run.data.InUseMessage().empty()) {
+            Note(run, "in use: " + path);
+            if (Ask(run, run.data.InUseMessage(), MB_OKCANCEL) != IDOK) return RunEnd::Cancelled;
+        }
+    }
+    for (const auto& path : run.listedPrograms) {
+        while (IsFileInUse(path) && !run.data.InUseMessage().empty()) {
             Note(run, "in use: " + path);
             if (Ask(run, run.data.InUseMessage(), MB_OKCANCEL) != IDOK) return RunEnd::Cancelled;
         }
@@ -133,6 +154,7 @@ const char* EndName(RunEnd end) {
         case RunEnd::Cancelled: return "cancelled by the user";
         case RunEnd::StillInUse: return "a program stayed in use; nothing removed";
         case RunEnd::Finished: return "removed";
+        case RunEnd::ListRefused: return "the installed list was refused; nothing removed";
     }
     return "?";
 }
@@ -149,6 +171,7 @@ ExitCode ExitCodeOf(RunEnd end) {
         case RunEnd::Cancelled: return ExitCode::Cancelled;
         case RunEnd::StillInUse: return ExitCode::StillInUse;
         case RunEnd::Finished: return ExitCode::Removed;
+        case RunEnd::ListRefused: return ExitCode::ListRefused;
     }
     return ExitCode::Cancelled;
 }
@@ -165,24 +188,83 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     run.data = load();
     run.title = std::string(run.data.Title());
     Note(run, "uninstall started: " + modulePath + (options.silent ? " (silent)" : ""));
+    if (run.data.recordsDamaged) {
+        Note(run, "the uninstaller's data block is damaged; nothing is removed");
+        return End(run, RunEnd::ListRefused);
+    }
+    if (const auto digest = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_DIGEST)) {
+        run.listPath = installed::InstalledListPath(modulePath);
+        std::string problem;
+        run.installed = ReadInstalledList(run.listPath, *digest, problem);
+        if (!run.installed) {
+            Note(run, "refused: " + problem + "; nothing is removed");
+            if (!options.silent)
+                Ask(run, problem + ".\n\nNothing has been removed. Install the application again to repair it.",
+                    MB_OK | MB_ICONERROR);
+            return End(run, RunEnd::ListRefused);
+        }
+        Note(run, "installed list " + run.listPath + ": " + std::to_string(run.installed->files.size()) +
+                      " files and shortcuts, " + std::to_string(run.installed->folders.size()) + " folders");
+        for (const installed::File& file : run.installed->files) {
+            std::string path = run.installed->FilePath(file);
+            if (file.kind == installed::FileKind::File && IsProgramPath(path) && !EqualsIgnoringCase(path, modulePath))
+                run.listedPrograms.push_back(std::move(path));
+        }
+    }
     CollectRemovalList(run, folders);
 
     if (!Confirm(run)) return End(run, RunEnd::Cancelled);
     const RunEnd waited = WaitWhileInUse(run);
     if (waited != RunEnd::Finished) return End(run, waited);
 
-    RemoveProgramGroup(run);
-    RemoveShortcuts(run, run.data.DesktopLinks(), CSIDL_DESKTOPDIRECTORY);
-    RemoveShortcuts(run, run.data.SendToLinks(), CSIDL_SENDTO);
-    RemoveShortcuts(run, run.data.StartMenuLinks(), CSIDL_STARTMENU);
-    RemoveShortcuts(run, run.data.StartupLinks(), CSIDL_STARTUP);
-    DeleteRegistryEntries(run.data.RegistryList(), run.codePage, [&](const std::string& line) { Note(run, line); });
-    RemoveFilesAndFolders(run);
+    std::vector<std::string> foldersAfterExit;
+    Leftovers left;
+    if (run.installed) {
+        // What the application made itself ([Uninstall]) first, then exactly what the list names.
+        RemoveFilesAndFolders(run);
+        left = RemoveInstalled(*run.installed, modulePath, [&](const std::string& line) { Note(run, line); },
+                               foldersAfterExit);
+        // The uninstaller's folder goes after the uninstaller has ended; what else it holds stays.
+        if (DeleteFileA(run.listPath.c_str())) Note(run, "installed list " + run.listPath + ": removed");
+        for (const std::string& folder : foldersAfterExit) {
+            WIN32_FIND_DATAA found{};
+            HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) continue;
+            do {
+                const std::string name = found.cFileName;
+                if (name == "." || name == ".." || EqualsIgnoringCase(JoinPath(folder, name), modulePath)) continue;
+                if (std::any_of(foldersAfterExit.begin(), foldersAfterExit.end(),
+                                [&](const std::string& f) { return EqualsIgnoringCase(f, JoinPath(folder, name)); }))
+                    continue;
+                left.lines.push_back(folder + ": kept, it holds files the setup did not install (" + name + ")");
+                break;
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+    } else {
+        RemoveProgramGroup(run);
+        RemoveShortcuts(run, run.data.DesktopLinks(), CSIDL_DESKTOPDIRECTORY);
+        RemoveShortcuts(run, run.data.SendToLinks(), CSIDL_SENDTO);
+        RemoveShortcuts(run, run.data.StartMenuLinks(), CSIDL_STARTMENU);
+        RemoveShortcuts(run, run.data.StartupLinks(), CSIDL_STARTUP);
+        DeleteRegistryEntries(run.data.RegistryList(), run.codePage, [&](const std::string& line) { Note(run, line); });
+        RemoveFilesAndFolders(run);
+    }
+    for (const std::string& line : left.lines) Note(run, "left: " + line);
 
-    if (!options.silent && !run.data.SuccessMessage().empty()) Ask(run, run.data.SuccessMessage(), MB_OK);
+    if (!options.silent && !run.data.SuccessMessage().empty()) {
+        std::string message(run.data.SuccessMessage());
+        if (!left.lines.empty()) {
+            message += "\n\nSome items were left on your computer:";
+            for (size_t i = 0; i < left.lines.size() && i < LEFTOVER_LINES_SHOWN; ++i) message += "\n" + left.lines[i];
+            if (left.lines.size() > LEFTOVER_LINES_SHOWN)
+                message += "\n(and " + std::to_string(left.lines.size() - LEFTOVER_LINES_SHOWN) + " more; see the log)";
+        }
+        Ask(run, message, MB_OK);
+    }
     End(run, RunEnd::Finished);
     run.log.Close();
-    StartSelfRemoval(run.codePage);
+    StartSelfRemoval(run.codePage, foldersAfterExit);
     return RunEnd::Finished;
 }
 

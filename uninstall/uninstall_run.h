@@ -1,7 +1,9 @@
 #pragma once
 // The whole run of the uninstaller, one straight pass: confirmation, the in-use guard, the
 // program group, the four shortcut lists, the registry, files and folders, the closing
-// message and the self-removal.
+// message and the self-removal. When the block carries the installed list's digest, the list
+// beside the uninstaller says what goes instead of the block's lists (uninstall/installed_removal.h),
+// and a list that does not match is refused before anything is removed.
 #include "uninstall/options.h"
 #include "uninstall/uninstall_block.h"
 
@@ -11,6 +13,7 @@ enum class RunEnd {
     Cancelled,   // the user said no, at the confirmation or while a program was in use
     StillInUse,  // silent: a listed program stayed in use; nothing was removed
     Finished,
+    ListRefused,  // the installed list is missing, changed or damaged; nothing was removed
 };
 
 ExitCode ExitCodeOf(RunEnd end);

@@ -4,10 +4,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
@@ -90,19 +88,6 @@ bool SaveShortcut(const ShortcutPlan& plan) {
     return SUCCEEDED(file->Save(widePath, TRUE));
 }
 
-// The names of the files in a folder (none when it is not there).
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 }  // namespace
 
 int GetSpecialFolder(int csidl, char* folder) {
@@ -146,12 +131,11 @@ void CreateProgramGroup() {
     const UINT length = GetWindowsDirectoryA(iniPath, PATH_BUFFER_SIZE);
     if (length == 0 || length >= PATH_BUFFER_SIZE || !JoinPath(iniPath, "SETUP.INI")) return;
     char groupFolder[PATH_BUFFER_SIZE] = {};
-    const bool groupIsNew = strings.ProgramGroupName && strings.ProgramGroupName[0] != '\0' &&
+    const bool groupNamed = strings.ProgramGroupName && strings.ProgramGroupName[0] != '\0' &&
                             GetSpecialFolder(CSIDL_PROGRAMS, groupFolder) &&
-                            JoinPath(groupFolder, strings.ProgramGroupName) &&
-                            GetFileAttributesA(groupFolder) == INVALID_FILE_ATTRIBUTES;
+                            JoinPath(groupFolder, strings.ProgramGroupName);
+    const bool groupIsNew = groupNamed && GetFileAttributesA(groupFolder) == INVALID_FILE_ATTRIBUTES;
     if (!Rollback().BeforeWriting(iniPath)) return;
-    const std::vector<std::string> before = groupFolder[0] != '\0' ? FilesIn(groupFolder) : std::vector<std::string>{};
     HANDLE file = CreateFileA(iniPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
 
@@ -178,16 +162,18 @@ void CreateProgramGroup() {
         LogEvent("program group " + group + ": SETUP.INI written, " + command +
                  (started ? " run" : " could not be started: " + WindowsErrorText(GetLastError())));
     }
-    if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES) {
+    if (groupIsNew && GetFileAttributesA(groupFolder) != INVALID_FILE_ATTRIBUTES)
         Rollback().FolderTreeCreated(groupFolder);
-        Installed().FolderCreated(groupFolder);
-    }
-    // The group's items are the shortcuts that the converter added: a group shared with other
-    // applications loses only these.
-    if (groupFolder[0] != '\0') {
-        for (const std::string& name : FilesIn(groupFolder)) {
-            if (std::find(before.begin(), before.end(), name) == before.end())
-                Installed().FilePlaced(std::string(groupFolder) + "\\" + name, installed::FileKind::Shortcut);
+    // For the uninstaller: the group's items by the names the converter gives them, and the
+    // group when it is new, so that a group shared with other applications loses only these.
+    if (groupNamed) {
+        if (groupIsNew) Installed().FolderCreated(groupFolder);
+        entry = strings.GroupItems;
+        for (int i = 0; i < program.package.settings.GroupItemCount; ++i, entry = NextString(entry)) {
+            const ShortcutEntry item = ParseShortcutEntry(entry);
+            if (item.Given(FIELD_NAME))
+                Installed().FilePlaced(std::string(groupFolder) + "\\" + item.Text(FIELD_NAME) + ".lnk",
+                                       installed::FileKind::Shortcut);
         }
     }
 }
