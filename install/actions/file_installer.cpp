@@ -193,7 +193,7 @@ int MakeFolderPath(const char* path, std::string& madeFirst) {
         folder[length] = '\0';
         if (CreateDirectoryA(folder, nullptr)) {
             Rollback().FolderCreated(folder);
-            Installed().FolderCreated(folder);
+            if (Rollback().Active()) Installed().FolderCreated(folder);  // not the work folder's
             LogEvent(std::string("folder created: ") + folder);
             if (madeFirst.empty()) madeFirst = folder;
         } else if (GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -1,0 +1,299 @@
+// Removal of exactly what a setup made, end to end under Wine: setups made by mksetup.exe (the
+// win64 build), installed and removed silently through setup.exe and the Add/Remove Programs
+// entry's commands. A large application leaves nothing; a damaged installed list is refused
+// with nothing removed; upgrades drop the files a version no longer ships and keep the user's;
+// a failed upgrade leaves the earlier version whole; keys that were there before stay.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "setup_harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr DWORD WAIT_LIMIT_MS = 60000;
+constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr DWORD LIST_REFUSED = 3;  // the uninstaller's exit code for a list it refuses
+// "é" in the ANSI code page Wine runs these tests in. (Only in the install folder's name:
+// mksetup.exe does not yet read source files whose names have letters beyond ASCII.)
+constexpr char E_ACUTE = '\xE9';
+
+using test_support::RemoveTree;
+
+std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// The test's own folder in the build tree (as Wine sees it), emptied.
+std::string TestFolder() {
+    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/installed-list/" + TestName());
+    RemoveTree(folder);
+    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
+    const std::string temp = folder + "\\temp";
+    CreateDirectoryA(temp.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    return folder;
+}
+
+bool WriteFileIn(const std::string& path, const std::string& text) {
+    SHCreateDirectoryExA(nullptr, path.substr(0, path.find_last_of('\\')).c_str(), nullptr);
+    return WriteFileText(path, text);
+}
+
+std::string Build(const std::string& folder, const std::string& name, const std::string& project) {
+    const std::string projectPath = folder + "\\" + name + ".setup";
+    EXPECT_TRUE(WriteFileText(projectPath, project));
+    const std::string setup = folder + "\\" + name + ".exe";
+    std::string said;
+    EXPECT_EQ(MakeSetup(WinePath(VT_MKSETUP_EXE), projectPath, setup, &said), 0u) << said;
+    return setup;
+}
+
+std::optional<std::string> UninstallValue(const std::string& id, const char* name) {
+    return ReadRegistryString(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+    RegCloseKey(opened);
+    return true;
+}
+
+// The Add/Remove Programs entries that carry this display name.
+int EntriesNamed(const std::string& displayName) {
+    HKEY parent;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT).c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS)
+        return 0;
+    int count = 0;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (UninstallValue(name, "DisplayName") == displayName) ++count;
+    }
+    RegCloseKey(parent);
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < WAIT_LIMIT_MS; Sleep(100))
+        if (condition()) return true;
+    return condition();
+}
+
+// The files (not folders) under a folder, relative, with what each holds.
+std::set<std::string> FilesWithText(const std::string& folder) {
+    std::set<std::string> files;
+    for (const std::string& name : ListTree(folder)) {
+        const DWORD attributes = GetFileAttributesA((folder + "\\" + name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (name == "uninstall.exe" || name == "uninstall.lst") {
+            files.insert(name);
+            continue;
+        }
+        files.insert(name + "=" + ReadFileText(folder + "\\" + name).value_or("?"));
+    }
+    return files;
+}
+
+std::string Joined(const std::set<std::string>& set) {
+    std::string text;
+    for (const auto& entry : set) text += "  " + entry + "\n";
+    return text;
+}
+
+// 20,000 files of a few bytes in 1,500 folders (100 with 14 sub-folders each), names with
+// blanks, installed silently into a folder with an "é" whose parents the setup makes, removed
+// silently by the Add/Remove Programs entry's command, nothing left. Before that, a damaged
+// installed list is refused and nothing is removed.
+TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNothing) {
+    constexpr int TOP_FOLDERS = 100, SUB_FOLDERS = 14, FILES = 20000;
+    constexpr int FOLDERS = TOP_FOLDERS * (SUB_FOLDERS + 1);
+    static_assert(FOLDERS == 1500);
+    const std::string folder = TestFolder();
+    const std::string id = "Acme.ManyFiles", top = "C:\\Acme Lists";
+    const std::string installed = top + "\\Many Apps " + E_ACUTE + "\\Many";
+    const std::string publisherKey = "Software\\Acme Lists Test";
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
+    RemoveTree(top);
+
+    std::vector<std::string> folders;
+    for (int t = 0; t < TOP_FOLDERS; ++t) {
+        const std::string part = "part " + std::to_string(t);
+        folders.push_back(part);
+        for (int s = 0; s < SUB_FOLDERS; ++s) folders.push_back(part + "\\sub " + std::to_string(s));
+    }
+    const std::string app = folder + "\\app";
+    for (const std::string& name : folders)
+        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (app + "\\" + name).c_str(), nullptr), ERROR_SUCCESS) << name;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = folders[i % FOLDERS] + "\\file " + std::to_string(i) + ".txt";
+        ASSERT_TRUE(WriteFileText(app + "\\" + name, std::to_string(i))) << name;
+    }
+    const std::string setup = Build(folder, "many",
+                                    "[Setup]\nName = Many Files\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
+                                        "\nCompression = mszip\n[Files]\nFile = app\\* | | recursive\n[Registry]\n"
+                                        "Value = HKLM\\" + publisherKey + "\\Many | Path | <InstallFolder>\n");
+    ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
+    const size_t entries = ListTree(installed).size();
+    EXPECT_EQ(entries, size_t{FOLDERS + FILES + 2});  // and uninstall.exe, uninstall.lst
+    ASSERT_EQ(UninstallValue(id, "InstallLocation"), installed);
+
+    // A damaged list: refused, nothing removed, the entry stays.
+    const std::string listPath = installed + "\\uninstall.lst";
+    const std::optional<std::string> list = ReadFileText(listPath);
+    ASSERT_TRUE(list.has_value());
+    std::string damaged = *list;
+    damaged[damaged.size() / 2] ^= 0x20;
+    ASSERT_TRUE(WriteFileText(listPath, damaged));
+    const std::string log = folder + "\\uninstall.log";
+    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S \"/LOG=" + log + "\""), LIST_REFUSED);
+    EXPECT_EQ(ListTree(installed).size(), entries);
+    EXPECT_TRUE(UninstallValue(id, "DisplayName").has_value());
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey + "\\Many", "Path"), installed);
+    EXPECT_NE(ReadFileText(log).value_or("").find("has been changed or damaged; nothing is removed"), std::string::npos)
+        << ReadFileText(log).value_or("");
+    // A missing list the same.
+    ASSERT_TRUE(MoveFileA(listPath.c_str(), (listPath + ".away").c_str()));
+    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S"), LIST_REFUSED);
+    EXPECT_EQ(ListTree(installed).size(), entries);
+    ASSERT_TRUE(DeleteFileA((listPath + ".away").c_str()));
+
+    // The list as it was: everything goes, the parents the setup made too.
+    ASSERT_TRUE(WriteFileText(listPath, *list));
+    const auto quiet = UninstallValue(id, "QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(top); })) << Joined(ListTree(top));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, publisherKey));
+}
+
+// 1.0 -> 1.1 -> 1.2, each dropping, adding and changing files, a user's file in the install
+// folder; between them an upgrade that fails at its end (after it removed 1.0's dropped files)
+// and leaves 1.0 whole. After each step exactly that version's files and the user's; one
+// Add/Remove Programs entry; the uninstall leaves the user's file in its folder and says so.
+TEST(InstalledList, UpgradesDropWhatTheNewVersionNoLongerShipsAndKeepTheUsersFile) {
+    const std::string folder = TestFolder();
+    const std::string id = "Acme.UpgradeLists", top = "C:\\Acme Upgrade", installed = top + "\\App";
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id);
+    RemoveTree(top);
+    const struct Version {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } versions[] = {
+        {"1.0", {{"keep.txt", "keep"}, {"change.txt", "1.0"}, {"drop.txt", "drop"}, {"docs\\api\\api30.txt", "api"}}},
+        {"1.1", {{"keep.txt", "keep"}, {"change.txt", "1.1"}, {"new 11.txt", "new"}, {"docs\\guide.txt", "guide"}}},
+        {"1.2", {{"keep.txt", "keep"}, {"change.txt", "1.2"}, {"new 12.txt", "new"}}},
+    };
+    std::vector<std::string> setups;
+    for (const Version& version : versions) {
+        const std::string source = folder + "\\v" + version.name;
+        for (const auto& [name, text] : version.files) ASSERT_TRUE(WriteFileIn(source + "\\" + name, text));
+        setups.push_back(Build(folder, std::string("setup-") + version.name,
+                               std::string("[Setup]\nName = Upgrade Lists\nVersion = ") + version.name + "\nId = " + id +
+                                   "\nFolder = " + installed + "\nExistingFiles = replace\nCompression = mszip\n"
+                                   "[Files]\nFile = v" + version.name + "\\* | | recursive\n"));
+    }
+    const auto expected = [](const Version& version) {
+        std::set<std::string> files{"uninstall.exe", "uninstall.lst", "user.txt=mine"};
+        for (const auto& [name, text] : version.files) files.insert(name + "=" + text);
+        return files;
+    };
+
+    ASSERT_EQ(RunToEnd("\"" + setups[0] + "\" /S"), 0u);
+    ASSERT_TRUE(WriteFileText(installed + "\\user.txt", "mine"));
+    EXPECT_EQ(FilesWithText(installed), expected(versions[0])) << Joined(FilesWithText(installed));
+
+    // 1.1 fails at its very end (the place of its new list is taken by a folder): 1.0 whole,
+    // its uninstaller and its list as they were.
+    const std::string list10 = ReadFileText(installed + "\\uninstall.lst").value_or("");
+    const std::string uninstaller10 = ReadFileText(installed + "\\uninstall.exe").value_or("");
+    const std::string blocker = installed + "\\uninstall.lst.new";
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    EXPECT_NE(RunToEnd("\"" + setups[1] + "\" /S"), std::optional<DWORD>(0u));
+    ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
+    EXPECT_EQ(FilesWithText(installed), expected(versions[0])) << Joined(FilesWithText(installed));
+    EXPECT_EQ(ReadFileText(installed + "\\uninstall.lst"), list10);
+    EXPECT_EQ(ReadFileText(installed + "\\uninstall.exe"), uninstaller10);
+    EXPECT_EQ(UninstallValue(id, "DisplayVersion"), "1.0");
+
+    for (int step : {1, 2}) {
+        ASSERT_EQ(RunToEnd("\"" + setups[step] + "\" /S"), 0u) << versions[step].name;
+        EXPECT_EQ(FilesWithText(installed), expected(versions[step]))
+            << versions[step].name << "\n" << Joined(FilesWithText(installed));
+        EXPECT_EQ(EntriesNamed("Upgrade Lists"), 1);
+        EXPECT_EQ(UninstallValue(id, "DisplayVersion"), versions[step].name);
+    }
+
+    // Everything either version put there goes; the user's file keeps its folder, and the
+    // uninstaller says so.
+    const std::string log = folder + "\\uninstall.log";
+    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S \"/LOG=" + log + "\""), 0u);
+    EXPECT_TRUE(WaitFor([&] { return ListTree(top) == std::set<std::string>{"App\\", "App\\user.txt"}; }))
+        << Joined(ListTree(top));
+    EXPECT_EQ(EntriesNamed("Upgrade Lists"), 0);
+    EXPECT_NE(ReadFileText(log).value_or("").find("left: " + installed + ": kept, it holds files the setup did not "
+                                                                       "install (user.txt)"),
+              std::string::npos)
+        << ReadFileText(log).value_or("");
+    RemoveTree(top);
+}
+
+// A product named like a system key, its values in the user's Run key (where another program
+// has its own) and under a publisher key that another product of the publisher shares: the
+// uninstall takes only what the setup wrote and the keys it created.
+TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
+    const std::string folder = TestFolder();
+    const std::string id = "Run", installed = "C:\\Acme Run Test";
+    const std::string runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string publisherKey = "Software\\Acme Publisher Test";
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id);
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
+    RemoveTree(installed);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, runKey.c_str(), &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "Foreign Tool", 0, REG_SZ, reinterpret_cast<const BYTE*>("tool.exe"), 9);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, publisherKey.c_str(), &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "Other Product", 0, REG_SZ, reinterpret_cast<const BYTE*>("kept"), 5);
+    RegCloseKey(key);
+
+    ASSERT_TRUE(WriteFileText(folder + "\\a.txt", "a"));
+    const std::string setup = Build(folder, "run",
+                                    "[Setup]\nName = Run\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
+                                        "\nCompression = mszip\n[Files]\nFile = a.txt\n[Registry]\n"
+                                        "Value = HKCU\\" + runKey + " | Run | <InstallFolder>\\a.txt\n"
+                                        "Value = HKLM\\" + publisherKey + "\\Run\\Settings | Path | <InstallFolder>\n"
+                                        "Value = HKLM\\" + publisherKey + " | Run Version | 1.0\n");
+    ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Run"), installed + "\\a.txt");
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Run Version"), "1.0");
+
+    const auto quiet = UninstallValue(id, "QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(installed); }));
+    EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Run").has_value());
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Foreign Tool"), "tool.exe");
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Other Product"), "kept");
+    EXPECT_FALSE(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Run Version").has_value());
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, publisherKey + "\\Run"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id));
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
+    HKEY run = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, runKey.c_str(), 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
+        RegDeleteValueA(run, "Foreign Tool");
+        RegCloseKey(run);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
