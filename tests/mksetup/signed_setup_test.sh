@@ -76,8 +76,11 @@ PY
   "$VT_WINE" "$(echo "Z:'"$work"'/setup.exe" | sed "s#/#\\\\#g")"; code=$?
   echo "setup.exe ended with status $code"
   cmp "$WINEPREFIX/drive_c/signed-hello/hello.txt" "'"$work"'/hello.txt" && echo "installed: hello.txt"
-  cmp "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" &&
-    echo "installed: the signed uninstall.exe"
+  # install writes the installed list'"'"'s digest (32 bytes) into the uninstaller: nothing else
+  # of it may differ from the signed file.
+  cmp -l "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" |
+    awk "NR == 1 { first = \$1 } { last = \$1; n++ } END { exit !(n <= 32 && last - first < 32) }" &&
+    echo "installed: the signed uninstall.exe (and the installed list'"'"'s digest)"
 ' > install.log 2>&1 || true
 cat install.log
 grep -q "^installed: hello.txt" install.log || { echo "FAILED: the signed setup did not install"; status=1; }
