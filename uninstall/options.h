@@ -22,6 +22,7 @@ struct Options {
 Options ParseOptions(std::string_view commandLine);
 
 // The uninstaller's exit codes.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2 };
+// FolderStays: removed, but the uninstaller's folder could not go (the log says why).
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3 };
 
 }  // namespace uninstall

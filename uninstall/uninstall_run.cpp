@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "common/run_log.h"
 #include "common/system_code_page.h"
@@ -35,6 +36,7 @@ struct Run {
     UninstallData data;
     std::string title;
     std::deque<std::string> removalList;
+    std::vector<std::string> left;  // what was to go and is still there
 };
 
 // A message box without owner and without icon.
@@ -101,7 +103,9 @@ void RemoveAndNote(Run& run, const std::string& what, const std::string& path) {
     } else {
         ShellDeleteWithin(path, BRIEFLY_HELD_MS);
     }
-    Note(run, what + " " + path + (GetPathKind(path) == PathKind::Absent ? ": removed" : ": still there"));
+    const bool removed = GetPathKind(path) == PathKind::Absent;
+    Note(run, what + " " + path + (removed ? ": removed" : ": still there"));
+    if (!removed && what != "folder") run.left.push_back(path);
 }
 
 void RemoveProgramGroup(Run& run) {
@@ -128,11 +132,23 @@ void RemoveFilesAndFolders(Run& run) {
     }
 }
 
+// The closing message, with what stays and why.
+std::string ClosingMessage(std::string_view success, const std::vector<std::string>& left,
+                           const SelfRemovalResult& self) {
+    std::string text(success);
+    if (left.empty() && self.folderGone) return text;
+    text += "\n\nLeft on this computer:";
+    for (const std::string& path : left) text += "\n" + path + " (it could not be removed: it is in use or not allowed)";
+    if (!self.folderGone) text += "\n" + self.folder + " (" + self.reason + ")";
+    return text;
+}
+
 const char* EndName(RunEnd end) {
     switch (end) {
         case RunEnd::Cancelled: return "cancelled by the user";
         case RunEnd::StillInUse: return "a program stayed in use; nothing removed";
         case RunEnd::Finished: return "removed";
+        case RunEnd::FolderStays: return "removed, but the folder stays";
     }
     return "?";
 }
@@ -149,6 +165,7 @@ ExitCode ExitCodeOf(RunEnd end) {
         case RunEnd::Cancelled: return ExitCode::Cancelled;
         case RunEnd::StillInUse: return ExitCode::StillInUse;
         case RunEnd::Finished: return ExitCode::Removed;
+        case RunEnd::FolderStays: return ExitCode::FolderStays;
     }
     return ExitCode::Cancelled;
 }
@@ -179,11 +196,20 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     DeleteRegistryEntries(run.data.RegistryList(), run.codePage, [&](const std::string& line) { Note(run, line); });
     RemoveFilesAndFolders(run);
 
-    if (!options.silent && !run.data.SuccessMessage().empty()) Ask(run, run.data.SuccessMessage(), MB_OK);
-    End(run, RunEnd::Finished);
+    // The uninstaller and its folder go before the closing message, so that it can say what
+    // stays; the run ends once the folder is gone or it is known that it can't go.
+    const SelfRemovalResult self = RemoveSelf(run.codePage);
+    if (self.folderGone) {
+        Note(run, "folder " + self.folder + ": removed");
+    } else {
+        Note(run, "folder " + self.folder + ": still there: " + self.reason);
+    }
+    const RunEnd end = self.folderGone ? RunEnd::Finished : RunEnd::FolderStays;
+    if (!options.silent && !run.data.SuccessMessage().empty())
+        Ask(run, ClosingMessage(run.data.SuccessMessage(), run.left, self), MB_OK);
+    End(run, end);
     run.log.Close();
-    StartSelfRemoval(run.codePage);
-    return RunEnd::Finished;
+    return end;
 }
 
 }  // namespace uninstall
