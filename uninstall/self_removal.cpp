@@ -70,6 +70,11 @@ SelfRemovalResult RemoveSelf(const AnsiCodePage& codePage) {
     const std::string programPath = ModulePath();
     if (programPath.empty()) return result;
     result.folder = std::string(FolderOfPath(programPath, codePage));
+    // A process's current folder can't be removed: this one's goes to the system folder (the
+    // Add/Remove Programs entry and scripts often start the uninstaller in its own folder).
+    char system[MAX_PATH + 1] = {};
+    const UINT systemLength = GetSystemDirectoryA(system, sizeof system);
+    if (systemLength > 0 && systemLength < sizeof system) SetCurrentDirectoryA(system);
     std::string moved = MoveInto(programPath, TemporaryFolder());
     if (moved.empty()) moved = MoveInto(programPath, std::string(FolderOfPath(result.folder, codePage)));
     if (!moved.empty()) {

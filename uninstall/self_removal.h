@@ -3,7 +3,7 @@
 //
 // A running program can be renamed but not deleted, so the uninstaller moves its executable out
 // of its folder first (to a temporary name on the same volume: the temporary folder, or else
-// the folder above), then removes the folder, tried again for a few seconds while something
+// the folder above), leaves it as its current folder, then removes the folder, tried again for a few seconds while something
 // holds it for a moment. When the run ends the folder is gone, or the result says why not.
 // The moved executable is deleted by "\btremov.bat" in the root of the current drive (or, when
 // it can't be made new there, in a protected folder of its own under the temporary folder),

@@ -479,7 +479,6 @@ int InstallFiles() {
     g_movedFiles.Begin();
     // What the project lists to delete goes before anything is copied.
     DeleteListedEntries();
-    if (state.CancelRequested) return 0;
 
     size_t done = 0;
     ProgressDisplay display;
