@@ -11,6 +11,8 @@
 
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/extension_records.h"
+#include "format/package_records.h"
 #include "format/registry_names.h"
 #include "format/safe_name.h"
 #include "format/extension_records.h"
@@ -515,6 +517,13 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     s.LaunchAfterSetup = !project.launch.empty() && project.launchChecked ? 1 : 0;
     s.LaunchShowCommand = SHOW_NORMAL;
     s.ExistingFileRule = project.existingFileRule;
+    if (project.keepNewerVersions) d.Records.emplace_back(format::PACKAGE_RECORD_KEEP_NEWER_VERSIONS, std::vector<uint8_t>{});
+    if (!project.deletions.empty()) {
+        std::vector<std::string> paths;
+        for (const auto& rule : project.deletions) paths.push_back(rule.path);
+        const std::string joined = format::JoinRecordStrings(paths);
+        d.Records.emplace_back(format::PACKAGE_RECORD_DELETE_ENTRIES, std::vector<uint8_t>(joined.begin(), joined.end()));
+    }
     s.ReplaceReadOnly = project.replaceReadOnly ? 1 : 0;
     s.CreateUninstaller = project.uninstaller ? 1 : 0;
     CopyField(s.UninstallerPath, sizeof s.UninstallerPath, project.uninstaller ? UNINSTALLER_PATH : "");

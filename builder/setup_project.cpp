@@ -5,6 +5,7 @@
 
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/delete_entry.h"
 #include "format/path_macros.h"
 #include "format/registry_names.h"
 
@@ -15,7 +16,7 @@ constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
 constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
 constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
-enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts };
+enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete };
 
 struct SectionName {
     std::string_view name;
@@ -24,7 +25,7 @@ struct SectionName {
 constexpr SectionName SECTIONS[] = {
     {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
-    {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},
+    {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},         {"Delete", Section::Delete},
 };
 
 constexpr std::string_view SETUP_KEYS[] = {
@@ -50,6 +51,7 @@ constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desk
                                                                  "Startup"};
 constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
+constexpr std::string_view DELETE_KEYS[] = {"Path"};
 
 // The root keys a project may name, by their short names or their full ones.
 constexpr format::NamedValue<format::RegistryRoot> ROOTS[] = {
@@ -170,7 +172,21 @@ struct Reader {
     bool Registry(std::string_view value);
     bool Shortcuts(std::string_view value);
     bool Texts(std::string_view value);
+    bool Delete(std::string_view value);
 };
+
+bool Reader::Delete(std::string_view value) {
+    if (!EqualsIgnoringCase(key, "Path")) return FailUnknownKey(DELETE_KEYS, "Delete");
+    if (value.empty()) return Fail("expected a path headed by a path macro, such as <InstallFolder>\\old\\*.dll");
+    if (value.find_first_of(";|") != std::string_view::npos) return Fail("a path can't hold \";\" or \"|\"");
+    if (!value.empty() && value.front() == '<' && !CheckDestination(value)) return false;
+    if (const format::DeleteEntryProblem problem = format::CheckDeleteEntry(value);
+        problem != format::DeleteEntryProblem::None)
+        return Fail(format::DescribeDeleteEntryProblem(problem));
+    if (value.size() > PATH_FIELD_MAX) return Fail("the path is longer than " + std::to_string(PATH_FIELD_MAX) + " characters");
+    project.deletions.push_back({std::string(value), ProjectPlace{line, key}});
+    return true;
+}
 
 bool Reader::Setup(std::string_view value) {
     auto& p = project;
@@ -204,13 +220,16 @@ bool Reader::Setup(std::string_view value) {
         return true;
     }
     if (EqualsIgnoringCase(key, "ExistingFiles")) {
-        static constexpr std::string_view RULES[] = {"replace", "keep", "keep-newer", "ask", "ask-newer"};
-        for (int i = 0; i < 5; ++i)
+        // The package's rules by number; "update" is rule 0 with newer versions kept.
+        static constexpr std::string_view RULES[] = {"replace", "keep", "keep-newer", "ask", "ask-newer", "update"};
+        static constexpr int UPDATE = 5;
+        for (int i = 0; i <= UPDATE; ++i)
             if (EqualsIgnoringCase(value, RULES[i])) {
-                p.existingFileRule = i;
+                p.existingFileRule = i == UPDATE ? 0 : i;
+                p.keepNewerVersions = i == UPDATE;
                 return true;
             }
-        return Fail("expected replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, RULES));
+        return Fail("expected update, replace, keep, keep-newer, ask or ask-newer" + Suggestion(value, RULES));
     }
     if (EqualsIgnoringCase(key, "ReplaceReadOnly")) {
         if (!ParseBool(value, p.replaceReadOnly)) return Fail("expected yes or no");
@@ -635,6 +654,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
             else if ((ok = reader.CheckDestination(value))) project.extraRemovals.emplace_back(value);
             break;
         case Section::Texts: ok = reader.Texts(value); break;
+        case Section::Delete: ok = reader.Delete(value); break;
         }
         if (!ok) continue;
         if (single && reader.section != Section::Texts) {

@@ -12,6 +12,8 @@
 //   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep]
 //   [Shortcuts]    Group, Desktop, SendTo, StartMenu, Startup = NAME | TARGET [| field=value ...]
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
+//   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
+//                  wildcards in the last part: format/delete_entry.h)
 //   [Texts]        any text by name (builder/setup_texts.h)
 //
 // Names of sections and keys are compared without regard to case; "#" and ";" begin comment
@@ -85,7 +87,11 @@ struct SetupProject {
     std::string name, version, publisher, id, folder, group, launch, icon, output, signTool;
     CompressionSpec compression{CompressionKind::Lzx, 21, 0};
     uint64_t maxCabinetSize = 0;  // 0: one cabinet
-    int existingFileRule = 2;     // keep a newer file, replace an older one
+    // ExistingFiles: "update" (the default) replaces an existing file unless its version
+    // resource is newer (rule 0 and the package's keep-newer-versions record); the other
+    // values are the package's rules as they are, without that record.
+    int existingFileRule = 0;
+    bool keepNewerVersions = true;
     bool replaceReadOnly = false;
     bool launchChecked = true;
     bool admin = true;
@@ -109,6 +115,11 @@ struct SetupProject {
     std::vector<RegistryRule> registry;
     std::vector<ShortcutRule> shortcuts;
     std::vector<std::string> extraRemovals;
+    struct DeleteRule {
+        std::string path;  // a macro and a path below its folder (format/delete_entry.h)
+        ProjectPlace place;
+    };
+    std::vector<DeleteRule> deletions;  // [Delete], in the project's order
     std::map<std::string, std::string> texts;  // by the text's canonical name
 
     // Where each [Setup]/[Pages]/[Background] key was set, by "section.key" in lower case.

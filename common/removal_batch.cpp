@@ -4,6 +4,9 @@ namespace common {
 
 namespace {
 
+// After each command: what it writes, and what it reports, goes nowhere.
+constexpr const char* QUIET = " >nul 2>&1";
+
 std::string BatchQuoted(std::string_view path) {
     std::string text = "\"";
     for (char c : path) {
@@ -20,13 +23,14 @@ std::string RemovalBatchText(std::string_view programPath, std::string_view prog
                              std::string_view batchPath, std::string_view batchFolder,
                              std::span<const std::string> foldersAfter) {
     const std::string program = BatchQuoted(programPath);
-    std::string text = ":Repeat\r\n";
-    text += "del " + program + "\r\n";
+    std::string text = "@echo off\r\n";
+    text += ":Repeat\r\n";
+    text += "del " + program + QUIET + "\r\n";
     text += "if exist " + program + " goto Repeat\r\n";
-    text += "rmdir " + BatchQuoted(programFolder) + "\r\n";
-    for (const std::string& folder : foldersAfter) text += "rmdir " + BatchQuoted(folder) + " >nul 2>&1\r\n";
-    text += "del " + BatchQuoted(batchPath);
-    if (!batchFolder.empty()) text += " & rmdir " + BatchQuoted(batchFolder);
+    text += "rmdir " + BatchQuoted(programFolder) + QUIET + "\r\n";
+    for (const std::string& folder : foldersAfter) text += "rmdir " + BatchQuoted(folder) + QUIET + "\r\n";
+    text += "del " + BatchQuoted(batchPath) + QUIET;
+    if (!batchFolder.empty()) text += " & rmdir " + BatchQuoted(batchFolder) + QUIET;
     text += "\r\n";
     return text;
 }

@@ -90,7 +90,7 @@ bool StartRemovalBatch(const std::string& preferredPath, const RemovalBatchCompo
     PROCESS_INFORMATION process{};
     std::string commandLine = "cmd.exe /D /S /C \"\"" + batchPath + "\"\"";  // CreateProcessA may write into it
     if (!CreateProcessA(interpreter.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, "\\", &startup, &process))
+                        CREATE_SUSPENDED | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, nullptr, "\\", &startup, &process))
         return giveUp();
     SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);

@@ -1,6 +1,8 @@
 #pragma once
 // Starts the removal batch of a program (Win32), hidden, at idle priority and from the root
-// folder, while this program raises its own priority to end first.
+// folder, while this program raises its own priority to end first. The interpreter gets a
+// console of its own that nobody sees (CREATE_NO_WINDOW), never the caller's: nothing it
+// writes reaches a console that started the program.
 //
 // Where the batch goes: at preferredPath (the root of the current drive) only when that file
 // can be made new there (any file of that name is deleted first, then the batch is created

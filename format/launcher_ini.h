@@ -16,6 +16,9 @@ inline constexpr const char* LOG_FILE = "LogFile";              // the run's log
 inline constexpr const char* NO_RESTART = "NoRestart";          // 1: never restart Windows
 inline constexpr const char* PER_USER = "PerUser";              // 1: the run is the user's own, not elevated
 inline constexpr const char* RECOVER = "Recover";               // 1: undo what a broken run's journal lists
+// The folder of an earlier installation of the same application (its Add/Remove Programs
+// entry's InstallLocation): what lies there was installed by an earlier version.
+inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";
 
 // Written by install.exe for setup.exe.
 inline constexpr const char* RESULT = "Result";       // an Outcome

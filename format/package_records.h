@@ -18,6 +18,13 @@ enum PackageRecordTag : uint32_t {
     // (format/uninstall_records.h). A package with it has the setup program record what it
     // makes, write the installed list beside the uninstaller and put the list's SHA-256 there.
     UNINSTALLER_DIGEST_AT = 100,
+    // The project's [Delete] entries (format/delete_entry.h), zero-terminated strings end to end
+    // (JoinRecordStrings), in the project's order: removed before the files are copied.
+    PACKAGE_RECORD_DELETE_ENTRIES = 110,
+    // No bytes. When present, an existing file whose version resource (the fixed file version)
+    // is newer than the packaged file's is kept, whatever ExistingFileRule says: a newer shared
+    // library is never replaced by an older one.
+    PACKAGE_RECORD_KEEP_NEWER_VERSIONS = 111,
 };
 
 }  // namespace format

@@ -30,6 +30,7 @@ bool DecodeBody(std::span<const uint8_t> body, Change& change) {
     case Kind::FileCreated:
     case Kind::FolderCreated:
     case Kind::FolderTreeCreated:
+    case Kind::FolderRemoved:
         if (!in.Text(change.path) || change.path.empty()) return false;
         break;
     case Kind::FileReplaced:
@@ -86,7 +87,8 @@ std::vector<uint8_t> EncodeRecord(const Change& change) {
     switch (change.kind) {
     case Kind::FileCreated:
     case Kind::FolderCreated:
-    case Kind::FolderTreeCreated: out.Text(change.path); break;
+    case Kind::FolderTreeCreated:
+    case Kind::FolderRemoved: out.Text(change.path); break;
     case Kind::FileReplaced:
         out.Text(change.path);
         out.Text(change.backup);

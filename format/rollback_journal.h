@@ -7,7 +7,7 @@
 //   header:  "VTRJ" | version (uint16) = 1 | 0 (uint16)
 //   record:  bodyBytes (uint32) | body | check (uint32, FNV-1a over the body)
 //   body:    kind (uint8) | fields by kind:
-//     FileCreated, FolderCreated, FolderTreeCreated:  path
+//     FileCreated, FolderCreated, FolderTreeCreated, FolderRemoved:  path
 //     FileReplaced:  path | backup (a plain file name in the backup folder) | attributes (uint32)
 //     KeyCreated:    root (uint32) | subKey
 //     ValueSet:      root (uint32) | subKey | valueName | existed (uint8, 0 or 1) | type (uint32) | data
@@ -45,6 +45,9 @@ enum class Kind : uint8_t {
     KeyCreated = 5,
     ValueSet = 6,
     Committed = 7,
+    // A folder the installation removes (with a [Delete] entry), journaled before it goes:
+    // undoing it makes the folder again, before the files it held are put back.
+    FolderRemoved = 8,
 };
 
 // The predefined registry keys a record may name.

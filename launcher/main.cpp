@@ -168,22 +168,51 @@ bool ExtractFile(SelfFile& source, const PayloadFile& file, const std::string& t
     return true;
 }
 
-// InstallLocation of an earlier install of the same application, in either registry view.
-std::string EarlierInstallLocation(const std::string& applicationId) {
+// Where a setup keeps its Add/Remove Programs entries: the machine's for a setup for all users,
+// the user's own for a per-user setup.
+HKEY EntryRoot(bool perUser) {
+    return perUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+// An earlier installation of the same application under root, in either registry view: true
+// when its Add/Remove Programs entry exists; location gets its InstallLocation (empty when it
+// has none).
+bool FindEarlierInstall(HKEY root, const std::string& applicationId, std::string& location) {
+    location.clear();
     const std::string key = UNINSTALL_KEY + applicationId;
+    bool found = false;
     for (REGSAM view : {static_cast<REGSAM>(KEY_WOW64_64KEY), static_cast<REGSAM>(KEY_WOW64_32KEY)}) {
         HKEY opened = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS)
-            continue;
+        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE | view, &opened) != ERROR_SUCCESS) continue;
+        found = true;
         char value[MAX_PATH + 1] = {};
         DWORD size = sizeof value - 1;
         DWORD type = 0;
         const LONG result =
             RegQueryValueExA(opened, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
         RegCloseKey(opened);
-        if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && value[0]) return value;
+        if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && value[0]) {
+            location = value;
+            return true;
+        }
     }
-    return {};
+    return found;
+}
+
+// A setup for all users over a per-user installation of the same application, or the other
+// way round, would make a second installation with a second Add/Remove Programs entry: it is
+// refused, with what to do instead. Empty when the other scope has no installation.
+std::string OtherScopeProblem(const std::string& applicationId, const std::string& applicationName) {
+    std::string location;
+    if (applicationId.empty() || !FindEarlierInstall(EntryRoot(!PER_USER_SETUP), applicationId, location)) return {};
+    const std::string where = location.empty() ? std::string() : " (in " + location + ")";
+    if (PER_USER_SETUP)
+        return applicationName + " is installed for all users of this computer" + where +
+               ". This setup installs for the current user only and would make a second installation beside it. "
+               "Use the setup that installs for all users to update it, or remove it first.";
+    return applicationName + " is installed for the current user only" + where +
+           ". This setup installs for all users and would make a second installation beside it. Use the per-user "
+           "setup to update it, or remove it first.";
 }
 
 // The automatic log: a file made new in the temporary folder, its name numbered when one of
@@ -216,7 +245,7 @@ std::string FullPath(const std::string& path) {
 }
 
 bool WriteIni(const std::string& ini, const std::string& folder, const LauncherOptions& options,
-              const std::string& installFolder, const std::string& logFile) {
+              const std::string& installFolder, const std::string& earlierFolder, const std::string& logFile) {
     const auto write = [&ini](const char* key, const std::string& value) {
         return WritePrivateProfileStringA(ini_keys::SECTION, key, value.c_str(), ini.c_str()) != FALSE;
     };
@@ -228,6 +257,7 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (!logFile.empty()) ok = ok && write(ini_keys::LOG_FILE, logFile);
     if (options.noRestart) ok = ok && write(ini_keys::NO_RESTART, yes);
     if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
+    if (!earlierFolder.empty()) ok = ok && write(ini_keys::EARLIER_FOLDER, earlierFolder);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
     return ok;
 }
@@ -293,6 +323,11 @@ Outcome Run(HINSTANCE instance) {
         return Outcome::CouldNotStart;
     }
     messages.SetTitle(payload.applicationName);
+    // An installation of the other scope is refused before anything is written.
+    if (const std::string scope = OtherScopeProblem(payload.applicationId, payload.applicationName); !scope.empty()) {
+        messages.Error(scope);
+        return Outcome::CouldNotStart;
+    }
     // One bar: the payload checked, extracted, and each extracted file checked again.
     const uint64_t total = payload.TotalSize();
     const uint64_t barTotal = 2 * total + payload.ExtractedSize();
@@ -349,9 +384,10 @@ Outcome Run(HINSTANCE instance) {
     }
 
     // 4. The ini: where the files are, and what the command line asked for.
-    std::string installFolder = options.folderGiven ? options.folder : std::string();
-    if (!options.folderGiven && !payload.applicationId.empty())
-        installFolder = EarlierInstallLocation(payload.applicationId);
+    std::string earlierFolder;
+    if (!payload.applicationId.empty())
+        FindEarlierInstall(EntryRoot(PER_USER_SETUP), payload.applicationId, earlierFolder);
+    const std::string installFolder = options.folderGiven ? options.folder : earlierFolder;
     std::string logFile;
     if (options.log == LogRequest::ToFile) logFile = FullPath(options.logFile);
     if (options.log == LogRequest::Automatic) {
@@ -363,7 +399,7 @@ Outcome Run(HINSTANCE instance) {
         }
     }
     const std::string ini = folder.Child(INI_NAME);
-    if (!WriteIni(ini, folder.path(), options, installFolder, logFile)) {
+    if (!WriteIni(ini, folder.path(), options, installFolder, earlierFolder, logFile)) {
         window.Close();
         messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
         return Outcome::CouldNotStart;

@@ -22,8 +22,9 @@ struct Options {
 Options ParseOptions(std::string_view commandLine);
 
 // The uninstaller's exit codes.
+// FolderStays: removed, but the uninstaller's folder could not go (the log says why).
 // ListRefused: the block names an installed list that is missing, changed or damaged; nothing
 // was removed.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, ListRefused = 3 };
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3, ListRefused = 4 };
 
 }  // namespace uninstall

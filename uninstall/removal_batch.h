@@ -13,7 +13,7 @@ inline constexpr std::string_view REMOVAL_BATCH_PATH = "\\btremov.bat";
 // The batch text and its terminating zero fit this many bytes.
 inline constexpr std::size_t REMOVAL_BATCH_CAPACITY = 1000;
 
-// Five lines, each ended by CR LF. A "%" in a path is written "%%", since the command
+// Six quiet lines (common/removal_batch.h), each ended by CR LF. A "%" in a path is written "%%", since the command
 // interpreter would otherwise expand it. A batch in a folder of its own (batchFolder) removes
 // that folder too. Nothing when the text would not fit the capacity.
 // foldersAfter: the created folders above the program's folder, deepest first; those that

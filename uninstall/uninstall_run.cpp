@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "common/run_log.h"
 #include "common/system_code_page.h"
@@ -44,6 +44,7 @@ struct Run {
     std::optional<installed::InstalledList> installed;
     std::string listPath;
     std::vector<std::string> listedPrograms;
+    std::vector<std::string> left;  // what was to go and is still there
 };
 
 // More lines than this of what was left are not put into the closing message (the log has all).
@@ -122,7 +123,9 @@ void RemoveAndNote(Run& run, const std::string& what, const std::string& path) {
     } else {
         ShellDeleteWithin(path, BRIEFLY_HELD_MS);
     }
-    Note(run, what + " " + path + (GetPathKind(path) == PathKind::Absent ? ": removed" : ": still there"));
+    const bool removed = GetPathKind(path) == PathKind::Absent;
+    Note(run, what + " " + path + (removed ? ": removed" : ": still there"));
+    if (!removed && what != "folder") run.left.push_back(path);
 }
 
 void RemoveProgramGroup(Run& run) {
@@ -149,12 +152,29 @@ void RemoveFilesAndFolders(Run& run) {
     }
 }
 
+// The closing message, with what stays and why.
+// left: paths that were to go and are still there; kept: what the installed list's removal
+// left, with why (at most LEFTOVER_LINES_SHOWN of them; the log has all).
+std::string ClosingMessage(std::string_view success, const std::vector<std::string>& left,
+                           const std::vector<std::string>& kept, const SelfRemovalResult& self) {
+    std::string text(success);
+    if (left.empty() && kept.empty() && self.folderGone) return text;
+    text += "\n\nLeft on this computer:";
+    for (const std::string& path : left) text += "\n" + path + " (it could not be removed: it is in use or not allowed)";
+    for (size_t i = 0; i < kept.size() && i < LEFTOVER_LINES_SHOWN; ++i) text += "\n" + kept[i];
+    if (kept.size() > LEFTOVER_LINES_SHOWN)
+        text += "\n(and " + std::to_string(kept.size() - LEFTOVER_LINES_SHOWN) + " more; see the log)";
+    if (!self.folderGone) text += "\n" + self.folder + " (" + self.reason + ")";
+    return text;
+}
+
 const char* EndName(RunEnd end) {
     switch (end) {
         case RunEnd::Cancelled: return "cancelled by the user";
         case RunEnd::StillInUse: return "a program stayed in use; nothing removed";
         case RunEnd::Finished: return "removed";
         case RunEnd::ListRefused: return "the installed list was refused; nothing removed";
+        case RunEnd::FolderStays: return "removed, but the folder stays";
     }
     return "?";
 }
@@ -172,6 +192,7 @@ ExitCode ExitCodeOf(RunEnd end) {
         case RunEnd::StillInUse: return ExitCode::StillInUse;
         case RunEnd::Finished: return ExitCode::Removed;
         case RunEnd::ListRefused: return ExitCode::ListRefused;
+        case RunEnd::FolderStays: return ExitCode::FolderStays;
     }
     return ExitCode::Cancelled;
 }
@@ -224,23 +245,7 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
         RemoveFilesAndFolders(run);
         left = RemoveInstalled(*run.installed, modulePath, [&](const std::string& line) { Note(run, line); },
                                foldersAfterExit);
-        // The uninstaller's folder goes after the uninstaller has ended; what else it holds stays.
         if (DeleteFileA(run.listPath.c_str())) Note(run, "installed list " + run.listPath + ": removed");
-        for (const std::string& folder : foldersAfterExit) {
-            WIN32_FIND_DATAA found{};
-            HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-            if (search == INVALID_HANDLE_VALUE) continue;
-            do {
-                const std::string name = found.cFileName;
-                if (name == "." || name == ".." || EqualsIgnoringCase(JoinPath(folder, name), modulePath)) continue;
-                if (std::any_of(foldersAfterExit.begin(), foldersAfterExit.end(),
-                                [&](const std::string& f) { return EqualsIgnoringCase(f, JoinPath(folder, name)); }))
-                    continue;
-                left.lines.push_back(folder + ": kept, it holds files the setup did not install (" + name + ")");
-                break;
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
     } else {
         RemoveProgramGroup(run);
         RemoveShortcuts(run, run.data.DesktopLinks(), CSIDL_DESKTOPDIRECTORY);
@@ -252,20 +257,25 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     }
     for (const std::string& line : left.lines) Note(run, "left: " + line);
 
-    if (!options.silent && !run.data.SuccessMessage().empty()) {
-        std::string message(run.data.SuccessMessage());
-        if (!left.lines.empty()) {
-            message += "\n\nSome items were left on your computer:";
-            for (size_t i = 0; i < left.lines.size() && i < LEFTOVER_LINES_SHOWN; ++i) message += "\n" + left.lines[i];
-            if (left.lines.size() > LEFTOVER_LINES_SHOWN)
-                message += "\n(and " + std::to_string(left.lines.size() - LEFTOVER_LINES_SHOWN) + " more; see the log)";
-        }
-        Ask(run, message, MB_OK);
+    // The uninstaller and its folder go before the closing message, so that it can say what
+    // stays; the run ends once the folder is gone or it is known that it can't go.
+    const SelfRemovalResult self = RemoveSelf(run.codePage, foldersAfterExit);
+    if (self.folderGone) {
+        Note(run, "folder " + self.folder + ": removed");
+    } else {
+        Note(run, "folder " + self.folder + ": still there: " + self.reason);
     }
-    End(run, RunEnd::Finished);
+    for (const std::string& folder : self.parentsRemoved) Note(run, "folder " + folder + ": removed");
+    for (const std::string& folder : self.parentsKept) {
+        Note(run, "folder " + folder + ": still there");
+        left.lines.push_back(folder);
+    }
+    const RunEnd end = self.folderGone ? RunEnd::Finished : RunEnd::FolderStays;
+    if (!options.silent && !run.data.SuccessMessage().empty())
+        Ask(run, ClosingMessage(run.data.SuccessMessage(), run.left, left.lines, self), MB_OK);
+    End(run, end);
     run.log.Close();
-    StartSelfRemoval(run.codePage, foldersAfterExit);
-    return RunEnd::Finished;
+    return end;
 }
 
 }  // namespace uninstall

@@ -13,6 +13,9 @@ enum class RunEnd {
     Cancelled,   // the user said no, at the confirmation or while a program was in use
     StillInUse,  // silent: a listed program stayed in use; nothing was removed
     Finished,
+    // Everything listed was handled, but the uninstaller's folder is still there (files that
+    // were not removed, or something held it): the log and the closing message say why.
+    FolderStays,
     ListRefused,  // the installed list is missing, changed or damaged; nothing was removed
 };
 

@@ -19,6 +19,9 @@ using common::PathKind;
 PathKind GetPathKind(const char* path);
 int CreateFolderPath(const char* path);
 int IsSelfRegisterName(const char* name);
+// The package's [Delete] entries (delete_entries.cpp): what they name is removed, each removal
+// recorded for a rollback; what can't be removed stays, and the log says why.
+void DeleteListedEntries();
 
 // Cabinets (cabinet_extraction.cpp).
 int ExtractCabinets(const char* cabinetFolder);

@@ -4,18 +4,20 @@
 
 ExistingDecision DecideExistingFile(int rule, bool replaceReadOnly, bool readOnly, bool yesToAll,
                                     const std::function<bool()>& isExistingNewer) {
-    if (rule == 1) return {ExistingAction::Keep};
-    if (readOnly && !replaceReadOnly) return {ExistingAction::Keep};
-    if (rule <= 0 || yesToAll) return {ExistingAction::Replace};
+    using enum ExistingReason;
+    if (rule == 1) return {ExistingAction::Keep, 0, Rule};
+    if (readOnly && !replaceReadOnly) return {ExistingAction::Keep, 0, ReadOnly};
+    if (rule <= 0) return {ExistingAction::Replace, 0, Rule};
+    if (yesToAll) return {ExistingAction::Replace, 0, YesToAll};
     if (rule == 2 || rule == 4) {
         if (isExistingNewer()) {
-            if (rule == 2) return {ExistingAction::Keep};
-            return {ExistingAction::Ask, 3};
+            if (rule == 2) return {ExistingAction::Keep, 0, Newer};
+            return {ExistingAction::Ask, 3, Newer};
         }
-        if (readOnly) return {ExistingAction::Ask, 2};
-        return {ExistingAction::Replace};
+        if (readOnly) return {ExistingAction::Ask, 2, ReadOnly};
+        return {ExistingAction::Replace, 0, NotNewer};
     }
-    return {ExistingAction::Ask, readOnly ? 2 : 1};
+    return {ExistingAction::Ask, readOnly ? 2 : 1, readOnly ? ReadOnly : Rule};
 }
 
 bool IsVersionNewer(unsigned long mostA, unsigned long leastA, unsigned long mostB, unsigned long leastB) {

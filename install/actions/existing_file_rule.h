@@ -12,9 +12,19 @@
 
 enum class ExistingAction { Keep, Replace, Ask };
 
+// Why: what the log says in words.
+enum class ExistingReason {
+    Rule,      // the rule itself: rule 1 keeps, rule 0 replaces, rules 3 and above ask
+    ReadOnly,  // the file is read-only (kept, or a question about it)
+    Newer,     // rules 2 and 4: the existing file is newer
+    NotNewer,  // rules 2 and 4: the existing file is not newer
+    YesToAll,  // an earlier answer replaces every file without a question
+};
+
 struct ExistingDecision {
     ExistingAction action;
     int message = 0;  // the question to ask when action is Ask
+    ExistingReason reason = ExistingReason::Rule;
 };
 
 // isExistingNewer is called at most once, only for rules 2 and 4 when a question is possible.

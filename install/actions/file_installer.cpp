@@ -11,6 +11,7 @@
 
 #include "common/system_code_page.h"
 #include "common/system_library.h"
+#include "format/package_records.h"
 #include "format/safe_name.h"
 #include "format/text_case.h"
 #include "install/actions/action_messages.h"
@@ -222,11 +223,30 @@ private:
     DWORD lastShown_ = 0;
 };
 
-std::string VersionText(const char* path) {
-    VS_FIXEDFILEINFO version{};
-    if (!FixedVersion(path, version)) return "no version";
+// A file with a version resource is a program or a library, and begins with the executable
+// header "MZ": two bytes read spare the version library's work for every other file.
+bool HasExecutableHeader(const char* path) {
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char header[2] = {};
+    DWORD got = 0;
+    return file.valid() && ReadFile(file.get(), header, sizeof header, &got, nullptr) && got == sizeof header &&
+           header[0] == 'M' && header[1] == 'Z';
+}
+
+bool ReadVersion(const char* path, VS_FIXEDFILEINFO& version) {
+    return HasExecutableHeader(path) && FixedVersion(path, version);
+}
+
+std::string VersionString(const VS_FIXEDFILEINFO& version) {
     return std::to_string(HIWORD(version.dwFileVersionMS)) + "." + std::to_string(LOWORD(version.dwFileVersionMS)) +
            "." + std::to_string(HIWORD(version.dwFileVersionLS)) + "." + std::to_string(LOWORD(version.dwFileVersionLS));
+}
+
+std::string VersionText(const char* path) {
+    VS_FIXEDFILEINFO version{};
+    if (!ReadVersion(path, version)) return "no version";
+    return "version " + VersionString(version);
 }
 
 std::string DateText(const char* path) {
@@ -237,19 +257,59 @@ std::string DateText(const char* path) {
     char text[32];
     wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", when.wYear, when.wMonth, when.wDay, when.wHour, when.wMinute,
               when.wSecond);
-    return text;
+    return std::string("dated ") + text;
 }
 
-// What the log says of an existing destination: the package's rule, read-only, and, where the
-// rule compares them, versions and dates of both files.
-std::string ExistingFileText(const char* source, const char* destination, bool readOnly, bool compared) {
-    std::string text = "rule " + std::to_string(Program().package.settings.ExistingFileRule);
-    if (readOnly) text += ", read-only";
-    if (compared) {
-        text += ", existing " + VersionText(destination) + " " + DateText(destination) + ", packaged " +
-                VersionText(source) + " " + DateText(source);
+// The two files as a comparison of them saw them.
+std::string ComparedText(const char* source, const char* destination) {
+    return "installed: " + VersionText(destination) + ", " + DateText(destination) + "; this setup's: " +
+           VersionText(source) + ", " + DateText(source);
+}
+
+// The version rule of a package that carries it: an installed file whose version resource is
+// newer than the packaged file's stays. Fills why when it does.
+bool KeepsNewerVersion(const char* source, const char* destination, std::string& why) {
+    if (!Program().package.records.Find(format::PACKAGE_RECORD_KEEP_NEWER_VERSIONS)) return false;
+    VS_FIXEDFILEINFO installed{}, packaged{};
+    if (!ReadVersion(destination, installed) || !ReadVersion(source, packaged)) return false;
+    if (!IsVersionNewer(installed.dwFileVersionMS, installed.dwFileVersionLS, packaged.dwFileVersionMS,
+                        packaged.dwFileVersionLS))
+        return false;
+    why = "the installed file's version " + VersionString(installed) + " is newer than this setup's " +
+          VersionString(packaged);
+    return true;
+}
+
+// True when the destination lies in the folder of the installation this run upgrades: what is
+// there was put there by an earlier version.
+bool IsInEarlierInstallation(const char* destination) {
+    std::string folder = Program().request.earlierFolder;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    const std::string_view path(destination);
+    return !folder.empty() && path.size() > folder.size() && format::StartsWithIgnoringCase(path, folder) &&
+           path[folder.size()] == '\\';
+}
+
+// The log's words for what the package's rule decided about an existing file.
+std::string DecisionText(const ExistingDecision& decision, const char* source, const char* destination) {
+    const int rule = Program().package.settings.ExistingFileRule;
+    switch (decision.reason) {
+    case ExistingReason::Rule:
+        if (decision.action == ExistingAction::Keep) return "this setup keeps files that are there already";
+        if (decision.action == ExistingAction::Ask) return "this setup asks before it replaces a file";
+        return IsInEarlierInstallation(destination) ? "installed by an earlier version"
+                                                    : "this setup replaces files that are there already";
+    case ExistingReason::ReadOnly:
+        return decision.action == ExistingAction::Keep ? "the installed file is read-only"
+                                                       : "the installed file is read-only, and this setup asks first";
+    case ExistingReason::Newer:
+        return std::string("the installed file is newer") + (rule == 4 ? ", and this setup asks first" : "") + " (" +
+               ComparedText(source, destination) + ")";
+    case ExistingReason::NotNewer:
+        return "the installed file is not newer (" + ComparedText(source, destination) + ")";
+    case ExistingReason::YesToAll: return "yes to all was answered";
     }
-    return text;
+    return {};
 }
 
 void LogFile(const char* source, const char* destination, std::string_view what) {
@@ -334,35 +394,35 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
         const SetupSettings& settings = Program().package.settings;
         const DWORD attributes = GetFileAttributesA(destination);
         const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-        bool compared = false;
+        if (KeepsNewerVersion(source, destination, why)) {
+            Installed().FileKept(destination);
+            LogFile(source, destination, "kept: " + why);
+            return 1;
+        }
         const ExistingDecision decision =
-            DecideExistingFile(settings.ExistingFileRule, settings.ReplaceReadOnly != 0, readOnly, *yesToAll != 0, [&] {
-                compared = true;
-                return IsExistingNewer(source, destination) != 0;
-            });
-        why = ExistingFileText(source, destination, readOnly, compared);
+            DecideExistingFile(settings.ExistingFileRule, settings.ReplaceReadOnly != 0, readOnly, *yesToAll != 0,
+                               [&] { return IsExistingNewer(source, destination) != 0; });
+        why = DecisionText(decision, source, destination);
         if (decision.action == ExistingAction::Keep) {
             Installed().FileKept(destination);
-            LogFile(source, destination, "kept (" + why + ")");
+            LogFile(source, destination, "kept: " + why);
             return 1;
         }
         if (decision.action == ExistingAction::Ask) {
             const int answer = Ask(static_cast<MessageCode>(decision.message), destination);
             if (answer == ANSWER_NO) {
                 Installed().FileKept(destination);
-                LogFile(source, destination, "kept (" + why + ", answered No)");
+                LogFile(source, destination, "kept: " + why + "; the answer was No");
                 return 1;
             }
             if (answer == ANSWER_CANCEL) return 0;
             if (answer == ANSWER_YES_TO_ALL) *yesToAll = 1;
-            why += ", answered yes";
-        } else if (*yesToAll) {
-            why += ", yes to all";
+            why += answer == ANSWER_YES_TO_ALL ? "; the answer was Yes to all" : "; the answer was Yes";
         }
         if (deferAllowed && IsFileInUse(destination)) {
             AppendPairEntry(Program().state.PendingReplacements, source, destination);
             Installed().FilePlaced(destination);
-            LogFile(source, destination, "deferred to the restart: in use (" + why + ")");
+            LogFile(source, destination, "deferred to the restart: the installed file is in use (" + why + ")");
             return 1;
         }
     }
@@ -386,7 +446,7 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     if (PlaceWorkCopy(source, destination, stillThere)) {
         if (kind != PathKind::File) Rollback().FileCreated(destination);
         Installed().FilePlaced(destination);
-        LogFile(source, destination, (kind == PathKind::File ? "replaced (" : "copied (") + why + ")");
+        LogFile(source, destination, (kind == PathKind::File ? "replaced: " : "copied (") + why + (kind == PathKind::File ? "" : ")"));
         return 1;
     }
     const DWORD error = GetLastError();
@@ -425,6 +485,8 @@ int InstallFiles() {
         return 0;
     }
     g_movedFiles.Begin();
+    // What the project lists to delete goes before anything is copied.
+    DeleteListedEntries();
 
     size_t done = 0;
     ProgressDisplay display;

@@ -12,8 +12,8 @@ inline constexpr const char* REMOVAL_BATCH_PATH = "\\vnremov.bat";
 size_t LastSeparator(std::string_view path, bool (*isLeadByte)(unsigned char));
 
 // The batch text for an executable at exePath whose folder is the text before folderEnd:
-//   :Repeat / del "exe" / if exist "exe" goto Repeat / rmdir "folder" / del "batch"
-// each line ended by CR LF (a batch in a folder of its own removes that folder after itself on
+//   @echo off / :Repeat / del "exe" / if exist "exe" goto Repeat / rmdir "folder" / del "batch"
+// each line ended by CR LF, every command's output and errors sent to "nul" (a batch in a folder of its own removes that folder after itself on
 // its last line). A "%" in a path is doubled, so that the command interpreter reads the path as
 // written instead of expanding a variable.
 std::string SelfRemovalBatchText(std::string_view exePath, size_t folderEnd,

@@ -169,6 +169,25 @@ void RollbackRecord::FolderCreated(const std::string& path) {
     Record({.kind = Kind::FolderCreated, .path = path});
 }
 
+bool RollbackRecord::RemoveFile(const std::string& path) {
+    if (!KeepBeforeReplacing(path)) return false;
+    // Kept by a copy (another volume): the file itself goes now.
+    if (!Exists(path)) return true;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileA(path.c_str())) return true;
+    const DWORD error = GetLastError();
+    PutBackLast();
+    SetLastError(error);
+    return false;
+}
+
+bool RollbackRecord::FolderRemoving(const std::string& path) {
+    if (!active_) return true;
+    if (Record({.kind = Kind::FolderRemoved, .path = path})) return true;
+    changes_.pop_back();
+    return false;
+}
+
 void RollbackRecord::FolderMadeEarlier(const std::string& path) {
     earlierFolders_.push_back(path);
 }
@@ -307,6 +326,10 @@ bool RollbackRecord::Undo(const Change& change) {
         undone = SHFileOperationA(&remove) == 0;
         break;
     }
+    case Kind::FolderRemoved:
+        what = "make removed folder " + change.path + " again";
+        undone = CreateDirectoryA(change.path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        break;
     case Kind::KeyCreated: {
         what = "remove created key " + change.path;
         const LONG removed = SHDeleteKeyA(RootKey(change.root), change.path.c_str());

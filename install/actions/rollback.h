@@ -52,6 +52,13 @@ public:
     bool KeepBeforeReplacing(const std::string& path);
     // For a file kept aside by a move: the replacement failed, so the file goes back at once.
     void PutBackLast();
+    // Before a file is deleted (a [Delete] entry): it is moved aside like a file about to be
+    // replaced, so it is gone afterwards and a rollback puts it back. False when it can't be
+    // kept: it stays then.
+    bool RemoveFile(const std::string& path);
+    // Before an empty folder is removed: a rollback makes it again. False when the change
+    // can't be recorded: the folder must stay then.
+    bool FolderRemoving(const std::string& path);
     // A file that may or may not exist and is about to be written whole (a shortcut, the
     // uninstaller): kept aside when it exists, recorded as created otherwise.
     bool BeforeWriting(const std::string& path);

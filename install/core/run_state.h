@@ -51,6 +51,9 @@ struct LauncherRequest {
     // does not ask for administrator rights says so). What waits for a restart then lives in
     // the user's own folders, and the resume command in the user's RunOnce.
     bool perUser = false;
+    // "EarlierFolder": where an earlier version of the application is installed (empty: none
+    // was found). An upgrade replaces what lies there.
+    std::string earlierFolder;
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

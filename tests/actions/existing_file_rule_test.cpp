@@ -59,6 +59,28 @@ TEST(ExistingFileRule, EveryRuleWithReadOnlyNewerAndYesToAll) {
     }
 }
 
+// The reason goes with each decision: the log words it.
+TEST(ExistingFileRule, EachDecisionSaysWhy) {
+    using enum ExistingReason;
+    const struct {
+        int rule;
+        bool replaceReadOnly, readOnly, yesToAll, newer;
+        ExistingReason reason;
+    } cases[] = {
+        {0, false, false, false, false, Rule},     {1, true, true, false, false, Rule},
+        {0, false, true, false, false, ReadOnly},  {2, false, false, false, true, Newer},
+        {4, false, false, false, true, Newer},     {2, false, false, false, false, NotNewer},
+        {2, true, true, false, false, ReadOnly},   {3, false, false, false, false, Rule},
+        {3, true, true, false, false, ReadOnly},   {3, false, false, true, false, YesToAll},
+        {2, false, false, true, true, YesToAll},
+    };
+    for (const auto& c : cases) {
+        const ExistingDecision decision =
+            DecideExistingFile(c.rule, c.replaceReadOnly, c.readOnly, c.yesToAll, [&] { return c.newer; });
+        EXPECT_EQ(decision.reason, c.reason) << "rule " << c.rule << " ro " << c.readOnly << " all " << c.yesToAll;
+    }
+}
+
 TEST(ExistingFileRule, VersionsCompareAsUnsignedWords) {
     EXPECT_TRUE(IsVersionNewer(0x00020000, 0, 0x00010009, 0xFFFFFFFF));
     EXPECT_TRUE(IsVersionNewer(0x00010000, 2, 0x00010000, 1));

@@ -157,7 +157,9 @@ TEST_F(ProtectedPlaces, ABatchThatCantBeMadeNewThereGetsAFolderOfItsOwn) {
     }));
     ASSERT_EQ(batchFolder.rfind(temp + "\\" + common::REMOVAL_BATCH_FOLDER_PREFIX, 0), 0u) << batchFolder;
     EXPECT_EQ(batchPath, batchFolder + "\\vnremov.bat");
-    EXPECT_NE(text.find("del \"" + batchPath + "\" & rmdir \"" + batchFolder + "\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("del \"" + batchPath + "\" >nul 2>&1 & rmdir \"" + batchFolder + "\" >nul 2>&1\r\n"),
+              std::string::npos)
+        << text;
     EXPECT_TRUE(WaitUntil([&] { return !Exists(program) && !Exists(batchPath); }))
         << "program " << (Exists(program) ? "still there" : "gone");
     EXPECT_TRUE(FilesIn(temp).empty() || FilesIn(batchFolder).empty());

@@ -5,18 +5,19 @@
 TEST(RemovalBatch, LinesForAnExecutable) {
     const std::string exe = "C:\\TEMP\\X\\install.exe";
     EXPECT_EQ(SelfRemovalBatchText(exe, LastSeparator(exe, nullptr)),
+              "@echo off\r\n"
               ":Repeat\r\n"
-              "del \"C:\\TEMP\\X\\install.exe\"\r\n"
+              "del \"C:\\TEMP\\X\\install.exe\" >nul 2>&1\r\n"
               "if exist \"C:\\TEMP\\X\\install.exe\" goto Repeat\r\n"
-              "rmdir \"C:\\TEMP\\X\"\r\n"
-              "del \"\\vnremov.bat\"\r\n");
+              "rmdir \"C:\\TEMP\\X\" >nul 2>&1\r\n"
+              "del \"\\vnremov.bat\" >nul 2>&1\r\n");
 }
 
 TEST(RemovalBatch, PercentSignsAreDoubled) {
     const std::string exe = "C:\\100%\\install.exe";
     const std::string text = SelfRemovalBatchText(exe, LastSeparator(exe, nullptr));
-    EXPECT_NE(text.find("del \"C:\\100%%\\install.exe\"\r\n"), std::string::npos);
-    EXPECT_NE(text.find("rmdir \"C:\\100%%\"\r\n"), std::string::npos);
+    EXPECT_NE(text.find("del \"C:\\100%%\\install.exe\" >nul 2>&1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("rmdir \"C:\\100%%\" >nul 2>&1\r\n"), std::string::npos);
 }
 
 TEST(RemovalBatch, LastSeparatorStepsOverDoubleByteCharacters) {

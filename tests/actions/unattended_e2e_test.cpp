@@ -377,9 +377,9 @@ TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
         bool existingNewer;
         const char* why;
     } cases[] = {
-        {"asked", 3, false, false, "rule 3, answered No"},
-        {"read-only", 3, true, false, "rule 3, read-only, answered No"},
-        {"newer", 4, false, true, "rule 4, existing"},
+        {"asked", 3, false, false, "this setup asks before it replaces a file; the answer was No"},
+        {"read-only", 3, true, false, "the installed file is read-only, and this setup asks first; the answer was No"},
+        {"newer", 4, false, true, "the installed file is newer, and this setup asks first (installed: no version, dated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +403,8 @@ TEST(Unattended, ExistingFilesThatAQuestionWouldGuardAreKept) {
         EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
         EXPECT_EQ(ReadFileText(existing), std::optional<std::string>("already there"));
         const std::string text = ReadFileText(log).value_or("");
-        EXPECT_NE(text.find("kept.txt: kept (" + std::string(c.why)), std::string::npos) << text;
+        EXPECT_NE(text.find("kept.txt: kept: " + std::string(c.why)), std::string::npos) << text;
+        EXPECT_EQ(text.find("rule "), std::string::npos) << "the log speaks of rules by number:\n" << text;
         SetFileAttributesA(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }

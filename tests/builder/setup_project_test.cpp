@@ -13,6 +13,7 @@
 #include "builder/setup_project.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/package_records.h"
 #include "install/core/setup_package.h"
 #include "format/extension_records.h"
 #include "format/uninstall_records.h"
@@ -271,6 +272,85 @@ TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
         EXPECT_FALSE(ok) << c.text;
         EXPECT_EQ(error.rfind(folder.Project() + ":", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << error;
+    }
+}
+
+// A [Delete] entry that could reach outside its macro's folder, or that the setup could not
+// read as one path, is refused with its line.
+TEST(SetupProject, DeleteEntriesThatCouldReachOutsideAreRefused) {
+    ProjectFolder folder("delete_errors");
+    folder.Write("a.exe", "MZ");
+    const std::string head = "[Setup]\nName = A\nVersion = 1\n[Files]\nFile = a.exe\n[Delete]\n";
+    const struct {
+        std::string line;
+        std::string expected;  // after "PROJECT:7: "
+    } cases[] = {
+        {"Path = old\\*.dll", "Path: the path must begin with a path macro"},
+        {"Path = C:\\Windows\\*.dll", "Path: the path must begin with a path macro"},
+        {"Path = <ProgramFles>\\x", "Path: unknown path macro <ProgramFles> (did you mean <ProgramFiles>?)"},
+        {"Path = <InstallFolder>", "Path: the path names a macro's whole folder"},
+        {"Path = <InstallFolder>\\", "Path: the path names a macro's whole folder"},
+        {"Path = <InstallFolder>\\..\\other", "Path: the path has a \".\" or \"..\" part"},
+        {"Path = <InstallFolder>\\cache\\..\\..\\x", "Path: the path has a \".\" or \"..\" part"},
+        {"Path = <InstallFolder>\\.", "Path: the path has a \".\" or \"..\" part"},
+        {"Path = <InstallFolder>\\a\\\\b", "Path: the path has an empty part"},
+        {"Path = <InstallFolder>\\cache\\", "Path: the path has an empty part"},
+        {"Path = <InstallFolder>\\*\\x.dll", "Path: \"*\" and \"?\" may appear in the last part only"},
+        {"Path = <InstallFolder>\\o?d\\x.dll", "Path: \"*\" and \"?\" may appear in the last part only"},
+        {"Path = <InstallFolder>\\C:\\x", "Path: the path holds a drive, a stream"},
+        {"Path = <InstallFolder>\\a.txt:stream", "Path: the path holds a drive, a stream"},
+        {"Path = <InstallFolder>\\nul", "Path: the path holds a drive, a stream, a device name"},
+        {"Path = <InstallFolder>\\x;y", "Path: a path can't hold \";\" or \"|\""},
+        {"Path = ", "Path: expected a path headed by a path macro"},
+        {"Paht = <InstallFolder>\\x", "Paht: unknown key in [Delete] (did you mean Path?)"},
+    };
+    for (const auto& c : cases) {
+        SetupProject project;
+        std::string error;
+        EXPECT_FALSE(ParseSetupProject(head + c.line + "\n", folder.Project(), project, error)) << c.line;
+        EXPECT_NE(error.find(folder.Project() + ":7: " + c.expected), std::string::npos)
+            << "expected: " << c.expected << "\ngot: " << error;
+    }
+}
+
+// The [Delete] entries travel in the package as written, in order; the default ExistingFiles
+// (update) is rule 0 with the record that keeps newer versions, and an explicit rule has no
+// such record.
+TEST(SetupProject, DeleteEntriesAndTheExistingFilesDefaultAreCarriedAsRecords) {
+    ProjectFolder folder("delete_records");
+    folder.Write("a.exe", "MZ");
+    const std::string head = "[Setup]\nName = A\nVersion = 1\n";
+    const std::string files = "[Files]\nFile = a.exe\n[Delete]\nPath = <InstallFolder>\\old\\*.dll\n"
+                              "Path = <InstallFolder>\\cache\nPath = <CommonFiles>\\A\\temp?.log\n";
+    const struct {
+        std::string setting;
+        int rule;
+        bool keepsNewerVersions;
+    } cases[] = {
+        {"", 0, true},
+        {"ExistingFiles = update\n", 0, true},
+        {"ExistingFiles = replace\n", 0, false},
+        {"ExistingFiles = keep-newer\n", 2, false},
+        {"ExistingFiles = ask\n", 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        SetupProject project;
+        std::string error;
+        ASSERT_TRUE(ParseSetupProject(head + c.setting + files, folder.Project(), project, error)) << error;
+        DerivedSetup derived;
+        ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
+        format::PackageFile package;
+        ASSERT_TRUE(format::ParsePackageFile(bytes, package));
+        EXPECT_EQ(package.settings.ExistingFileRule, c.rule);
+        EXPECT_EQ(package.records.Find(format::PACKAGE_RECORD_KEEP_NEWER_VERSIONS).has_value(), c.keepsNewerVersions);
+        const auto deletions = package.records.Find(format::PACKAGE_RECORD_DELETE_ENTRIES);
+        ASSERT_TRUE(deletions);
+        const std::vector<std::string_view> expected = {"<InstallFolder>\\old\\*.dll", "<InstallFolder>\\cache",
+                                                        "<CommonFiles>\\A\\temp?.log"};
+        EXPECT_EQ(format::SplitRecordStrings(*deletions), expected);
     }
 }
 

@@ -40,17 +40,19 @@ TEST(RemovalBatchText, QuotesEveryPathAndDoublesOnlyPercentSigns) {
         SCOPED_TRACE(c.what);
         const std::string program = "\"" + c.folderInBatch + "\\app.exe\"";
         EXPECT_EQ(common::RemovalBatchText(c.folder + "\\app.exe", c.folder, c.folder + "\\rm.bat"),
+                  "@echo off\r\n"
                   ":Repeat\r\n"
-                  "del " + program + "\r\n"
+                  "del " + program + " >nul 2>&1\r\n"
                   "if exist " + program + " goto Repeat\r\n"
-                  "rmdir \"" + c.folderInBatch + "\"\r\n"
-                  "del \"" + c.folderInBatch + "\\rm.bat\"\r\n");
+                  "rmdir \"" + c.folderInBatch + "\" >nul 2>&1\r\n"
+                  "del \"" + c.folderInBatch + "\\rm.bat\" >nul 2>&1\r\n");
         EXPECT_EQ(common::RemovalBatchText(c.folder + "\\app.exe", c.folder, c.folder + "\\b\\rm.bat", c.folder + "\\b"),
+                  "@echo off\r\n"
                   ":Repeat\r\n"
-                  "del " + program + "\r\n"
+                  "del " + program + " >nul 2>&1\r\n"
                   "if exist " + program + " goto Repeat\r\n"
-                  "rmdir \"" + c.folderInBatch + "\"\r\n"
-                  "del \"" + c.folderInBatch + "\\b\\rm.bat\" & rmdir \"" + c.folderInBatch + "\\b\"\r\n");
+                  "rmdir \"" + c.folderInBatch + "\" >nul 2>&1\r\n"
+                  "del \"" + c.folderInBatch + "\\b\\rm.bat\" >nul 2>&1 & rmdir \"" + c.folderInBatch + "\\b\" >nul 2>&1\r\n");
     }
 }
 

@@ -20,6 +20,7 @@ std::vector<Change> EveryKind() {
     changes.push_back({.kind = Kind::FileReplaced, .path = "C:\\Program Files\\App\\a.dll", .backup = "12.bak",
                        .attributes = 0x21});
     changes.push_back({.kind = Kind::FolderTreeCreated, .path = "C:\\Start Menu\\Group"});
+    changes.push_back({.kind = Kind::FolderRemoved, .path = "C:\\Program Files\\App\\cache"});
     changes.push_back({.kind = Kind::KeyCreated, .path = "Software\\Vendor\\App", .root = ROOT_LOCAL_MACHINE});
     changes.push_back({.kind = Kind::ValueSet, .path = "Software\\Vendor\\App", .root = ROOT_CURRENT_USER,
                        .valueName = "", .existed = true, .type = 4, .data = {7, 0, 0, 0}});

@@ -19,7 +19,7 @@ namespace {
 
 constexpr DWORD WAIT_LIMIT_MS = 60000;
 constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr DWORD LIST_REFUSED = 3;  // the uninstaller's exit code for a list it refuses
+constexpr DWORD LIST_REFUSED = 4;  // the uninstaller's exit code for a list it refuses
 // "é" in the ANSI code page Wine runs these tests in. (Only in the install folder's name:
 // mksetup.exe does not yet read source files whose names have letters beyond ASCII.)
 constexpr char E_ACUTE = '\xE9';

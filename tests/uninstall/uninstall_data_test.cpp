@@ -286,22 +286,23 @@ TEST(ParseRegistryEntry, DoubleByteSubkeys) {
     EXPECT_EQ(entry->value, "v");
 }
 
-TEST(ComposeRemovalBatch, FiveLinesEndedByCrLf) {
+TEST(ComposeRemovalBatch, SixQuietLinesEndedByCrLf) {
     const auto text = ComposeRemovalBatch("C:\\TEMP\\X\\uninstall.exe", "C:\\TEMP\\X", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
     EXPECT_EQ(*text,
+              "@echo off\r\n"
               ":Repeat\r\n"
-              "del \"C:\\TEMP\\X\\uninstall.exe\"\r\n"
+              "del \"C:\\TEMP\\X\\uninstall.exe\" >nul 2>&1\r\n"
               "if exist \"C:\\TEMP\\X\\uninstall.exe\" goto Repeat\r\n"
-              "rmdir \"C:\\TEMP\\X\"\r\n"
-              "del \"\\btremov.bat\"\r\n");
+              "rmdir \"C:\\TEMP\\X\" >nul 2>&1\r\n"
+              "del \"\\btremov.bat\" >nul 2>&1\r\n");
 }
 
 TEST(ComposeRemovalBatch, PercentSignsReachTheCommandInterpreterAsWritten) {
     const auto text = ComposeRemovalBatch("C:\\50%\\u.exe", "C:\\50%", REMOVAL_BATCH_PATH);
     ASSERT_TRUE(text);
-    EXPECT_NE(text->find("del \"C:\\50%%\\u.exe\"\r\n"), std::string::npos);
-    EXPECT_NE(text->find("rmdir \"C:\\50%%\"\r\n"), std::string::npos);
+    EXPECT_NE(text->find("del \"C:\\50%%\\u.exe\" >nul 2>&1\r\n"), std::string::npos);
+    EXPECT_NE(text->find("rmdir \"C:\\50%%\" >nul 2>&1\r\n"), std::string::npos);
 }
 
 TEST(ComposeRemovalBatch, LongestPathsFitAndLongerTextIsRefused) {

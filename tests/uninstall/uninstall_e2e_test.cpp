@@ -422,14 +422,20 @@ TEST_F(UninstallEndToEnd, WithoutQuestionOrInUseMessageARunningProgramJustStays)
     ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
-    Answer(SUCCESS, "OK");
-    EXPECT_EQ(WaitForExit(uninstaller_), 0);
-    EXPECT_TRUE(Exists(app_ + "\\app.exe"));  // its deletion failed silently
+    // The closing message says what stays and why.
+    const auto box = robot::WaitForWindow(Boxes(), WINDOW_TIMEOUT_MS);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(robot::StaticText(box->hwnd), std::string(SUCCESS) + "\n\nLeft on this computer:\n" + app_ +
+                                                 "\\app.exe (it could not be removed: it is in use or not allowed)\n" +
+                                                 app_ + " (it holds files that were not removed: app.exe)");
+    EXPECT_TRUE(robot::ClickButton(box->hwnd, "OK"));
+    EXPECT_EQ(WaitForExit(uninstaller_), 3);  // the folder stays
+    EXPECT_TRUE(Exists(app_ + "\\app.exe"));  // its deletion failed
     EXPECT_FALSE(Exists(app_ + "\\readme.txt"));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, regKey_ + "\\App"));
     for (const auto& link : AllLinks()) EXPECT_FALSE(Exists(link)) << link;
-    // The batch removes the uninstaller; the folder stays, since the program is still in it.
-    EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [&] { return !Exists(app_ + "\\uninstall.exe"); }));
+    // The uninstaller has moved itself out; the folder stays, since the program is still in it.
+    EXPECT_FALSE(Exists(app_ + "\\uninstall.exe"));
     EXPECT_TRUE(WaitUntil(SELF_REMOVAL_TIMEOUT_MS, [] { return !Exists("C:\\btremov.bat"); }));
     EXPECT_TRUE(Exists(app_));
     SetEvent(stop);
