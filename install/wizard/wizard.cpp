@@ -73,7 +73,7 @@ DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG want
     return 0;
 }
 
-// The product name, etched into the button row left of the buttons.
+// The vendor's brand line, etched into the button row left of the buttons.
 LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CallWindowProcA(Wizard().sheetProc, sheet, message, wParam, lParam);
     if (message != WM_PAINT) return result;
@@ -90,10 +90,12 @@ LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     OffsetRect(&text, 1, 1);
-    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    const char* brand = Program().package.brandText.c_str();
+    constexpr UINT BRAND_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    DrawTextA(dc, brand, -1, &text, BRAND_FORMAT);
     OffsetRect(&text, -1, -1);
     SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    DrawTextA(dc, brand, -1, &text, BRAND_FORMAT);
     SelectObject(dc, oldFont);
     ReleaseDC(sheet, dc);
     return 0;
@@ -106,6 +108,13 @@ void InitPage(HWND page, int slot) {
     if (!Wizard().sheetProc) {
         Wizard().sheetProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WizardFrameProc)));
+        // The setup's icon (the vendor's, when the project gives one) in the title bar and the task bar.
+        const int smallSize = GetSystemMetrics(SM_CXSMICON);
+        SendMessageA(sheet, WM_SETICON, ICON_BIG,
+                     reinterpret_cast<LPARAM>(LoadIconA(program.instance, MAKEINTRESOURCEA(IDI_SETUP))));
+        SendMessageA(sheet, WM_SETICON, ICON_SMALL,
+                     reinterpret_cast<LPARAM>(LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON,
+                                                         smallSize, smallSize, LR_SHARED)));
     }
     HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
     if (settings.PageWindowColorBackground[slot] == 0)
