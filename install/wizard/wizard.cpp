@@ -132,6 +132,7 @@ void InitPage(HWND page, int slot) {
         HANDLE icon = LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON, 16, 16, 0);
         SendDlgItemMessageA(page, IDC_BROWSE, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
+    if (slot == SLOT_LICENSE) CheckRadioButton(page, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE, IDC_LICENSE_DECLINE);
     if (slot == SLOT_COMPLETE) {
         HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
         if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
@@ -147,10 +148,21 @@ void InitPage(HWND page, int slot) {
         Wizard().face.AttachProgress(GetDlgItem(page, IDC_PROGRESS_BAR), GetDlgItem(page, IDC_STATUS_TEXT));
 }
 
+bool LicenseAccepted(HWND page) {
+    return IsDlgButtonChecked(page, IDC_LICENSE_ACCEPT) == BST_CHECKED;
+}
+
+// The page's buttons; on the licence page Next waits for the agreement to be accepted.
+void SetPageButtons(HWND page, int slot, const PageButtons& buttons) {
+    unsigned shown = buttons.shown;
+    if (slot == SLOT_LICENSE && !LicenseAccepted(page)) shown &= ~WIZ_NEXT;
+    SendMessageA(GetParent(page), PSM_SETWIZBUTTONS, 0, shown);
+}
+
 LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
     const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
-    SendMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons.shown);
+    SetPageButtons(page, slot, buttons);
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
     if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
     return 0;
@@ -212,6 +224,7 @@ LRESULT OnNotify(HWND page, const NMHDR& header) {
     case PSN_SETACTIVE: return OnSetActive(page, slot);
     case PSN_WIZBACK: return busy ? -1 : 0;
     case PSN_WIZNEXT:
+        if (slot == SLOT_LICENSE && !LicenseAccepted(page)) return -1;
         if (slot == SLOT_FOLDER) {
             GetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder, PATH_BUFFER_SIZE);
             PrepareInstallFolder(program.state.InstallFolder);
@@ -263,7 +276,12 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         InitPage(page, static_cast<int>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam));
         return TRUE;
     case WM_COMMAND:
-        // The browse button; every other command is the dialog's own.
+        // The browse button and the licence's choice; every other command is the dialog's own.
+        if (LOWORD(wParam) == IDC_LICENSE_ACCEPT || LOWORD(wParam) == IDC_LICENSE_DECLINE) {
+            const int slot = SlotOf(page);
+            SetPageButtons(page, slot, ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled));
+            return TRUE;
+        }
         if (wParam != IDC_BROWSE) return FALSE;
         BrowseInstallFolder(page);
         return TRUE;

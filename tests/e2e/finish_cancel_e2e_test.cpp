@@ -26,10 +26,7 @@ TEST(Cancel, BeforeInstallingAsksAndEndsWithoutExitCode) {
         SetupRun run;
         ASSERT_TRUE(run.Start(fixture));
         ASSERT_TRUE(run.WaitForWizard());
-        for (int s = 0; s < slot; ++s) {
-            ASSERT_TRUE(run.WaitForSlot(s));
-            ASSERT_TRUE(run.Press(NEXT));
-        }
+        for (int s = 0; s < slot; ++s) ASSERT_TRUE(run.NextFrom(s));
         ASSERT_TRUE(run.WaitForSlot(slot));
         ASSERT_TRUE(run.Press(IDCANCEL));
         auto question = run.WaitForMessage();

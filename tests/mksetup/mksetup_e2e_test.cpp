@@ -192,6 +192,7 @@ std::optional<DWORD> PressThrough(SetupRun& run, const std::string& prefix) {
         if (auto page = run.CurrentPage()) {
             if (page->slot != lastSlot && !prefix.empty()) Screenshot(prefix + "-page" + std::to_string(page->slot));
             lastSlot = page->slot;
+            if (run.AcceptLicense(*page)) continue;
             if (page->ButtonEnabled(NEXT)) run.Press(NEXT);
             else if (page->ButtonEnabled(FINISH)) run.Press(FINISH);
         }
