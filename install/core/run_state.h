@@ -51,6 +51,7 @@ struct LauncherRequest {
     // does not ask for administrator rights says so). What waits for a restart then lives in
     // the user's own folders, and the resume command in the user's RunOnce.
     bool perUser = false;
+    bool noIcons = false;  // "NoIcons" = 1: no program group and no Start Menu shortcuts
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

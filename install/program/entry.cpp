@@ -75,6 +75,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.noRestart = IniSwitch(iniPath, ini_keys::NO_RESTART);
     request.recover = IniSwitch(iniPath, ini_keys::RECOVER);
     request.perUser = IniSwitch(iniPath, ini_keys::PER_USER);
+    request.noIcons = IniSwitch(iniPath, ini_keys::NO_ICONS);
     return request;
 }
 

@@ -45,6 +45,7 @@ void EnableSheetButtons(HWND sheet, unsigned buttons, BOOL enable) {
     if (buttons & WIZ_BACK) EnableWindow(GetDlgItem(sheet, SHEET_BACK), enable);
     if (buttons & WIZ_NEXT) EnableWindow(GetDlgItem(sheet, SHEET_NEXT), enable);
     if (buttons & WIZ_FINISH) EnableWindow(GetDlgItem(sheet, SHEET_FINISH), enable);
+    if (buttons & WIZ_CANCEL) EnableWindow(GetDlgItem(sheet, IDCANCEL), enable);
 }
 
 void EnableBackground() {
@@ -137,10 +138,13 @@ void InitPage(HWND page, int slot) {
         HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
         if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
             ShowWindow(check, SW_HIDE);
-        } else if (settings.LaunchCheckboxCaption[0] != '\0') {
-            char caption[sizeof settings.LaunchCheckboxCaption + 1] = {};
-            std::memcpy(caption, settings.LaunchCheckboxCaption, sizeof settings.LaunchCheckboxCaption);
-            SetWindowTextA(check, caption);
+        } else {
+            CheckDlgButton(page, IDC_LAUNCH_CHECK, BST_CHECKED);  // ticked: the user unticks to not start it
+            if (settings.LaunchCheckboxCaption[0] != '\0') {
+                char caption[sizeof settings.LaunchCheckboxCaption + 1] = {};
+                std::memcpy(caption, settings.LaunchCheckboxCaption, sizeof settings.LaunchCheckboxCaption);
+                SetWindowTextA(check, caption);
+            }
         }
     }
     if (slot == Wizard().pages.first) CentreWindow(sheet);
@@ -163,6 +167,7 @@ LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
     const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
     SetPageButtons(page, slot, buttons);
+    EnableSheetButtons(sheet, WIZ_CANCEL, TRUE);  // back from the finish page, Cancel works again
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
     if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
     return 0;

@@ -139,9 +139,11 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
 
     // The /D= form: last on the line, unquoted, with spaces; switches in any case.
     const std::string second = setup.fixture.root + "\\second place\\Notes";
+    // /S, as package managers pass it, is as silent: no window at all.
     LauncherRun again;
-    ASSERT_TRUE(again.Start(setup.setupPath, "/verysilent /D=" + second, setup.temp));
+    ASSERT_TRUE(again.Start(setup.setupPath, "/s /D=" + second, setup.temp));
     EXPECT_EQ(again.WaitForExit(), 0u);
+    EXPECT_TRUE(again.windowsSeen().empty()) << again.windowsSeen().front();
     ExpectSampleInstalled(second);
 
     // /D="..." as people write /DIR="...": the quotes are no part of the folder.
@@ -152,7 +154,8 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
     ExpectSampleInstalled(third);
 }
 
-// /S: progress only. The sample is installed without the wizard ever appearing.
+// /SILENT: progress only. The sample is installed without the wizard ever appearing; the
+// switches deployment scripts add to it are taken.
 TEST(Launcher, SilentInstallsWithoutTheWizard) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
@@ -160,7 +163,7 @@ TEST(Launcher, SilentInstallsWithoutTheWizard) {
     ASSERT_TRUE(setup.Write(error)) << error;
 
     LauncherRun launcher;
-    ASSERT_TRUE(launcher.Start(setup.setupPath, "/S", setup.temp));
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/SILENT /SUPPRESSMSGBOXES /NOCANCEL /NOICONS /NORESTART", setup.temp));
     EXPECT_EQ(launcher.WaitForExit(), 0u);
     EXPECT_TRUE(launcher.installerStarted());
     EXPECT_FALSE(launcher.wizardSeen());
