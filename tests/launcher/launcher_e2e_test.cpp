@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "builder/payload_writer.h"
+#include "format/package_records.h"
 #include "format/setup_payload.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_reader.h"
@@ -174,6 +175,9 @@ TEST(Launcher, SilentInstallsWithoutTheWizard) {
 TEST(Launcher, LogSwitchLeavesTheLog) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
+    const std::string version = "3.1 beta";
+    setup.fixture.package.Records.emplace_back(format::PACKAGE_RECORD_APPLICATION_VERSION,
+                                               std::vector<uint8_t>(version.begin(), version.end()));
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const std::string log = setup.fixture.root + "\\logs here\\setup log.txt";
@@ -184,6 +188,10 @@ TEST(Launcher, LogSwitchLeavesTheLog) {
     EXPECT_EQ(launcher.WaitForExit(), 0u);
     const std::string text = ReadBinary(log);
     EXPECT_NE(text.find("notes.exe"), std::string::npos) << text;
+    // The first line names what is installed, the application and its version.
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find(std::string("setup of ") + APP_NAME + " 3.1 beta started"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Vantoril"), std::string::npos) << first;
 
     // /LOG alone: a log named after the application and the time, in the temporary folder.
     LauncherRun automatic;
