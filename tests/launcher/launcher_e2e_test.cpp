@@ -439,7 +439,7 @@ TEST(Launcher, UnknownSwitchIsNamedAndHelpListsTheSwitches) {
     ASSERT_TRUE(setup.Write(error)) << error;
 
     LauncherRun unknown;
-    ASSERT_TRUE(unknown.Start(setup.setupPath, "/S /Quiet", setup.temp));
+    ASSERT_TRUE(unknown.Start(setup.setupPath, "/SILENT /Quiet", setup.temp));
     auto box = unknown.WaitForWindow();
     ASSERT_TRUE(box);
     EXPECT_NE(robot::StaticText(box->hwnd).find("Unknown switch: /Quiet"), std::string::npos)
@@ -453,7 +453,8 @@ TEST(Launcher, UnknownSwitchIsNamedAndHelpListsTheSwitches) {
     box = help.WaitForWindow();
     ASSERT_TRUE(box);
     const std::string text = robot::StaticText(box->hwnd);
-    for (const char* item : {"/VERYSILENT", "/DIR=", "/D=", "/LOG", "/NORESTART", "3010", "1641"})
+    for (const char* item : {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NOICONS", "/DIR=", "/D=", "/LOG",
+                             "/NORESTART", "3010", "1641"})
         EXPECT_NE(text.find(item), std::string::npos) << item;
     Screenshot("launcher-help");
     ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));

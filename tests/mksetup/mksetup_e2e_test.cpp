@@ -368,8 +368,8 @@ TEST(MkSetup, CommandsForAFolderWithBlanksNeverRunAPlantedProgram) {
     std::string said;
     ASSERT_EQ(MakeSetup(project, folder + "\\setup.exe", &said), 0u) << said;
 
-    // /S: progress only, and the program is launched at the end.
-    ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /S"), 0u);
+    // /SILENT: progress only, and the program is launched at the end.
+    ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /SILENT"), 0u);
     EXPECT_TRUE(WaitFor([&] { return FileExists(installed + "\\app.exe.ran"); })) << "the application was not launched";
     EXPECT_EQ(UninstallValue(id, "UninstallString"), "\"" + installed + "\\uninstall.exe\"");
     EXPECT_EQ(UninstallValue(id, "QuietUninstallString"), "\"" + installed + "\\uninstall.exe\" /S");
