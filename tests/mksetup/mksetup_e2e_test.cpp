@@ -371,6 +371,9 @@ TEST(MkSetup, CommandsForAFolderWithBlanksNeverRunAPlantedProgram) {
     // /SILENT: progress only, and the program is launched at the end.
     ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /SILENT"), 0u);
     EXPECT_TRUE(WaitFor([&] { return FileExists(installed + "\\app.exe.ran"); })) << "the application was not launched";
+    // setup.exe ended with install, the launched program running or not, and took its work
+    // folder along: nothing is left in the temporary folder.
+    EXPECT_EQ(ListTree(folder + "\\temp"), std::set<std::string>());
     EXPECT_EQ(UninstallValue(id, "UninstallString"), "\"" + installed + "\\uninstall.exe\"");
     EXPECT_EQ(UninstallValue(id, "QuietUninstallString"), "\"" + installed + "\\uninstall.exe\" /S");
 
