@@ -22,6 +22,7 @@ constexpr uint32_t PE_SIGNATURE = 0x00004550;  // "PE\0\0"
 constexpr std::size_t FILE_HEADER_SIZE = 20;
 constexpr std::size_t FILE_HEADER_SECTION_COUNT = 2;
 constexpr std::size_t FILE_HEADER_SYMBOL_TABLE = 8;
+constexpr std::size_t FILE_HEADER_SYMBOL_COUNT = 12;
 constexpr std::size_t FILE_HEADER_OPTIONAL_SIZE = 16;
 constexpr uint16_t OPTIONAL_MAGIC_PE32 = 0x10B;
 constexpr uint16_t OPTIONAL_MAGIC_PE32_PLUS = 0x20B;
@@ -369,7 +370,9 @@ bool WriteResources(std::vector<uint8_t>& image, const std::vector<Resource>& re
         error = "the program is signed; its resources must be set before it is signed";
         return false;
     }
-    if (Load32(image.data() + layout.optional - FILE_HEADER_SIZE + FILE_HEADER_SYMBOL_TABLE) != 0) {
+    const std::size_t fileHeader = layout.optional - FILE_HEADER_SIZE;
+    const uint32_t symbolTable = Load32(image.data() + fileHeader + FILE_HEADER_SYMBOL_TABLE);
+    if (Load32(image.data() + fileHeader + FILE_HEADER_SYMBOL_COUNT) != 0) {
         error = "the program carries a symbol table (strip it first)";
         return false;
     }
@@ -395,7 +398,10 @@ bool WriteResources(std::vector<uint8_t>& image, const std::vector<Resource>& re
     }
     std::size_t fileEnd = 0;
     for (const Section& s : layout.sections) fileEnd = std::max<std::size_t>(fileEnd, std::size_t{s.rawPointer} + s.rawSize);
-    if (fileEnd != image.size()) {
+    // A stripped program may keep an empty symbol table (its string table's size) after its
+    // sections: it goes, and the header no longer points at it.
+    const bool emptySymbolsAtEnd = symbolTable != 0 && symbolTable == fileEnd;
+    if (fileEnd != image.size() && !emptySymbolsAtEnd) {
         error = "the program carries bytes after its last section";
         return false;
     }
@@ -435,6 +441,7 @@ bool WriteResources(std::vector<uint8_t>& image, const std::vector<Resource>& re
         Store32(out.data() + relocationDirectory, relocationRva - relocations.virtualAddress + newAddress);
         imageEnd = newAddress + std::max(relocations.virtualSize, relocations.rawSize);
     }
+    Store32(out.data() + fileHeader + FILE_HEADER_SYMBOL_TABLE, 0);
     Store32(out.data() + layout.optional + OPTIONAL_IMAGE_SIZE, static_cast<uint32_t>(AlignUp(imageEnd, layout.sectionAlignment)));
     const uint32_t initialized = Load32(out.data() + layout.optional + OPTIONAL_INITIALIZED_DATA);
     Store32(out.data() + layout.optional + OPTIONAL_INITIALIZED_DATA,

@@ -332,7 +332,9 @@ TEST(PeResources, ProgramsThatCantTakeANewSectionAreRefusedUnchanged) {
     std::vector<uint8_t> notLast = RuntimeLikeProgram();
     format::Store32(notLast.data() + TINY_DATA_DIRECTORIES + 5 * 8, 0);  // .reloc no longer the relocations
     std::vector<uint8_t> symbols = RuntimeLikeProgram();
-    format::Store32(symbols.data() + test_support::TINY_PE_OFFSET + 4 + 8, 0x400);
+    format::Store32(symbols.data() + test_support::TINY_PE_OFFSET + 4 + 8, static_cast<uint32_t>(symbols.size()));
+    format::Store32(symbols.data() + test_support::TINY_PE_OFFSET + 4 + 12, 3);
+    symbols.insert(symbols.end(), 3 * 18 + 4, 0);
     const Case cases[] = {
         {Bytes("MZ but nothing more of a program"), "not a Windows program"},
         {signedProgram, "is signed"},
@@ -348,6 +350,19 @@ TEST(PeResources, ProgramsThatCantTakeANewSectionAreRefusedUnchanged) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         EXPECT_EQ(image, c.image);
     }
+}
+
+// A stripped program of the 32-bit tools keeps an empty symbol table after its sections: it
+// is dropped, and the header points at nothing.
+TEST(PeResources, AnEmptySymbolTableAfterTheSectionsIsDropped) {
+    std::vector<uint8_t> image = RuntimeLikeProgram();
+    const std::size_t sectionsEnd = image.size();
+    format::Store32(image.data() + test_support::TINY_PE_OFFSET + 4 + 8, static_cast<uint32_t>(sectionsEnd));
+    image.insert(image.end(), {4, 0, 0, 0});  // the string table's size: 4, nothing in it
+    std::string error;
+    ASSERT_TRUE(ApplyBrand(image, SampleBrand(), error)) << error;
+    EXPECT_EQ(format::Load32(image.data() + test_support::TINY_PE_OFFSET + 4 + 8), 0u);
+    EXPECT_EQ(image.size(), SectionField(image, 2, 20) + SectionField(image, 2, 16));
 }
 
 TEST(PeResources, DamagedTreesAreRefused) {
