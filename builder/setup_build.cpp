@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "builder/brand.h"
 #include "builder/payload_writer.h"
 #include "builder/setup_derive.h"
 #include "format/installed_list.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr double MEGABYTE = 1024.0 * 1024.0;
 constexpr int WORK_FOLDER_TRIES = 100;
 constexpr const char* CABINET_PREFIX = "app";
+constexpr const char* BRANDED_FOLDER = "programs";  // in the work folder: the programs with the brand on
 
 bool ReadBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -109,6 +111,18 @@ private:
     ProjectPlace PlaceOf(const std::string& key) const {
         const auto it = project_.places.find(key);
         return it == project_.places.end() ? ProjectPlace{} : it->second;
+    }
+    // A copy of program in the work folder with the brand on it.
+    bool Branded(const fs::path& program, const Brand& brand, fs::path& branded) {
+        std::vector<uint8_t> image;
+        if (!ReadBytes(program, image)) return Fail("can't read " + program.string());
+        std::string reason;
+        if (!ApplyBrand(image, brand, reason)) return Fail(program.string() + ": " + reason);
+        std::error_code ec;
+        fs::create_directories(work_.path() / BRANDED_FOLDER, ec);
+        branded = work_.path() / BRANDED_FOLDER / program.filename();
+        if (!WriteBytes(branded, image)) return Fail("can't write " + branded.string());
+        return true;
     }
     bool FindRuntime();
     bool WriteCabinetFiles(const DerivedSetup& derived);
@@ -213,6 +227,7 @@ bool Builder::Run() {
     PackageDescription package = derived.package;
     package.CabinetNames = result_.cabinets;
     if (project_.uninstaller) {
+        if (!ApplyBrand(uninstaller, derived.uninstallBrand, error_)) return Fail(uninstall_.string() + ": " + error_);
         if (!FillUninstaller(uninstaller, derived.uninstall, error_, derived.uninstallRecords))
             return Fail(uninstall_.string() + ": " + error_);
         result_.uninstallerBytesUsed = UninstallDataSize(derived.uninstall, derived.uninstallRecords);
@@ -230,12 +245,9 @@ bool Builder::Run() {
         package.blocks[format::UninstallerImage] = std::move(uninstaller);
     }
 
-    fs::path installer = install_;
-    if (!project_.signTool.empty()) {
-        installer = work_.path() / RUNTIME_INSTALL;
-        if (!fs::copy_file(install_, installer, ec)) return Fail("can't copy " + install_.string() + ": " + ec.message());
-        if (!Sign(installer)) return false;
-    }
+    fs::path installer, launcher;
+    if (!Branded(install_, derived.installBrand, installer) || !Sign(installer)) return false;
+    if (!Branded(launcher_, derived.setupBrand, launcher)) return false;
 
     std::vector<uint8_t> packageBytes;
     if (!WriteSetupPackage(package, packageBytes, error_)) return Fail("writing the setup package: " + error_);
@@ -250,7 +262,7 @@ bool Builder::Run() {
     info.packageName = PAYLOAD_PACKAGE;
     info.installerName = PAYLOAD_INSTALLER;
     const fs::path setup = work_.path() / output.filename();
-    if (!WriteSetupFile(launcher_.string(), info, entries, setup.string(), error_)) return false;
+    if (!WriteSetupFile(launcher.string(), info, entries, setup.string(), error_)) return false;
     if (!Sign(setup)) return false;
 
     // The finished setup takes the output's place in one step (a rename over it). When that

@@ -334,13 +334,61 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
     return true;
 }
 
-// The program that stands for the application in Add/Remove Programs.
+// The program that stands for the application in Add/Remove Programs: the one the project
+// names, else the uninstaller when it carries the setup's icon, else the application.
 std::string DisplayIcon(const SetupProject& project) {
-    if (!project.icon.empty()) return project.icon;
+    if (!project.displayIcon.empty()) return project.displayIcon;
+    if (!project.icon.empty()) return UNINSTALLER_PATH;
     if (!project.launch.empty()) return project.launch;
     for (const auto& s : project.shortcuts)
         if (s.target.size() > 4 && EqualsIgnoringCase(s.target.substr(s.target.size() - 4), ".exe")) return s.target;
     return UNINSTALLER_PATH;
+}
+
+// The version information of the setup's three programs and their icon.
+bool DeriveBrands(const SetupProject& project, DerivedSetup& derived, std::string& error) {
+    VersionInfo info;
+    const std::string fileVersion = project.fileVersion.empty() ? project.version : project.fileVersion;
+    const std::string productVersion = project.productVersion.empty() ? project.version : project.productVersion;
+    ParseVersionNumbers(fileVersion, info.fileVersion, true);  // a version such as "beta" gives 0.0.0.0
+    ParseVersionNumbers(productVersion, info.productVersion, true);
+    const std::string product = project.product.empty() ? project.name : project.product;
+    info.strings["CompanyName"] = project.company.empty() ? project.publisher : project.company;
+    info.strings["ProductName"] = product;
+    info.strings["LegalCopyright"] = project.copyright;
+    info.strings["FileVersion"] = fileVersion;
+    info.strings["ProductVersion"] = productVersion;
+    const auto named = [&](const std::string& description, const std::string& internal, const std::string& file) {
+        Brand brand;
+        brand.version = info;
+        brand.version.strings["FileDescription"] = description;
+        brand.version.strings["InternalName"] = internal;
+        brand.version.strings["OriginalFilename"] = file;
+        return brand;
+    };
+    const std::string description = project.description.empty() ? product + " Setup" : project.description;
+    std::string output = project.output;
+    const std::size_t slash = output.find_last_of("/\\");
+    if (slash != std::string::npos) output.erase(0, slash + 1);
+    derived.setupBrand = named(description, "setup", output);
+    derived.installBrand = named(description, "install", "install.exe");
+    derived.uninstallBrand = named(ProjectText(project, "UninstallTitle"), "uninstall", "uninstall.exe");
+    if (project.icon.empty()) return true;
+    std::string contents;
+    const fs::path path = SourcePath(project, project.icon);
+    const ProjectPlace place = PlaceOf(project, "setup.icon");
+    if (!ReadWholeFile(path, contents)) {
+        error = ProjectError(project, place, "can't read the icon " + path.string());
+        return false;
+    }
+    std::vector<IconImage> images;
+    std::string reason;
+    if (!ParseIconFile(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()), images, reason)) {
+        error = ProjectError(project, place, path.string() + ": " + reason);
+        return false;
+    }
+    derived.setupBrand.icon = derived.installBrand.icon = derived.uninstallBrand.icon = images;
+    return true;
 }
 
 // The installed path a target names, in lower case, when it lies in the install folder;
@@ -375,6 +423,10 @@ void WarnOfUninstalledTargets(const SetupProject& project, const std::map<std::s
 std::string UninstallKey(const SetupProject& project) {
     return std::string(project.admin ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + UNINSTALL_KEY_PARENT + "\\" +
            project.id;
+}
+
+std::string BrandText(const SetupProject& project) {
+    return project.brandText ? *project.brandText : project.name + " " + project.version;
 }
 
 std::string ProjectText(const SetupProject& project, std::string_view name) {
@@ -506,6 +558,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     format::SetupSettings& s = d.settings;
     if (!FillPages(project, d, error)) errors.Add(error);
     if (!FillBackground(project, d, error)) errors.Add(error);
+    if (!DeriveBrands(project, derived, error)) errors.Add(error);
     if (!CheckLength(project, PlaceOf(project, "setup.folder"), "the folder", project.folder, PATH_TEXT_MAX, error))
         errors.Add(error);
     if (!errors.empty()) {
@@ -529,6 +582,10 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     CopyField(s.UninstallerPath, sizeof s.UninstallerPath, project.uninstaller ? UNINSTALLER_PATH : "");
 
     FillTexts(project, d, derived.uninstall);
+    const std::string brandText = BrandText(project);
+    d.Records.emplace_back(format::PACKAGE_RECORD_BRAND_TEXT, std::vector<uint8_t>(brandText.begin(), brandText.end()));
+    d.Records.emplace_back(format::PACKAGE_RECORD_APPLICATION_VERSION,
+                           std::vector<uint8_t>(project.version.begin(), project.version.end()));
     if (project.uninstaller) {
         // The installed list, written by the setup beside the uninstaller, names every file,
         // folder, key and value the setup made, however many: the block holds the room for

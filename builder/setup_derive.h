@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/brand.h"
 #include "builder/cab_writer.h"
 #include "builder/package_writer.h"
 #include "builder/setup_project.h"
@@ -29,6 +30,8 @@ struct DerivedSetup {
     // The tagged records of the uninstaller's block (format/uninstall_records.h): the room for
     // the installed list's digest, first. Empty without an uninstaller.
     std::vector<uint8_t> uninstallRecords;
+    // The vendor's version information and icon on each program the setup carries.
+    Brand setupBrand, installBrand, uninstallBrand;
     // "FILE:LINE: key: warning: ..." for what builds but is likely a mistake.
     std::vector<std::string> warnings;
 };
@@ -41,6 +44,9 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
 // The Add/Remove Programs key of the project: "HKEY_LOCAL_MACHINE\Software\...\Uninstall\<id>"
 // (HKEY_CURRENT_USER for a setup that runs without administrator rights).
 std::string UninstallKey(const SetupProject& project);
+
+// The line at the wizard's bottom left: BrandText, else "Name Version".
+std::string BrandText(const SetupProject& project);
 
 // A text of the project's [Texts] or its built-in default, with "{app}" replaced.
 std::string ProjectText(const SetupProject& project, std::string_view name);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 
+#include "builder/brand.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
 #include "format/delete_entry.h"
@@ -16,7 +17,7 @@ constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
 constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
 constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
-enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete };
+enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version };
 
 struct SectionName {
     std::string_view name;
@@ -26,13 +27,18 @@ constexpr SectionName SECTIONS[] = {
     {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
     {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},         {"Delete", Section::Delete},
+    {"Version", Section::Version},
 };
 
 constexpr std::string_view SETUP_KEYS[] = {
     "Name",      "Version", "Publisher",    "Id",          "Folder",     "Group",     "Compression",
     "MaxCabinetSize", "ExistingFiles", "ReplaceReadOnly", "Launch", "LaunchChecked", "Icon", "Output",
-    "Privileges", "Architecture", "Uninstaller", "SignTool",
+    "Privileges", "Architecture", "Uninstaller", "SignTool", "BrandText", "DisplayIcon",
 };
+constexpr std::string_view VERSION_KEYS[] = {"Company", "Product", "Description", "Copyright", "FileVersion",
+                                             "ProductVersion"};
+// The longest text of the version information.
+constexpr std::size_t VERSION_TEXT_MAX = 256;
 // Page keys in slot order.
 constexpr std::string_view PAGE_KEYS[format::PAGE_SLOT_COUNT] = {
     "Welcome", "License", "BeforeInstall", "Folder", "Progress", "AfterInstall", "Finish",
@@ -173,6 +179,7 @@ struct Reader {
     bool Shortcuts(std::string_view value);
     bool Texts(std::string_view value);
     bool Delete(std::string_view value);
+    bool Version(std::string_view value);
 };
 
 bool Reader::Delete(std::string_view value) {
@@ -240,7 +247,20 @@ bool Reader::Setup(std::string_view value) {
         if (!ParseBool(value, p.launchChecked)) return Fail("expected yes or no");
         return true;
     }
-    if (EqualsIgnoringCase(key, "Icon")) return CheckDestination(value) && PutText(p.icon, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Icon")) {
+        // A path headed by a macro is a file on the target: the Add/Remove Programs icon alone,
+        // as projects wrote it before the setup carried an icon of its own.
+        if (!value.empty() && value.front() == '<') return CheckDestination(value) && PutText(p.displayIcon, value, PATH_FIELD_MAX);
+        if (value.empty()) return Fail("expected an icon file (.ico)");
+        p.icon = value;
+        return true;
+    }
+    if (EqualsIgnoringCase(key, "DisplayIcon"))
+        return CheckDestination(value) && PutText(p.displayIcon, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "BrandText")) {
+        p.brandText.emplace();
+        return PutText(*p.brandText, value, PATH_FIELD_MAX);
+    }
     if (EqualsIgnoringCase(key, "Output")) {
         if (value.empty()) return Fail("expected a file name");
         p.output = value;
@@ -269,6 +289,21 @@ bool Reader::Setup(std::string_view value) {
         return true;
     }
     return FailUnknownKey(SETUP_KEYS, "Setup");
+}
+
+bool Reader::Version(std::string_view value) {
+    auto& p = project;
+    std::string* const fields[] = {&p.company, &p.product, &p.description, &p.copyright, &p.fileVersion, &p.productVersion};
+    for (std::size_t i = 0; i < std::size(VERSION_KEYS); ++i) {
+        if (!EqualsIgnoringCase(key, VERSION_KEYS[i])) continue;
+        if (EqualsIgnoringCase(key, "FileVersion")) {
+            std::array<uint16_t, 4> numbers{};
+            if (!ParseVersionNumbers(value, numbers))
+                return Fail("expected up to four numbers of at most 65535, such as 2.4.1.0");
+        }
+        return PutText(*fields[i], value, VERSION_TEXT_MAX);
+    }
+    return FailUnknownKey(VERSION_KEYS, "Version");
 }
 
 bool Reader::Pages(std::string_view value) {
@@ -621,7 +656,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         if (reader.section == Section::Unknown) continue;
 
         const bool single = reader.section == Section::Setup || reader.section == Section::Pages ||
-                            reader.section == Section::Background || reader.section == Section::Texts;
+                            reader.section == Section::Background || reader.section == Section::Texts ||
+                            reader.section == Section::Version;
         if (single) {
             const std::string id = std::to_string(static_cast<int>(reader.section)) + "." + ToLowerAscii(reader.key);
             if (const auto it = seen.find(id); it != seen.end()) {
@@ -655,6 +691,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
             break;
         case Section::Texts: ok = reader.Texts(value); break;
         case Section::Delete: ok = reader.Delete(value); break;
+        case Section::Version: ok = reader.Version(value); break;
         }
         if (!ok) continue;
         if (single && reader.section != Section::Texts) {

@@ -3,7 +3,7 @@
 //
 //   [Setup]        Name, Version, Publisher, Id, Folder, Group, Compression, MaxCabinetSize,
 //                  ExistingFiles, ReplaceReadOnly, Launch, LaunchChecked, Icon, Output,
-//                  Privileges, Architecture, Uninstaller, SignTool
+//                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon
 //   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
 //                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
@@ -15,6 +15,7 @@
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
 //   [Texts]        any text by name (builder/setup_texts.h)
+//   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
 //
 // Names of sections and keys are compared without regard to case; "#" and ";" begin comment
 // lines; paths are relative to the project file's folder. The README has the reference.
@@ -84,7 +85,10 @@ struct SetupProject {
     std::string baseFolder;   // its folder: relative paths start here
 
     // [Setup]
-    std::string name, version, publisher, id, folder, group, launch, icon, output, signTool;
+    std::string name, version, publisher, id, folder, group, launch, output, signTool;
+    std::string icon;         // an .ico file of the project: the setup's programs' icon
+    std::string displayIcon;  // the Add/Remove Programs icon, a path on the target (empty: derived)
+    std::optional<std::string> brandText;  // the line at the wizard's bottom left (Name Version)
     CompressionSpec compression{CompressionKind::Lzx, 21, 0};
     uint64_t maxCabinetSize = 0;  // 0: one cabinet
     // ExistingFiles: "update" (the default) replaces an existing file unless its version
@@ -110,6 +114,9 @@ struct SetupProject {
     int logoPlacement = 0;
     bool stretch = false;
     std::array<std::optional<BackgroundTitle>, 2> titles;
+
+    // [Version]: the setup's programs' version information; empty: derived (builder/setup_derive.h)
+    std::string company, product, description, copyright, fileVersion, productVersion;
 
     std::vector<FileRule> files;
     std::vector<RegistryRule> registry;

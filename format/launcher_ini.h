@@ -15,6 +15,7 @@ inline constexpr const char* INSTALL_FOLDER = "InstallFolder";  // used instead 
 inline constexpr const char* LOG_FILE = "LogFile";              // the run's log, created or appended
 inline constexpr const char* NO_RESTART = "NoRestart";          // 1: never restart Windows
 inline constexpr const char* PER_USER = "PerUser";              // 1: the run is the user's own, not elevated
+inline constexpr const char* NO_ICONS = "NoIcons";              // 1: no program group, no Start Menu shortcuts
 inline constexpr const char* RECOVER = "Recover";               // 1: undo what a broken run's journal lists
 // The folder of an earlier installation of the same application (its Add/Remove Programs
 // entry's InstallLocation): what lies there was installed by an earlier version.
@@ -24,7 +25,7 @@ inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";
 inline constexpr const char* RESULT = "Result";       // an Outcome
 inline constexpr const char* EXIT_CODE = "ExitCode";  // 1 when the installation finished
 inline constexpr int FINISHED = 1;                    // the "ExitCode" of a finished installation
-inline constexpr int YES = 1;                         // the value that switches NoRestart, PerUser, Recover on
+inline constexpr int YES = 1;                         // the value that switches NoRestart, PerUser, Recover, NoIcons on
 
 // How much of the run the user sees ("Silent").
 enum class SilentLevel : int {

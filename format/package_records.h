@@ -9,6 +9,9 @@
 //   100 - 199   files, upgrades and removal
 //   200 - 299   the vendor's options: brand, pages, tasks, programs run, one run at a time
 #include <cstdint>
+#include <string>
+
+#include "format/extension_records.h"
 
 namespace format {
 
@@ -25,6 +28,20 @@ enum PackageRecordTag : uint32_t {
     // is newer than the packaged file's is kept, whatever ExistingFileRule says: a newer shared
     // library is never replaced by an older one.
     PACKAGE_RECORD_KEEP_NEWER_VERSIONS = 111,
+    // The line at the bottom left of every wizard page: the vendor's brand (the text, no zero).
+    PACKAGE_RECORD_BRAND_TEXT = 200,
+    // The application's version as the project gives it, for the log (the text, no zero).
+    PACKAGE_RECORD_APPLICATION_VERSION = 201,
 };
+
+// The text a one-text record holds (up to a zero byte, if any); nothing when the package has no
+// such record.
+inline bool FindRecordText(const ExtensionRecords& records, uint32_t tag, std::string& text) {
+    const auto bytes = records.Find(tag);
+    if (!bytes) return false;
+    const auto strings = SplitRecordStrings(*bytes);
+    text = strings.empty() ? std::string() : std::string(strings.front());
+    return true;
+}
 
 }  // namespace format

@@ -71,10 +71,17 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
         const std::string_view name = std::string_view(token).substr(0, equals);
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? token.substr(equals + 1) : std::string();
-        if (!hasValue && (EqualsIgnoringCase(name, "/S") || EqualsIgnoringCase(name, "/SILENT"))) {
+        if (!hasValue && EqualsIgnoringCase(name, "/SILENT")) {
             if (options.silent == SilentLevel::Wizard) options.silent = SilentLevel::ProgressOnly;
-        } else if (!hasValue && EqualsIgnoringCase(name, "/VERYSILENT")) {
+        } else if (!hasValue && (EqualsIgnoringCase(name, "/S") || EqualsIgnoringCase(name, "/VERYSILENT"))) {
+            // /S as package managers pass it: silence, as the other common installer gives.
             options.silent = SilentLevel::Nothing;
+        } else if (!hasValue && EqualsIgnoringCase(name, "/SUPPRESSMSGBOXES")) {
+            options.suppressMessageBoxes = true;
+        } else if (!hasValue && EqualsIgnoringCase(name, "/NOCANCEL")) {
+            options.noCancel = true;
+        } else if (!hasValue && EqualsIgnoringCase(name, "/NOICONS")) {
+            options.noIcons = true;
         } else if (hasValue && EqualsIgnoringCase(name, "/DIR")) {
             if (value.empty()) {
                 if (!failed) errorFound = "The switch /DIR= needs a folder.";
@@ -105,26 +112,43 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
     return !failed;
 }
 
+// Each switch on a line of its own and its meaning indented below it: no columns for the
+// message box to wrap, no line longer than HELP_LINE_MAX.
 const char* HelpText() {
     return "Switches (upper or lower case):\n"
            "\n"
-           "/S or /SILENT\tinstall without questions, showing only progress\n"
-           "/VERYSILENT\tinstall showing nothing at all\n"
-           "/DIR=\"FOLDER\"\tinstall into FOLDER\n"
-           "/D=FOLDER\tthe same; last on the line, without quotes\n"
-           "/LOG\t\twrite a log file into the temporary folder\n"
-           "/LOG=\"FILE\"\twrite a log to FILE\n"
-           "/NORESTART\tnever restart Windows; report that a restart is needed\n"
-           "/? or /HELP\tthis list\n"
+           "/SILENT\n"
+           "      Install without questions, showing only progress.\n"
+           "/S or /VERYSILENT\n"
+           "      Install showing nothing at all.\n"
+           "/SUPPRESSMSGBOXES\n"
+           "      With /SILENT: show no message box either.\n"
+           "/NOCANCEL\n"
+           "      The progress window can't be cancelled.\n"
+           "/NOICONS\n"
+           "      Make no program group and no Start Menu shortcuts.\n"
+           "/DIR=\"FOLDER\"\n"
+           "      Install into FOLDER.\n"
+           "/D=FOLDER\n"
+           "      The same; last on the line, quotes not needed.\n"
+           "/LOG\n"
+           "      Write a log file into the temporary folder.\n"
+           "/LOG=\"FILE\"\n"
+           "      Write a log to FILE.\n"
+           "/NORESTART\n"
+           "      Never restart Windows; say that a restart is needed.\n"
+           "/? or /HELP\n"
+           "      This list.\n"
            "\n"
            "Exit codes:\n"
-           "0\tinstalled\n"
-           "1\tsetup could not start (damaged setup file, no space, bad command line)\n"
-           "2\tcancelled before anything was installed\n"
-           "3\tfailed while installing\n"
-           "5\tcancelled while installing\n"
-           "3010\tinstalled; Windows must be restarted to finish\n"
-           "1641\tinstalled; Windows is being restarted to finish";
+           "0 installed\n"
+           "1 setup could not start (a damaged setup file,\n"
+           "   no space, a bad command line)\n"
+           "2 cancelled before anything was installed\n"
+           "3 failed while installing\n"
+           "5 cancelled while installing\n"
+           "3010 installed; Windows must be restarted to finish\n"
+           "1641 installed; Windows is being restarted to finish";
 }
 
 namespace {

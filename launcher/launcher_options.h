@@ -14,12 +14,15 @@ using format::launcher_ini::SilentLevel;
 enum class LogRequest { None, Automatic, ToFile };
 
 struct LauncherOptions {
-    SilentLevel silent = SilentLevel::Wizard;  // /S or /SILENT: progress only; /VERYSILENT: nothing
+    SilentLevel silent = SilentLevel::Wizard;  // /SILENT: progress only; /S or /VERYSILENT: nothing
     bool folderGiven = false;                // /DIR="PATH" or /D=PATH (last, unquoted)
     std::string folder;
     LogRequest log = LogRequest::None;  // /LOG, /LOG="FILE"
     std::string logFile;
     bool noRestart = false;  // /NORESTART
+    bool suppressMessageBoxes = false;  // /SUPPRESSMSGBOXES: a silent run shows no message box
+    bool noCancel = false;   // /NOCANCEL: the progress window can't be cancelled
+    bool noIcons = false;    // /NOICONS: no program group and no Start Menu shortcuts
     bool help = false;       // /? or /HELP
 };
 
@@ -31,7 +34,9 @@ std::string_view ArgumentsOf(std::string_view commandLine);
 // under /VERYSILENT stays silent).
 bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, std::string& error);
 
-// The text of the /? box.
+// The text of the /? box: a line per switch and one per meaning, none wider than
+// HELP_LINE_MAX characters, so that the box never wraps or cuts a line.
+inline constexpr std::size_t HELP_LINE_MAX = 60;
 const char* HelpText();
 
 // "NAME Setup Log YYYY-MM-DD HHMMSS.txt": the automatic log file's name, with every character

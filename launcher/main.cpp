@@ -256,6 +256,7 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (!installFolder.empty()) ok = ok && write(ini_keys::INSTALL_FOLDER, installFolder);
     if (!logFile.empty()) ok = ok && write(ini_keys::LOG_FILE, logFile);
     if (options.noRestart) ok = ok && write(ini_keys::NO_RESTART, yes);
+    if (options.noIcons) ok = ok && write(ini_keys::NO_ICONS, yes);
     if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
     if (!earlierFolder.empty()) ok = ok && write(ini_keys::EARLIER_FOLDER, earlierFolder);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
@@ -303,7 +304,8 @@ Outcome Run(HINSTANCE instance) {
     LauncherOptions options;
     std::string error;
     const bool parsed = ParseLauncherOptions(ArgumentsOf(GetCommandLineA()), options, error);
-    const bool quiet = options.silent == SilentLevel::Nothing;
+    const bool quiet = options.silent == SilentLevel::Nothing ||
+                       (options.suppressMessageBoxes && options.silent != SilentLevel::Wizard);
     Messages messages(quiet);
     if (!parsed) {
         messages.Error(error);
@@ -331,7 +333,7 @@ Outcome Run(HINSTANCE instance) {
     // One bar: the payload checked, extracted, and each extracted file checked again.
     const uint64_t total = payload.TotalSize();
     const uint64_t barTotal = 2 * total + payload.ExtractedSize();
-    ProgressWindow window(instance, payload.applicationName, !quiet);
+    ProgressWindow window(instance, payload.applicationName, options.silent != SilentLevel::Nothing, !options.noCancel);
     window.SetStatus("Checking the setup files...");
     BarProgress checking(window, 0, barTotal);
     bool cancelled = false;

@@ -10,8 +10,9 @@ namespace {
 constexpr int BAR_RANGE = 1000;
 }
 
-ProgressWindow::ProgressWindow(HINSTANCE instance, const std::string& applicationName, bool mayShow)
-    : instance_(instance), applicationName_(applicationName), mayShow_(mayShow), started_(GetTickCount()) {}
+ProgressWindow::ProgressWindow(HINSTANCE instance, const std::string& applicationName, bool mayShow, bool mayCancel)
+    : instance_(instance), applicationName_(applicationName), mayShow_(mayShow), mayCancel_(mayCancel),
+      started_(GetTickCount()) {}
 
 ProgressWindow::~ProgressWindow() { Close(); }
 
@@ -35,6 +36,7 @@ INT_PTR CALLBACK ProgressWindow::DialogProc(HWND dialog, UINT message, WPARAM wP
     auto* self = reinterpret_cast<ProgressWindow*>(GetWindowLongPtrA(dialog, DWLP_USER));
     if (!self) return FALSE;
     if ((message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) || message == WM_CLOSE) {
+        if (!self->mayCancel_) return TRUE;
         self->cancelled_ = true;
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
         SetDlgItemTextA(dialog, IDC_PROGRESS_STATUS, "Cancelling...");
@@ -65,6 +67,7 @@ bool ProgressWindow::Update(uint64_t done, uint64_t total) {
             SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, BAR_RANGE);
             SendMessageA(window_, WM_SETICON, ICON_BIG,
                          reinterpret_cast<LPARAM>(LoadIconA(instance_, MAKEINTRESOURCEA(IDI_SETUP))));
+            if (!mayCancel_) EnableWindow(GetDlgItem(window_, IDCANCEL), FALSE);
             ShowWindow(window_, SW_SHOWNORMAL);
             SetForegroundWindow(window_);
             UpdateWindow(window_);

@@ -12,7 +12,8 @@ class ProgressWindow {
 public:
     static constexpr DWORD SHOW_DELAY_MS = 500;
 
-    ProgressWindow(HINSTANCE instance, const std::string& applicationName, bool mayShow);
+    // mayCancel false: the window's Cancel is disabled and closing it does nothing.
+    ProgressWindow(HINSTANCE instance, const std::string& applicationName, bool mayShow, bool mayCancel = true);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -32,6 +33,7 @@ private:
     std::string applicationName_;
     std::string status_;
     bool mayShow_;
+    bool mayCancel_;
     DWORD started_;
     HWND window_ = nullptr;
     bool cancelled_ = false;

@@ -18,12 +18,14 @@
 
 namespace {
 
-// The program group, then the shortcuts of the four shell folders.
+// The program group, then the shortcuts of the four shell folders; with "NoIcons" neither the
+// group nor the Start Menu's shortcuts.
 void CreateShellEntries() {
     const SetupPackage& package = Program().package;
     const SetupSettings& settings = package.settings;
     const SetupStrings& strings = package.strings;
-    if (settings.GroupItemCount != 0) CreateProgramGroup();
+    const bool icons = !Program().request.noIcons;
+    if (settings.GroupItemCount != 0 && icons) CreateProgramGroup();
     OleInitialize(nullptr);
     const struct {
         int count;
@@ -31,7 +33,7 @@ void CreateShellEntries() {
         const char* entries;
     } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
                  {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
-                 {settings.StartMenuShortcutCount, CSIDL_STARTMENU, strings.StartMenuShortcuts},
+                 {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts},
                  {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
     for (const auto& list : lists) {
         char folder[PATH_BUFFER_SIZE];

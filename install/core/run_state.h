@@ -54,6 +54,7 @@ struct LauncherRequest {
     // "EarlierFolder": where an earlier version of the application is installed (empty: none
     // was found). An upgrade replaces what lies there.
     std::string earlierFolder;
+    bool noIcons = false;  // "NoIcons" = 1: no program group and no Start Menu shortcuts
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

@@ -1,5 +1,7 @@
 #include "install/core/setup_package.h"
 
+#include "format/package_records.h"
+
 MessageTable FillMessageTable(const SetupStrings& strings) {
     MessageTable messages = DefaultMessageTable();
     for (int code = 0; code < MESSAGE_CODE_COUNT; ++code) {
@@ -12,14 +14,25 @@ MessageTable FillMessageTable(const SetupStrings& strings) {
     return messages;
 }
 
+namespace {
+
+void TakeStrings(SetupPackage& package) {
+    package.messages = FillMessageTable(package.strings);
+    if (!format::FindRecordText(package.records, format::PACKAGE_RECORD_BRAND_TEXT, package.brandText))
+        package.brandText = package.strings.ApplicationName;
+    format::FindRecordText(package.records, format::PACKAGE_RECORD_APPLICATION_VERSION, package.applicationVersion);
+}
+
+}  // namespace
+
 bool ParseSetupPackage(std::span<const uint8_t> file, SetupPackage& package) {
     if (!format::ParsePackageFile(file, package)) return false;
-    package.messages = FillMessageTable(package.strings);
+    TakeStrings(package);
     return true;
 }
 
 bool LoadSetupPackage(const char* path, SetupPackage& package) {
     if (!format::LoadPackageFile(path, package)) return false;
-    package.messages = FillMessageTable(package.strings);
+    TakeStrings(package);
     return true;
 }

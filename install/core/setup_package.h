@@ -3,6 +3,7 @@
 // message table filled from its strings.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "format/setup_package_layout.h"
 #include "install/core/message_table.h"
@@ -23,6 +24,9 @@ using enum format::PageSlot;
 
 struct SetupPackage : format::PackageFile {
     MessageTable messages = DefaultMessageTable();
+    // The vendor's line at the wizard's bottom left, and the application's version (for the
+    // log); from the package's records, the application's name and no version without them.
+    std::string brandText, applicationVersion;
 };
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,

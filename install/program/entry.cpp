@@ -76,6 +76,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.recover = IniSwitch(iniPath, ini_keys::RECOVER);
     request.perUser = IniSwitch(iniPath, ini_keys::PER_USER);
     request.earlierFolder = IniText(iniPath, ini_keys::EARLIER_FOLDER);
+    request.noIcons = IniSwitch(iniPath, ini_keys::NO_ICONS);
     return request;
 }
 
@@ -105,7 +106,13 @@ void ReportResult(const char* iniPath, Outcome result, DWORD startTicks) {
 
 void LogStart(const char* commandLine, const char* iniPath, const char* packagePath) {
     const LauncherRequest& request = Program().request;
-    LogEvent(std::string(PRODUCT_NAME) + " setup " + PRODUCT_VERSION + " started: " + commandLine);
+    // The first line names what is installed: the application and its version.
+    const SetupPackage& package = Program().package;
+    std::string application = package.strings.ApplicationName ? package.strings.ApplicationName : "";
+    if (!package.applicationVersion.empty()) application += " " + package.applicationVersion;
+    LogEvent("setup of " + (application.empty() ? std::string("an unreadable package") : application) +
+             " started: " + commandLine);
+    LogEvent(std::string("setup program ") + PRODUCT_VERSION);
     LogEvent(std::string("launcher ini ") + iniPath + ": Silent=" + std::to_string(static_cast<int>(request.silent)) +
              " InstallFolder=\"" + request.installFolder + "\" LogFile=\"" + request.logFile +
              "\" NoRestart=" + (request.noRestart ? "1" : "0") + " PerUser=" + (request.perUser ? "1" : "0"));
@@ -296,9 +303,8 @@ int NormalRun(char* commandLine) {
         program.log = nullptr;
         return status;
     }
-    LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
-
     const bool loaded = LoadSetupPackage(arguments.packagePath, program.package);
+    LogStart(wholeLine.c_str(), arguments.iniPath, arguments.packagePath);
     if (!logProblem.empty())
         return RefuseWithoutLog(arguments.iniPath, program.request.logFile, logProblem, startTicks);
     if (!loaded) {

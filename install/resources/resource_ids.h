@@ -24,6 +24,8 @@
 #define IDC_PROGRESS_BAR 1008
 #define IDC_STATUS_TEXT 104
 #define IDC_LAUNCH_CHECK 1004
+#define IDC_LICENSE_ACCEPT 1030
+#define IDC_LICENSE_DECLINE 1031
 
 /* Message dialog controls. */
 #define IDC_MESSAGE_TEXT 1254

@@ -45,6 +45,7 @@ void EnableSheetButtons(HWND sheet, unsigned buttons, BOOL enable) {
     if (buttons & WIZ_BACK) EnableWindow(GetDlgItem(sheet, SHEET_BACK), enable);
     if (buttons & WIZ_NEXT) EnableWindow(GetDlgItem(sheet, SHEET_NEXT), enable);
     if (buttons & WIZ_FINISH) EnableWindow(GetDlgItem(sheet, SHEET_FINISH), enable);
+    if (buttons & WIZ_CANCEL) EnableWindow(GetDlgItem(sheet, IDCANCEL), enable);
 }
 
 void EnableBackground() {
@@ -73,7 +74,7 @@ DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG want
     return 0;
 }
 
-// The product name, etched into the button row left of the buttons.
+// The vendor's brand line, etched into the button row left of the buttons.
 LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CallWindowProcA(Wizard().sheetProc, sheet, message, wParam, lParam);
     if (message != WM_PAINT) return result;
@@ -90,10 +91,12 @@ LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     OffsetRect(&text, 1, 1);
-    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    const char* brand = Program().package.brandText.c_str();
+    constexpr UINT BRAND_FORMAT = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    DrawTextA(dc, brand, -1, &text, BRAND_FORMAT);
     OffsetRect(&text, -1, -1);
     SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
-    DrawTextA(dc, PRODUCT_NAME, -1, &text, DT_SINGLELINE | DT_VCENTER);
+    DrawTextA(dc, brand, -1, &text, BRAND_FORMAT);
     SelectObject(dc, oldFont);
     ReleaseDC(sheet, dc);
     return 0;
@@ -106,6 +109,13 @@ void InitPage(HWND page, int slot) {
     if (!Wizard().sheetProc) {
         Wizard().sheetProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WizardFrameProc)));
+        // The setup's icon (the vendor's, when the project gives one) in the title bar and the task bar.
+        const int smallSize = GetSystemMetrics(SM_CXSMICON);
+        SendMessageA(sheet, WM_SETICON, ICON_BIG,
+                     reinterpret_cast<LPARAM>(LoadIconA(program.instance, MAKEINTRESOURCEA(IDI_SETUP))));
+        SendMessageA(sheet, WM_SETICON, ICON_SMALL,
+                     reinterpret_cast<LPARAM>(LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON,
+                                                         smallSize, smallSize, LR_SHARED)));
     }
     HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
     if (settings.PageWindowColorBackground[slot] == 0)
@@ -123,14 +133,18 @@ void InitPage(HWND page, int slot) {
         HANDLE icon = LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON, 16, 16, 0);
         SendDlgItemMessageA(page, IDC_BROWSE, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
+    if (slot == SLOT_LICENSE) CheckRadioButton(page, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE, IDC_LICENSE_DECLINE);
     if (slot == SLOT_COMPLETE) {
         HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
         if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
             ShowWindow(check, SW_HIDE);
-        } else if (settings.LaunchCheckboxCaption[0] != '\0') {
-            char caption[sizeof settings.LaunchCheckboxCaption + 1] = {};
-            std::memcpy(caption, settings.LaunchCheckboxCaption, sizeof settings.LaunchCheckboxCaption);
-            SetWindowTextA(check, caption);
+        } else {
+            CheckDlgButton(page, IDC_LAUNCH_CHECK, BST_CHECKED);  // ticked: the user unticks to not start it
+            if (settings.LaunchCheckboxCaption[0] != '\0') {
+                char caption[sizeof settings.LaunchCheckboxCaption + 1] = {};
+                std::memcpy(caption, settings.LaunchCheckboxCaption, sizeof settings.LaunchCheckboxCaption);
+                SetWindowTextA(check, caption);
+            }
         }
     }
     if (slot == Wizard().pages.first) CentreWindow(sheet);
@@ -138,10 +152,22 @@ void InitPage(HWND page, int slot) {
         Wizard().face.AttachProgress(GetDlgItem(page, IDC_PROGRESS_BAR), GetDlgItem(page, IDC_STATUS_TEXT));
 }
 
+bool LicenseAccepted(HWND page) {
+    return IsDlgButtonChecked(page, IDC_LICENSE_ACCEPT) == BST_CHECKED;
+}
+
+// The page's buttons; on the licence page Next waits for the agreement to be accepted.
+void SetPageButtons(HWND page, int slot, const PageButtons& buttons) {
+    unsigned shown = buttons.shown;
+    if (slot == SLOT_LICENSE && !LicenseAccepted(page)) shown &= ~WIZ_NEXT;
+    SendMessageA(GetParent(page), PSM_SETWIZBUTTONS, 0, shown);
+}
+
 LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
     const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
-    SendMessageA(sheet, PSM_SETWIZBUTTONS, 0, buttons.shown);
+    SetPageButtons(page, slot, buttons);
+    EnableSheetButtons(sheet, WIZ_CANCEL, TRUE);  // back from the finish page, Cancel works again
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
     if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
     return 0;
@@ -203,6 +229,7 @@ LRESULT OnNotify(HWND page, const NMHDR& header) {
     case PSN_SETACTIVE: return OnSetActive(page, slot);
     case PSN_WIZBACK: return busy ? -1 : 0;
     case PSN_WIZNEXT:
+        if (slot == SLOT_LICENSE && !LicenseAccepted(page)) return -1;
         if (slot == SLOT_FOLDER) {
             GetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder, PATH_BUFFER_SIZE);
             PrepareInstallFolder(program.state.InstallFolder);
@@ -254,7 +281,12 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         InitPage(page, static_cast<int>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam));
         return TRUE;
     case WM_COMMAND:
-        // The browse button; every other command is the dialog's own.
+        // The browse button and the licence's choice; every other command is the dialog's own.
+        if (LOWORD(wParam) == IDC_LICENSE_ACCEPT || LOWORD(wParam) == IDC_LICENSE_DECLINE) {
+            const int slot = SlotOf(page);
+            SetPageButtons(page, slot, ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled));
+            return TRUE;
+        }
         if (wParam != IDC_BROWSE) return FALSE;
         BrowseInstallFolder(page);
         return TRUE;

@@ -24,6 +24,7 @@ PageButtons ButtonsForSlot(int slot, const PageRange& pages, const int32_t (&pag
     const bool progress = slot == SLOT_PROGRESS;
     if (slot == SLOT_COMPLETE) {
         b.shown = pageEnabled[SLOT_AFTER] ? WIZ_BACK | WIZ_FINISH : WIZ_FINISH;
+        b.disabled = WIZ_CANCEL;  // the application is installed: nothing is left to cancel
     } else if (slot == SLOT_AFTER) {
         b.shown = pageEnabled[SLOT_COMPLETE] ? WIZ_NEXT : WIZ_FINISH;
     } else if (slot == pages.last) {

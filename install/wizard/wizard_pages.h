@@ -16,6 +16,7 @@ PageRange ShownPages(const int32_t (&pageEnabled)[PAGE_SLOT_COUNT]);
 inline constexpr unsigned WIZ_BACK = 0x1;    // PSWIZB_BACK
 inline constexpr unsigned WIZ_NEXT = 0x2;    // PSWIZB_NEXT
 inline constexpr unsigned WIZ_FINISH = 0x4;  // PSWIZB_FINISH
+inline constexpr unsigned WIZ_CANCEL = 0x8;  // the sheet's Cancel (no PSWIZB_ flag; disabled only)
 
 struct PageButtons {
     unsigned shown = 0;             // PSWIZB_ flags for PSM_SETWIZBUTTONS

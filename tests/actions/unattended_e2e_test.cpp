@@ -130,10 +130,7 @@ TEST(Unattended, NothingShownInstallsWhatTheWizardInstalls) {
         SetupRun run;
         ASSERT_TRUE(run.Start(fixture));
         ASSERT_TRUE(run.WaitForWizard());
-        for (int slot : {0, 1, 2, 3}) {
-            ASSERT_TRUE(run.WaitForSlot(slot)) << slot;
-            ASSERT_TRUE(run.Press(NEXT)) << slot;
-        }
+        for (int slot : {0, 1, 2, 3}) ASSERT_TRUE(run.NextFrom(slot)) << slot;
         ASSERT_TRUE(run.WaitForSlot(5, 60000));
         ASSERT_TRUE(run.Press(NEXT));
         ASSERT_TRUE(run.WaitForSlot(6));
@@ -226,10 +223,7 @@ TEST(Unattended, InstallFolderFromTheIniWithAMacroOrAPlainPath) {
     SetupRun run;
     ASSERT_TRUE(run.Start(fixture));
     ASSERT_TRUE(run.WaitForWizard());
-    for (int slot : {0, 1, 2}) {
-        ASSERT_TRUE(run.WaitForSlot(slot));
-        ASSERT_TRUE(run.Press(NEXT));
-    }
+    for (int slot : {0, 1, 2}) ASSERT_TRUE(run.NextFrom(slot)) << slot;
     auto page = run.WaitForSlot(3);
     ASSERT_TRUE(page);
     std::string shown;

@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <algorithm>
 #include <string>
 #include <thread>
 
+#include "builder/brand.h"
+#include "builder/pe_resources.h"
 #include "builder/setup_build.h"
 #include "format/little_endian.h"
 #include "install/core/setup_package.h"
@@ -21,9 +25,11 @@
 #include "format/installed_list.h"
 #include "format/little_endian.h"
 #include "format/package_records.h"
+#include "tests/support/tiny_program.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
+namespace pe = builder::pe;
 
 namespace {
 
@@ -37,18 +43,39 @@ void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The smallest file the launcher's reader takes for a program: DOS and PE32+ headers.
-std::string FakeProgram(const std::string& tag) {
-    constexpr size_t PE_OFFSET = 0x80, kOptional = PE_OFFSET + 24;
-    std::string b(512, '\0');
-    b[0] = 'M', b[1] = 'Z';
-    auto* bytes = reinterpret_cast<uint8_t*>(b.data());
-    format::Store32(bytes + 0x3C, PE_OFFSET);
-    std::memcpy(bytes + PE_OFFSET, "PE\0\0", 4);
-    format::Store16(bytes + PE_OFFSET + 4 + 16, 240);  // SizeOfOptionalHeader
-    format::Store16(bytes + kOptional, 0x20B);         // PE32+
-    format::Store32(bytes + kOptional + 108, 16);      // NumberOfRvaAndSizes
-    return b + tag;
+// A stand-in for one of the setup's programs: a small program whose code is the tag.
+std::string FakeProgram(const std::string& tag) { return test_support::TinyProgram(tag); }
+
+// The version information of a program, as Explorer would read it.
+builder::VersionInfo VersionOf(const std::string& program) {
+    std::vector<pe::Resource> resources;
+    std::string error;
+    EXPECT_TRUE(pe::ReadResources(std::span(reinterpret_cast<const uint8_t*>(program.data()), program.size()), resources,
+                                  error))
+        << error;
+    builder::VersionInfo info;
+    for (const auto& r : resources)
+        if (r.type.IsNumber() && r.type.number == pe::RT_VERSION) {
+            EXPECT_TRUE(builder::ReadVersionResource(r.data, info));
+        }
+    return info;
+}
+
+// The program at the start of a setup.exe (the payload follows it).
+std::string LauncherOf(const std::string& setup) {
+    std::vector<pe::Resource> resources;
+    std::string error;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(setup.data());
+    // The last section's end is the launcher's end.
+    const uint32_t pe = format::Load32(bytes + 0x3C);
+    const uint16_t sections = format::Load16(bytes + pe + 6);
+    const uint16_t optional = format::Load16(bytes + pe + 20);
+    std::size_t end = 0;
+    for (uint16_t i = 0; i < sections; ++i) {
+        const uint8_t* h = bytes + pe + 24 + optional + 40 * i;
+        end = std::max<std::size_t>(end, std::size_t{format::Load32(h + 20)} + format::Load32(h + 16));
+    }
+    return setup.substr(0, end);
 }
 
 class MemorySource : public launcher::ByteSource {
@@ -89,12 +116,13 @@ public:
         WriteText(runtime / RUNTIME_LAUNCHER, FakeProgram("launcher (administrator)"));
         WriteText(runtime / RUNTIME_LAUNCHER_USER, FakeProgram("launcher (user)"));
         WriteText(runtime / RUNTIME_INSTALL, FakeProgram("install"));
-        // An empty uninstaller: its block's marker, then the zero string area.
-        std::string uninstaller = FakeProgram("uninstall");
-        uninstaller += std::string(format::uninstaller_block::MARKER_SIZE, format::uninstaller_block::MARKER_BYTE);
-        uninstaller += std::string(format::uninstaller_block::BLOCK_SIZE - format::uninstaller_block::MARKER_SIZE, '\0');
-        uninstaller += "after the block";
-        WriteText(runtime / RUNTIME_UNINSTALL, uninstaller);
+        // An empty uninstaller: its block's marker, then the zero string area, in its data.
+        test_support::TinyProgramOptions uninstaller;
+        uninstaller.code = "uninstall";
+        uninstaller.data = std::string(format::uninstaller_block::MARKER_SIZE, format::uninstaller_block::MARKER_BYTE);
+        uninstaller.data += std::string(format::uninstaller_block::BLOCK_SIZE - format::uninstaller_block::MARKER_SIZE, '\0');
+        uninstaller.data += "after the block";
+        WriteText(runtime / RUNTIME_UNINSTALL, test_support::TinyProgram(uninstaller));
         options.runtimeFolder = runtime.string();
     }
     ~BuildFolder() { fs::remove_all(root_); }
@@ -133,7 +161,7 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
     EXPECT_EQ(payload.installerName, "install.exe");
     ASSERT_EQ(payload.files.size(), 3u);
     EXPECT_EQ(payload.files[0].name, "install.exe");
-    EXPECT_EQ(setup.Entry(payload.files[0]), FakeProgram("install"));
+    EXPECT_NE(setup.Entry(payload.files[0]).find("install"), std::string::npos);
     EXPECT_EQ(payload.files[1].name, "setup.pkg");
     EXPECT_EQ(payload.files[2].name, "app1.cab");
     EXPECT_EQ(setup.Entry(payload.files[2]).substr(0, 4), "MSCF");
@@ -142,8 +170,7 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
     EXPECT_EQ(payload.files[0].method, format::payload::Method::Lzx);
     EXPECT_EQ(payload.files[1].method, format::payload::Method::Lzx);
     EXPECT_EQ(payload.files[2].method, format::payload::Method::Stored);
-    EXPECT_EQ(ReadText(result.output).substr(0, FakeProgram("launcher (administrator)").size()),
-              FakeProgram("launcher (administrator)"));
+    EXPECT_NE(LauncherOf(ReadText(result.output)).find("launcher (administrator)"), std::string::npos);
 
     const std::string packageBytes = setup.Entry(payload.files[1]);
     SetupPackage package;
@@ -168,6 +195,95 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
         EXPECT_EQ(entry.path().filename().string().find(".parts"), std::string::npos) << entry.path();
 }
 
+// The three programs carry the vendor's version information and icon, never the runtime's;
+// the wizard's brand line and the application's version travel in the package.
+TEST(SetupBuild, TheVendorsBrandIsOnTheThreePrograms) {
+    BuildFolder folder("brand");
+    WriteText(folder.Path("p/a.txt"), "a");
+    std::string icon(6, '\0');
+    icon[2] = 1, icon[4] = 1;
+    std::string bitmap(40 + 16, '\x33');
+    bitmap[0] = 40, bitmap[1] = bitmap[2] = bitmap[3] = 0;
+    std::string entry(16, '\0');
+    entry[0] = entry[1] = 16, entry[4] = 1, entry[6] = 32;
+    entry[8] = static_cast<char>(bitmap.size()), entry[12] = 22;
+    WriteText(folder.Path("p/art/app.ico"), icon + entry + bitmap);
+    struct Case {
+        std::string settings;
+        std::map<std::string, std::string> setup;  // strings expected in setup.exe's version information
+        std::array<uint16_t, 4> fileVersion;
+        std::string brandText, displayIcon;
+    };
+    const Case cases[] = {
+        {"Publisher = Acme Tools\n",
+         {{"CompanyName", "Acme Tools"}, {"ProductName", "Demo Notes"}, {"FileDescription", "Demo Notes Setup"},
+          {"FileVersion", "2.4 beta"}, {"ProductVersion", "2.4 beta"}, {"OriginalFilename", "setup.exe"}},
+         {2, 4, 0, 0}, "Demo Notes 2.4 beta", ""},
+        {"Publisher = Acme Tools\nIcon = art/app.ico\nBrandText = Acme Tools\n"
+         "[Version]\nCompany = Acme Tools GmbH\nProduct = Notes Suite\nDescription = Notes Suite Installer\n"
+         "Copyright = (c) 2026 Acme\nFileVersion = 2.4.0.17\nProductVersion = 2.4\n",
+         {{"CompanyName", "Acme Tools GmbH"}, {"ProductName", "Notes Suite"}, {"FileDescription", "Notes Suite Installer"},
+          {"LegalCopyright", "(c) 2026 Acme"}, {"FileVersion", "2.4.0.17"}, {"ProductVersion", "2.4"}},
+         {2, 4, 0, 17}, "Acme Tools", "<InstallFolder>\\uninstall.exe"},
+        {"Icon = art/app.ico\nDisplayIcon = <InstallFolder>\\a.txt\n", {{"CompanyName", ""}}, {2, 4, 0, 0},
+         "Demo Notes 2.4 beta", "<InstallFolder>\\a.txt"},
+    };
+    for (const auto& c : cases) {
+        WriteText(folder.Path("p/p.setup"),
+                  "[Setup]\nName = Demo Notes\nVersion = 2.4 beta\n" + c.settings + "\n[Files]\nFile = a.txt\n");
+        BuildResult result;
+        std::string error;
+        ASSERT_TRUE(Build(folder.Path("p/p.setup"), folder.options, result, error)) << error;
+        const std::string bytes = ReadText(result.output);
+        MemorySource setup(bytes);
+        launcher::Payload payload;
+        std::string problem;
+        ASSERT_TRUE(launcher::OpenPayload(setup, payload, problem)) << problem;
+        const std::string packageBytes = setup.Entry(payload.files[1]);
+        SetupPackage package;
+        ASSERT_TRUE(ParseSetupPackage(
+            std::span(reinterpret_cast<const uint8_t*>(packageBytes.data()), packageBytes.size()), package));
+        const auto& block = package.block(UninstallerImage);
+        const std::string uninstaller(reinterpret_cast<const char*>(block.data.get()), block.length);
+
+        const auto launcherInfo = VersionOf(LauncherOf(bytes));
+        for (const auto& [key, value] : c.setup) {
+            if (value.empty()) {
+                EXPECT_FALSE(launcherInfo.strings.contains(key)) << key;
+            } else {
+                ASSERT_TRUE(launcherInfo.strings.contains(key)) << key << " in " << c.settings;
+                EXPECT_EQ(launcherInfo.strings.at(key), value) << key;
+            }
+        }
+        EXPECT_EQ(launcherInfo.fileVersion, c.fileVersion);
+        const auto installInfo = VersionOf(setup.Entry(payload.files[0]));
+        EXPECT_EQ(installInfo.strings.at("OriginalFilename"), "install.exe");
+        EXPECT_EQ(installInfo.strings.at("ProductName"), launcherInfo.strings.at("ProductName"));
+        const auto uninstallInfo = VersionOf(uninstaller);
+        EXPECT_EQ(uninstallInfo.strings.at("FileDescription"), "Demo Notes Uninstall");
+        EXPECT_EQ(uninstallInfo.strings.at("ProductName"), launcherInfo.strings.at("ProductName"));
+
+        // The icon: the same images in all three programs when the project gives one.
+        for (const std::string& program : {LauncherOf(bytes), setup.Entry(payload.files[0]), uninstaller}) {
+            std::vector<pe::Resource> resources;
+            ASSERT_TRUE(pe::ReadResources(std::span(reinterpret_cast<const uint8_t*>(program.data()), program.size()),
+                                          resources, error));
+            const bool hasIcon = std::any_of(resources.begin(), resources.end(), [&](const pe::Resource& r) {
+                return r.type.number == pe::RT_ICON && std::string(r.data.begin(), r.data.end()) == bitmap;
+            });
+            EXPECT_EQ(hasIcon, c.settings.find("Icon = art") != std::string::npos) << c.settings;
+        }
+
+        EXPECT_EQ(package.brandText, c.brandText);
+        EXPECT_EQ(package.applicationVersion, "2.4 beta");
+        const auto& registry = package.block(RegistryText);
+        const std::string registryText(reinterpret_cast<const char*>(registry.data.get()), registry.length);
+        if (!c.displayIcon.empty()) {
+            EXPECT_NE(registryText.find("DisplayIcon;" + c.displayIcon + ";"), std::string::npos) << registryText;
+        }
+    }
+}
+
 TEST(SetupBuild, LowestPrivilegesCarryTheUserLauncher) {
     BuildFolder folder("lowest");
     WriteText(folder.Path("p/a.txt"), "a");
@@ -179,8 +295,7 @@ TEST(SetupBuild, LowestPrivilegesCarryTheUserLauncher) {
     std::string error;
     ASSERT_TRUE(Build(folder.Path("p/a.setup"), folder.options, result, error)) << error;
     EXPECT_EQ(fs::path(result.output), folder.Path("p/out/a-setup.exe"));
-    const std::string launcher = FakeProgram("launcher (user)");
-    EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher);
+    EXPECT_NE(LauncherOf(ReadText(result.output)).find("launcher (user)"), std::string::npos);
 }
 
 TEST(SetupBuild, ArchitectureChoosesTheRuntime) {
@@ -202,9 +317,8 @@ TEST(SetupBuild, ArchitectureChoosesTheRuntime) {
         BuildResult result;
         std::string error;
         ASSERT_TRUE(Build(folder.Path("p/p.setup"), options, result, error)) << error;
-        const std::string launcher =
-            FakeProgram(std::string(architecture) == "x86" ? "launcher x86" : "launcher (administrator)");
-        EXPECT_EQ(ReadText(result.output).substr(0, launcher.size()), launcher) << architecture;
+        const std::string launcher = std::string(architecture) == "x86" ? "launcher x86" : "launcher (administrator)";
+        EXPECT_NE(LauncherOf(ReadText(result.output)).find(launcher), std::string::npos) << architecture;
     }
 }
 
@@ -292,6 +406,10 @@ TEST(SetupBuild, AFailedBuildLeavesTheOutputAsItWas) {
          "p.setup:5: LaunchCheckbox: the text is 100 characters long; at most 99 fit"},
         {head + "SignTool = false {file}\n[Files]\nFile = a.txt\n", "p.setup:4: SignTool: the command failed on uninstall.exe"},
         {head + "Architecture = x86\n[Files]\nFile = a.txt\n", "has no setup_launcher.exe"},
+        {head + "Icon = missing.ico\n[Files]\nFile = a.txt\n", "p.setup:4: Icon: can't read the icon"},
+        {head + "Icon = a.txt\n[Files]\nFile = a.txt\n", "not an icon file (.ico)"},
+        {head + "[Version]\nFileVersion = 2.x\n[Files]\nFile = a.txt\n",
+         "p.setup:5: FileVersion: expected up to four numbers"},
         // A destination naming a device is refused before anything is compressed.
         {head + "[Files]\nFile = a.txt | docs\\Aux\n",
          "p.setup:5: File: <InstallFolder>\\docs\\Aux\\a.txt: not a destination a setup can write (name of a Windows device"},

@@ -40,7 +40,9 @@ int PressThrough(e2e::SetupRun& run, const std::string& prefix, const char* what
                 std::printf("demo: page %d \"%s\"\n", page->slot, page->caption.c_str());
                 e2e::Screenshot(prefix + "-page" + std::to_string(page->slot));
             }
-            if (page->ButtonEnabled(e2e::NEXT)) {
+            if (run.AcceptLicense(*page)) {
+                std::printf("demo: I accept the agreement\n");
+            } else if (page->ButtonEnabled(e2e::NEXT)) {
                 run.Press(e2e::NEXT);
             } else if (page->ButtonEnabled(e2e::FINISH)) {
                 run.Press(e2e::FINISH);

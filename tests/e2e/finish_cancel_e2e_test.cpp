@@ -26,10 +26,7 @@ TEST(Cancel, BeforeInstallingAsksAndEndsWithoutExitCode) {
         SetupRun run;
         ASSERT_TRUE(run.Start(fixture));
         ASSERT_TRUE(run.WaitForWizard());
-        for (int s = 0; s < slot; ++s) {
-            ASSERT_TRUE(run.WaitForSlot(s));
-            ASSERT_TRUE(run.Press(NEXT));
-        }
+        for (int s = 0; s < slot; ++s) ASSERT_TRUE(run.NextFrom(s));
         ASSERT_TRUE(run.WaitForSlot(slot));
         ASSERT_TRUE(run.Press(IDCANCEL));
         auto question = run.WaitForMessage();
@@ -54,34 +51,38 @@ TEST(Cancel, BeforeInstallingAsksAndEndsWithoutExitCode) {
 
 // After the installation: Cancel on the startup-instructions page still asks; on the
 // completion page it ends at once. Either way the installed files stay and no "ExitCode".
+// After installing, Cancel on the instructions page asks and ends without an exit code; on
+// the finish page it is disabled (the application is installed), and enabled again on the
+// way back.
 TEST(Cancel, AfterInstallingKeepsTheFilesWithoutExitCode) {
-    for (int slot : {5, 6}) {
-        SCOPED_TRACE(slot);
-        SetupFixture fixture(TestName() + std::to_string(slot));
-        fixture.EnableOnly({SLOT_PROGRESS, SLOT_AFTER, SLOT_COMPLETE});
-        fixture.AddFile("a.txt", "alpha");
-        std::string error;
-        ASSERT_TRUE(fixture.Write(error)) << error;
+    SetupFixture fixture(TestName());
+    fixture.EnableOnly({SLOT_PROGRESS, SLOT_AFTER, SLOT_COMPLETE});
+    fixture.AddFile("a.txt", "alpha");
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
 
-        SetupRun run;
-        ASSERT_TRUE(run.Start(fixture));
-        ASSERT_TRUE(run.WaitForWizard());
-        ASSERT_TRUE(run.WaitForSlot(5, 30000));
-        if (slot == 6) {
-            ASSERT_TRUE(run.Press(NEXT));
-            ASSERT_TRUE(run.WaitForSlot(6));
-        }
-        ASSERT_TRUE(run.Press(IDCANCEL));
-        if (slot == 5) {
-            auto question = run.WaitForMessage();
-            ASSERT_TRUE(question);
-            EXPECT_EQ(question->window.caption, "Message 0");
-            ASSERT_TRUE(run.Answer(*question, "Yes"));
-        }
-        EXPECT_EQ(run.WaitForExit(), 1u);
-        EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
-        EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
-    }
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    ASSERT_TRUE(run.WaitForWizard());
+    ASSERT_TRUE(run.WaitForSlot(5, 30000));
+    ASSERT_TRUE(run.Press(NEXT));
+    auto finish = run.WaitForSlot(6);
+    ASSERT_TRUE(finish);
+    EXPECT_FALSE(finish->ButtonEnabled(IDCANCEL));
+    EXPECT_FALSE(run.Press(IDCANCEL));
+    ASSERT_TRUE(run.Press(BACK));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto page = run.CurrentPage();
+        return page && page->slot == 5 && page->ButtonEnabled(IDCANCEL);
+    }));
+    ASSERT_TRUE(run.Press(IDCANCEL));
+    auto question = run.WaitForMessage();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->window.caption, "Message 0");
+    ASSERT_TRUE(run.Answer(*question, "Yes"));
+    EXPECT_EQ(run.WaitForExit(), 1u);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "ExitCode"), "");
+    EXPECT_EQ(ReadFileText(fixture.installFolder + "\\a.txt"), "alpha");
 }
 
 TEST(Cancel, DuringInstallFilesStopsAfterTheCurrentFile) {
@@ -147,12 +148,12 @@ TEST(Cancel, ClosingTheBackgroundAsksAndNoKeepsTheWizard) {
 // The launched program writes a marker file through the command interpreter.
 struct LaunchCase {
     const char* name;
-    bool check;          // the user ticks the box
+    bool clear;  // the user unticks the box, which is ticked at first
     bool launched;
 };
 
 TEST(Finish, LaunchesTheApplicationWhenTheBoxIsTicked) {
-    for (const LaunchCase c : {LaunchCase{"ticked", true, true}, LaunchCase{"cleared", false, false}}) {
+    for (const LaunchCase c : {LaunchCase{"ticked", false, true}, LaunchCase{"cleared", true, false}}) {
         SCOPED_TRACE(c.name);
         SetupFixture fixture(TestName() + c.name);
         fixture.EnableOnly({SLOT_PROGRESS, SLOT_COMPLETE});
@@ -176,10 +177,15 @@ TEST(Finish, LaunchesTheApplicationWhenTheBoxIsTicked) {
         for (const robot::Control& control : page->controls)
             if (control.id == IDC_LAUNCH_CHECK) caption = control.text;
         EXPECT_EQ(caption, "Start Harness App now");
-        if (c.check) {
+        DWORD_PTR state = 0;
+        SendMessageTimeoutA(GetDlgItem(page->page, IDC_LAUNCH_CHECK), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+        EXPECT_EQ(state, static_cast<DWORD_PTR>(BST_CHECKED));  // ticked by default
+        // Nothing is left to cancel once the application is installed.
+        EXPECT_FALSE(page->ButtonEnabled(IDCANCEL));
+        if (!c.clear) Screenshot("page6-complete-launch");
+        if (c.clear) {
             DWORD_PTR result;
             SendMessageTimeoutA(GetDlgItem(page->page, IDC_LAUNCH_CHECK), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
-            Screenshot("page6-complete-launch");
         }
         ASSERT_TRUE(run.Press(FINISH));
         EXPECT_EQ(run.WaitForExit(), 1u);

@@ -1,5 +1,7 @@
 #include "setup_harness.h"
 
+#include "install/resources/resource_ids.h"
+
 #include <commctrl.h>
 #include <shlwapi.h>
 
@@ -358,6 +360,34 @@ bool SetupRun::Press(int buttonId) {
     HWND button = GetDlgItem(wizard_, buttonId);
     if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) return false;
     return PostMessageA(button, BM_CLICK, 0, 0) != FALSE;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50))
+        if (condition()) return true;
+    return condition();
+}
+
+bool SetupRun::Click(const PageView& page, int controlId) {
+    HWND control = GetDlgItem(page.page, controlId);
+    if (!control || !IsWindowVisible(control) || !IsWindowEnabled(control)) return false;
+    return PostMessageA(control, BM_CLICK, 0, 0) != FALSE;
+}
+
+bool SetupRun::AcceptLicense(const PageView& page) {
+    return page.slot == 1 && !page.ButtonEnabled(NEXT) && page.Shows(IDC_LICENSE_ACCEPT) &&
+           Click(page, IDC_LICENSE_ACCEPT);
+}
+
+bool SetupRun::NextFrom(int slot) {
+    auto page = WaitForSlot(slot);
+    if (!page) return false;
+    if (AcceptLicense(*page) && !WaitUntil([&] {
+            auto now = CurrentPage();
+            return now && now->ButtonEnabled(NEXT);
+        }))
+        return false;
+    return Press(NEXT);
 }
 
 std::optional<MessageView> SetupRun::WaitForMessage(DWORD timeoutMs) {

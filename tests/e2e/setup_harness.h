@@ -4,6 +4,7 @@
 // on it under the same Wine server, and gives the robot's view of its wizard and messages.
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -115,6 +116,13 @@ public:
     std::optional<PageView> WaitForSlot(int slot, DWORD timeoutMs = 60000);
     // Clicks a sheet button (which must be visible and enabled, as for a user).
     bool Press(int buttonId);
+    // Clicks a control of a page (visible and enabled): a check box, a radio button.
+    bool Click(const PageView& page, int controlId);
+    // On the licence page with Next disabled: chooses "I accept" as a user would. False on
+    // any other page.
+    bool AcceptLicense(const PageView& page);
+    // Waits for page slot and goes on with Next as a user would (accepting the licence there).
+    bool NextFrom(int slot);
 
     // A message box or dialog 106 of the process, once shown.
     std::optional<MessageView> WaitForMessage(DWORD timeoutMs = 60000);
@@ -131,6 +139,9 @@ private:
     HWND wizard_ = nullptr;
     bool anyProcess_ = false;
 };
+
+// Polls condition until it holds; false when it still does not after timeoutMs.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
 
 // The package texts the fixture uses.
 inline constexpr const char* APP_NAME = "Harness App";

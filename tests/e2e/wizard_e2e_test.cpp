@@ -36,7 +36,19 @@ TEST(Wizard, AllSevenPagesInstallTheFilesAndReportToTheLauncher) {
     ASSERT_TRUE(page);
     EXPECT_NE(page->text.find("License agreement of Harness App."), std::string::npos) << page->text;
     EXPECT_TRUE(page->ButtonEnabled(BACK));
+    // Next waits for the agreement; declining again takes Next away again.
+    EXPECT_TRUE(page->Shows(IDC_LICENSE_ACCEPT));
+    EXPECT_TRUE(page->Shows(IDC_LICENSE_DECLINE));
+    EXPECT_FALSE(page->ButtonEnabled(NEXT));
+    EXPECT_FALSE(run.Press(NEXT));
     Screenshot("page1-license");
+    ASSERT_TRUE(run.Click(*page, IDC_LICENSE_ACCEPT));
+    ASSERT_TRUE(WaitUntil([&] { auto p = run.CurrentPage(); return p && p->ButtonEnabled(NEXT); }));
+    ASSERT_TRUE(run.Click(*page, IDC_LICENSE_DECLINE));
+    ASSERT_TRUE(WaitUntil([&] { auto p = run.CurrentPage(); return p && !p->ButtonEnabled(NEXT); }));
+    ASSERT_TRUE(run.Click(*page, IDC_LICENSE_ACCEPT));
+    ASSERT_TRUE(WaitUntil([&] { auto p = run.CurrentPage(); return p && p->ButtonEnabled(NEXT); }));
+    Screenshot("page1-license-accepted");
     ASSERT_TRUE(run.Press(NEXT));
 
     page = run.WaitForSlot(2);

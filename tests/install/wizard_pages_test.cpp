@@ -37,8 +37,8 @@ TEST(WizardPages, ButtonsFollowThePositionOfEachPage) {
         {"progress last", {1, 0, 0, 0, 1, 0, 0}, 4, B | F, B | F, true},
         {"after with complete", {1, 0, 0, 0, 1, 1, 1}, 5, N, 0, false},
         {"after without complete", {1, 0, 0, 0, 1, 1, 0}, 5, F, 0, false},
-        {"complete after 5", {1, 0, 0, 0, 1, 1, 1}, 6, B | F, 0, false},
-        {"complete without 5", {0, 0, 0, 0, 1, 0, 1}, 6, F, 0, false},
+        {"complete after 5", {1, 0, 0, 0, 1, 1, 1}, 6, B | F, WIZ_CANCEL, false},
+        {"complete without 5", {0, 0, 0, 0, 1, 0, 1}, 6, F, WIZ_CANCEL, false},
         {"welcome alone counts as last", {1, 0, 0, 0, 0, 0, 0}, 0, B | F, 0, false},
     };
     for (const ButtonCase& c : cases) {

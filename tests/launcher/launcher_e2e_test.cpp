@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "builder/payload_writer.h"
+#include "format/package_records.h"
 #include "format/setup_payload.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_reader.h"
@@ -139,9 +140,11 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
 
     // The /D= form: last on the line, unquoted, with spaces; switches in any case.
     const std::string second = setup.fixture.root + "\\second place\\Notes";
+    // /S, as package managers pass it, is as silent: no window at all.
     LauncherRun again;
-    ASSERT_TRUE(again.Start(setup.setupPath, "/verysilent /D=" + second, setup.temp));
+    ASSERT_TRUE(again.Start(setup.setupPath, "/s /D=" + second, setup.temp));
     EXPECT_EQ(again.WaitForExit(), 0u);
+    EXPECT_TRUE(again.windowsSeen().empty()) << again.windowsSeen().front();
     ExpectSampleInstalled(second);
 
     // /D="..." as people write /DIR="...": the quotes are no part of the folder.
@@ -152,7 +155,8 @@ TEST(Launcher, VerySilentWithFolderShowsNoWindowAtAll) {
     ExpectSampleInstalled(third);
 }
 
-// /S: progress only. The sample is installed without the wizard ever appearing.
+// /SILENT: progress only. The sample is installed without the wizard ever appearing; the
+// switches deployment scripts add to it are taken.
 TEST(Launcher, SilentInstallsWithoutTheWizard) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
@@ -160,7 +164,7 @@ TEST(Launcher, SilentInstallsWithoutTheWizard) {
     ASSERT_TRUE(setup.Write(error)) << error;
 
     LauncherRun launcher;
-    ASSERT_TRUE(launcher.Start(setup.setupPath, "/S", setup.temp));
+    ASSERT_TRUE(launcher.Start(setup.setupPath, "/SILENT /SUPPRESSMSGBOXES /NOCANCEL /NOICONS /NORESTART", setup.temp));
     EXPECT_EQ(launcher.WaitForExit(), 0u);
     EXPECT_TRUE(launcher.installerStarted());
     EXPECT_FALSE(launcher.wizardSeen());
@@ -171,6 +175,9 @@ TEST(Launcher, SilentInstallsWithoutTheWizard) {
 TEST(Launcher, LogSwitchLeavesTheLog) {
     LauncherSetup setup(TestName());
     setup.AddSampleApplication();
+    const std::string version = "3.1 beta";
+    setup.fixture.package.Records.emplace_back(format::PACKAGE_RECORD_APPLICATION_VERSION,
+                                               std::vector<uint8_t>(version.begin(), version.end()));
     std::string error;
     ASSERT_TRUE(setup.Write(error)) << error;
     const std::string log = setup.fixture.root + "\\logs here\\setup log.txt";
@@ -181,6 +188,10 @@ TEST(Launcher, LogSwitchLeavesTheLog) {
     EXPECT_EQ(launcher.WaitForExit(), 0u);
     const std::string text = ReadBinary(log);
     EXPECT_NE(text.find("notes.exe"), std::string::npos) << text;
+    // The first line names what is installed, the application and its version.
+    const std::string first = text.substr(0, text.find('\n'));
+    EXPECT_NE(first.find(std::string("setup of ") + APP_NAME + " 3.1 beta started"), std::string::npos) << first;
+    EXPECT_EQ(first.find("Vantoril"), std::string::npos) << first;
 
     // /LOG alone: a log named after the application and the time, in the temporary folder.
     LauncherRun automatic;
@@ -428,7 +439,7 @@ TEST(Launcher, UnknownSwitchIsNamedAndHelpListsTheSwitches) {
     ASSERT_TRUE(setup.Write(error)) << error;
 
     LauncherRun unknown;
-    ASSERT_TRUE(unknown.Start(setup.setupPath, "/S /Quiet", setup.temp));
+    ASSERT_TRUE(unknown.Start(setup.setupPath, "/SILENT /Quiet", setup.temp));
     auto box = unknown.WaitForWindow();
     ASSERT_TRUE(box);
     EXPECT_NE(robot::StaticText(box->hwnd).find("Unknown switch: /Quiet"), std::string::npos)
@@ -442,7 +453,8 @@ TEST(Launcher, UnknownSwitchIsNamedAndHelpListsTheSwitches) {
     box = help.WaitForWindow();
     ASSERT_TRUE(box);
     const std::string text = robot::StaticText(box->hwnd);
-    for (const char* item : {"/VERYSILENT", "/DIR=", "/D=", "/LOG", "/NORESTART", "3010", "1641"})
+    for (const char* item : {"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NOICONS", "/DIR=", "/D=", "/LOG",
+                             "/NORESTART", "3010", "1641"})
         EXPECT_NE(text.find(item), std::string::npos) << item;
     Screenshot("launcher-help");
     ASSERT_TRUE(robot::ClickButton(box->hwnd, "OK"));

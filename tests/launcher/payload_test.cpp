@@ -443,7 +443,8 @@ TEST(LauncherOptions, Switches) {
     using launcher::SilentLevel;
     const Case cases[] = {
         {"", SilentLevel::Wizard, nullptr, LogRequest::None, "", false, false},
-        {"/S", SilentLevel::ProgressOnly, nullptr, LogRequest::None, "", false, false},
+        {"/S", SilentLevel::Nothing, nullptr, LogRequest::None, "", false, false},
+        {"/SILENT", SilentLevel::ProgressOnly, nullptr, LogRequest::None, "", false, false},
         {"/silent /norestart", SilentLevel::ProgressOnly, nullptr, LogRequest::None, "", true, false},
         {"/VerySilent /s", SilentLevel::Nothing, nullptr, LogRequest::None, "", false, false},
         {"/DIR=\"C:\\My Apps\\Notes\" /LOG", SilentLevel::Wizard, "C:\\My Apps\\Notes", LogRequest::Automatic, "", false,
@@ -452,11 +453,11 @@ TEST(LauncherOptions, Switches) {
          "C:\\logs\\setup log.txt", false, false},
         {"/VERYSILENT /D=C:\\Program Files\\My App  ", SilentLevel::Nothing, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
-        {"/S \"/D=C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
+        {"/S \"/D=C:\\Program Files\\My App\"", SilentLevel::Nothing, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
         {"/d=C:\\a /S", SilentLevel::Wizard, "C:\\a /S", LogRequest::None, "", false, false},
         // A folder in quotes, as people write it for /DIR=, is the same folder for /D=.
-        {"/S /D=\"C:\\Program Files\\My App\"", SilentLevel::ProgressOnly, "C:\\Program Files\\My App",
+        {"/S /D=\"C:\\Program Files\\My App\"", SilentLevel::Nothing, "C:\\Program Files\\My App",
          LogRequest::None, "", false, false},
         {"\"/D=\"C:\\Program Files\\X\"\"", SilentLevel::Wizard, "C:\\Program Files\\X", LogRequest::None, "", false,
          false},
@@ -481,6 +482,49 @@ TEST(LauncherOptions, Switches) {
     }
 }
 
+// The switches deployment scripts pass to the other common installer family are taken.
+TEST(LauncherOptions, DeploymentSwitches) {
+    const struct {
+        const char* line;
+        bool suppress, noCancel, noIcons;
+        launcher::SilentLevel silent;
+    } cases[] = {
+        {"/SILENT /SUPPRESSMSGBOXES", true, false, false, launcher::SilentLevel::ProgressOnly},
+        {"/verysilent /suppressmsgboxes /nocancel /noicons /norestart", true, true, true, launcher::SilentLevel::Nothing},
+        {"/NOCANCEL /D=C:\\x /NOICONS", false, true, false, launcher::SilentLevel::Wizard},  // /D= takes the rest
+        {"/NoIcons", false, false, true, launcher::SilentLevel::Wizard},
+    };
+    for (const auto& c : cases) {
+        launcher::LauncherOptions o;
+        std::string error;
+        ASSERT_TRUE(launcher::ParseLauncherOptions(c.line, o, error)) << c.line << ": " << error;
+        EXPECT_EQ(o.suppressMessageBoxes, c.suppress) << c.line;
+        EXPECT_EQ(o.noCancel, c.noCancel) << c.line;
+        EXPECT_EQ(o.noIcons, c.noIcons) << c.line;
+        EXPECT_EQ(o.silent, c.silent) << c.line;
+    }
+    for (const char* wrong : {"/SUPPRESSMSGBOXES=1", "/NOCANCELS", "/NOICONS=no"}) {
+        launcher::LauncherOptions o;
+        std::string error;
+        EXPECT_FALSE(launcher::ParseLauncherOptions(wrong, o, error)) << wrong;
+    }
+}
+
+// The /? box: no tab columns to wrap, no line the box would break, every switch named.
+TEST(LauncherOptions, HelpTextFitsItsBox) {
+    const std::string text = launcher::HelpText();
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        EXPECT_LE(end - start, launcher::HELP_LINE_MAX) << text.substr(start, end - start);
+        start = end + 1;
+    }
+    for (const char* name : {"/SILENT", "/S or /VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NOICONS", "/DIR=",
+                             "/D=", "/LOG", "/NORESTART", "/?", "3010", "1641"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
 TEST(LauncherOptions, ErrorsNameTheSwitch) {
     const struct {
         const char* line;
@@ -488,7 +532,8 @@ TEST(LauncherOptions, ErrorsNameTheSwitch) {
         bool verySilent;
     } cases[] = {
         {"/X", "Unknown switch: /X", false},
-        {"/S /Quiet", "/Quiet", false},
+        {"/SILENT /Quiet", "/Quiet", false},
+        {"/S /Quiet", "/Quiet", true},  // /S is silence too: the error stays unseen
         {"/DIR=", "/DIR=", false},
         {"/LOG=", "/LOG=", false},
         {"/D=", "/D=", false},

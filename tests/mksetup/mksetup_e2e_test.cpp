@@ -192,6 +192,7 @@ std::optional<DWORD> PressThrough(SetupRun& run, const std::string& prefix) {
         if (auto page = run.CurrentPage()) {
             if (page->slot != lastSlot && !prefix.empty()) Screenshot(prefix + "-page" + std::to_string(page->slot));
             lastSlot = page->slot;
+            if (run.AcceptLicense(*page)) continue;
             if (page->ButtonEnabled(NEXT)) run.Press(NEXT);
             else if (page->ButtonEnabled(FINISH)) run.Press(FINISH);
         }
@@ -367,9 +368,12 @@ TEST(MkSetup, CommandsForAFolderWithBlanksNeverRunAPlantedProgram) {
     std::string said;
     ASSERT_EQ(MakeSetup(project, folder + "\\setup.exe", &said), 0u) << said;
 
-    // /S: progress only, and the program is launched at the end.
-    ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /S"), 0u);
+    // /SILENT: progress only, and the program is launched at the end.
+    ASSERT_EQ(RunToEnd("\"" + folder + "\\setup.exe\" /SILENT"), 0u);
     EXPECT_TRUE(WaitFor([&] { return FileExists(installed + "\\app.exe.ran"); })) << "the application was not launched";
+    // setup.exe ended with install, the launched program running or not, and took its work
+    // folder along: nothing is left in the temporary folder.
+    EXPECT_EQ(ListTree(folder + "\\temp"), std::set<std::string>());
     EXPECT_EQ(UninstallValue(id, "UninstallString"), "\"" + installed + "\\uninstall.exe\"");
     EXPECT_EQ(UninstallValue(id, "QuietUninstallString"), "\"" + installed + "\\uninstall.exe\" /S");
 

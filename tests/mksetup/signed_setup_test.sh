@@ -2,7 +2,9 @@
 # A signed setup, as a vendor makes it: a self-signed certificate from openssl, mksetup with
 # SignTool = osslsigncode, then `osslsigncode verify` on the three programs delivered
 # (uninstall.exe filled, install.exe, setup.exe whole), install.exe carried as signed, and the
-# signed setup installs under Wine, the signed uninstall.exe with it.
+# signed setup installs under Wine, the signed uninstall.exe with it. The vendor's brand
+# (version information, icon) goes on before signing: 7z reads it back from the signed
+# setup.exe, and Add/Remove Programs shows the uninstaller's icon.
 #   signed_setup_test.sh MKSETUP RUNTIME_DIR SOURCE_DIR
 # Exit 77 (skipped) when the win64 runtime has not been built.
 set -euo pipefail
@@ -21,11 +23,20 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 
 openssl pkcs12 -export -out cert.p12 -inkey key.pem -in cert.pem -passout pass:test
 mkdir signed
 printf 'Signed hello.\r\n' > hello.txt
+# An icon of one 16x16 32-bit bitmap image.
+python3 - <<'PY'
+import struct
+pixels = bytes([0x20, 0x80, 0xC0, 0xFF]) * 256 + bytes(64)
+image = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 32, 0, len(pixels), 0, 0, 0, 0) + pixels
+open("signed.ico", "wb").write(struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(image), 22) + image)
+PY
 cat > signed.setup <<PROJECT
 [Setup]
 Name = Signed Hello
 Version = 1.0
 Folder = C:\\signed-hello
+Publisher = Signed Tools
+Icon = signed.ico
 SignTool = osslsigncode sign -pkcs12 '$work/cert.p12' -pass test -n "Signed Hello" -in {file} -out {file}.signed >/dev/null && mv {file}.signed {file} && cp {file} '$work/signed/'
 [Pages]
 Welcome = no
@@ -35,6 +46,9 @@ Finish = no
 Window = none
 [Files]
 File = hello.txt
+[Version]
+Copyright = (c) Signed Tools
+FileVersion = 1.0.2.3
 PROJECT
 "$mksetup" --quiet --runtime "$runtime" signed.setup -o setup.exe
 status=0
@@ -46,6 +60,18 @@ for program in signed/uninstall.exe signed/install.exe setup.exe; do
   fi
 done
 cmp -s signed/setup.exe setup.exe || { echo "FAILED: the setup changed after it was signed"; status=1; }
+# The brand, as another reader of programs sees it in the signed files.
+if command -v 7z >/dev/null; then
+  for program in setup.exe signed/uninstall.exe; do
+    rm -rf rsrc && 7z x -tpe -y -orsrc "$program" .rsrc/version.txt >/dev/null 2>&1 || true
+    version=$(tr -d '\000' < rsrc/.rsrc/version.txt 2>/dev/null || true)
+    for expected in 'VALUE "CompanyName",       "Signed Tools"' 'VALUE "ProductName",       "Signed Hello"' \
+                    'VALUE "LegalCopyright",    "(c) Signed Tools"' 'FILEVERSION    1,0,2,3'; do
+      grep -qF "$expected" <<<"$version" || { echo "FAILED: $program: no $expected in its version information"; echo "$version"; status=1; }
+    done
+    if grep -q Vantoril <<<"$version"; then echo "FAILED: $program still names Vantoril"; status=1; fi
+  done
+fi
 # install.exe travels compressed: the payload's directory holds the SHA-256 of the file it
 # extracts to, which the launcher checks as it writes it.
 python3 - <<'PY' || status=1
@@ -81,9 +107,12 @@ PY
   cmp -l "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" |
     awk "NR == 1 { first = \$1 } { last = \$1; n++ } END { exit !(n <= 32 && last - first < 32) }" &&
     echo "installed: the signed uninstall.exe (and the installed list'"'"'s digest)"
+  "$VT_WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Signed Hello" /v DisplayIcon
 ' > install.log 2>&1 || true
 cat install.log
 grep -q "^installed: hello.txt" install.log || { echo "FAILED: the signed setup did not install"; status=1; }
 grep -q "^installed: the signed uninstall.exe" install.log ||
   { echo "FAILED: the installed uninstall.exe is not the signed one"; status=1; }
+grep -qi 'DisplayIcon.*REG_SZ.*C:\\signed-hello\\uninstall.exe' install.log ||
+  { echo "FAILED: Add/Remove Programs does not show the uninstaller's icon"; status=1; }
 exit $status
