@@ -149,8 +149,16 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
         uint32_t pos = frameStart;
         Match pending;  // the match found at pos by the previous look-ahead
         bool havePending = false;
+        // The longest match that may start at p: it ends within the frame and, as some
+        // extractors mishandle a match that runs across the end of the window (its last bytes
+        // written at the window's start), within the window's current pass. Only windows
+        // smaller than a frame are concerned: a larger one ends where a frame ends.
+        const auto longestAt = [&](uint32_t p) {
+            const uint32_t toWindowEnd = window - (p & (window - 1));
+            return std::min({MAX_MATCH, frameEnd - p, toWindowEnd});
+        };
         while (pos < frameEnd) {
-            const uint32_t maxLength = std::min(MAX_MATCH, frameEnd - pos);
+            const uint32_t maxLength = longestAt(pos);
             Match here = havePending ? pending : BestMatch(finder, pos, maxLength);
             havePending = false;
             if (here.length == 0) {
@@ -162,7 +170,7 @@ bool QuantumCompressor::CompressFolder(std::span<const uint8_t> data,
             // One step of look-ahead: a better match at the next byte wins over this one.
             finder.Insert(pos);
             if (here.length < MAX_MATCH && pos + 1 < frameEnd) {
-                const Match next = BestMatch(finder, pos + 1, std::min(MAX_MATCH, frameEnd - pos - 1));
+                const Match next = BestMatch(finder, pos + 1, longestAt(pos + 1));
                 if (Gain(next) > Gain(here) + 8) {
                     EncodeLiteral(enc, data[pos]);
                     ++pos;

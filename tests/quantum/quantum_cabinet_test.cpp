@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,26 @@ std::vector<builder::CabInputFile> EdgeFiles() {
     for (auto& b : noise) b = static_cast<uint8_t>(rng());
     add("noise.bin", noise);
     add("again.txt", pattern);  // far matches back over the noise
+    return files;
+}
+
+// Two files at the start of a folder where the only repeat is a 12-byte match that begins 9
+// bytes before the end of the window's first pass (window 2^bits, when smaller than a frame)
+// and that the first file's end cuts after 2 bytes. cabextract failed such a folder ("decompression
+// error") while the match ran across the window's end.
+std::vector<builder::CabInputFile> WindowEndFiles(int bits) {
+    const uint32_t window = 1u << bits;
+    const uint32_t matchAt = window - 9, distance = 500, length = 12;
+    std::mt19937 rng(11);
+    std::vector<uint8_t> bytes(window + 100);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    std::copy_n(bytes.begin() + (matchAt - distance), length, bytes.begin() + matchAt);
+    const auto cut = bytes.begin() + matchAt + 2;
+    std::vector<builder::CabInputFile> files(2);
+    files[0].name = "window-end-a.bin";
+    files[0].bytes.assign(bytes.begin(), cut);
+    files[1].name = "window-end-b.bin";
+    files[1].bytes.assign(cut, bytes.end());
     return files;
 }
 
@@ -158,8 +179,9 @@ TEST_F(QuantumCabinet, TheWindowFileThroughTheReader) {
 TEST_F(QuantumCabinet, OtherExtractorsReadWhatOurWriterWrote) {
     const bool have7z = test_support::HaveTool("7z"), haveCabextract = test_support::HaveTool("cabextract");
     if (!have7z && !haveCabextract) GTEST_SKIP() << "neither 7z nor cabextract is installed";
-    const auto files = EdgeFiles();
     for (int bits = 10; bits <= 21; ++bits) {
+        auto files = WindowEndFiles(bits);
+        for (auto& f : EdgeFiles()) files.push_back(std::move(f));
         const std::string name = "q" + std::to_string(bits) + ".cab";
         Save(WriteCabinet(files, bits), name);
         const std::string cab = (dir_ / name).string();
