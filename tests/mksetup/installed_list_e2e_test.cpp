@@ -20,6 +20,7 @@ namespace {
 constexpr DWORD WAIT_LIMIT_MS = 60000;
 constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr DWORD LIST_REFUSED = 4;  // the uninstaller's exit code for a list it refuses
+constexpr DWORD FOLDER_STAYS = 3;  // removed, but the uninstaller's folder stays (the user's file)
 // "é" in the ANSI code page Wine runs these tests in. (Only in the install folder's name:
 // mksetup.exe does not yet read source files whose names have letters beyond ASCII.)
 constexpr char E_ACUTE = '\xE9';
@@ -236,12 +237,12 @@ TEST(InstalledList, UpgradesDropWhatTheNewVersionNoLongerShipsAndKeepTheUsersFil
     // Everything either version put there goes; the user's file keeps its folder, and the
     // uninstaller says so.
     const std::string log = folder + "\\uninstall.log";
-    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S \"/LOG=" + log + "\""), 0u);
+    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S \"/LOG=" + log + "\""), FOLDER_STAYS);
     EXPECT_TRUE(WaitFor([&] { return ListTree(top) == std::set<std::string>{"App\\", "App\\user.txt"}; }))
         << Joined(ListTree(top));
     EXPECT_EQ(EntriesNamed("Upgrade Lists"), 0);
-    EXPECT_NE(ReadFileText(log).value_or("").find("left: " + installed + ": kept, it holds files the setup did not "
-                                                                       "install (user.txt)"),
+    EXPECT_NE(ReadFileText(log).value_or("").find("folder " + installed + ": still there: it holds files that were "
+                                                                       "not removed: user.txt"),
               std::string::npos)
         << ReadFileText(log).value_or("");
     RemoveTree(top);

@@ -290,6 +290,8 @@ TEST(MkSetup, SampleInstallsThroughTheWizardAndUninstallsFromAddRemovePrograms) 
     ASSERT_TRUE(removal.WaitForExit(RUN_LIMIT_MS).has_value());
     EXPECT_TRUE(WaitFor([&] { return !FileExists(installed + "\\uninstall.exe") && !FileExists(installed); }))
         << "the uninstaller did not remove itself and its folder";
+    // The hidden batch deletes the uninstaller's moved executable after it has ended, then itself.
+    EXPECT_TRUE(WaitFor([] { return !FileExists("C:\\btremov.bat"); })) << "the removal batch did not end";
 
     // install leaves the group converter's input in the Windows folder (the recording stand-in
     // does not consume it); that file is install's, not the project's.

@@ -142,7 +142,7 @@ TEST(Upgrade, ReplacesChangedFilesKeepsNewerVersionsAndDeletesWhatTheProjectList
     const std::string v1 = folder + "\\1.0", v2 = folder + "\\1.1";
     // 1.0: the text, the library at version 2, old libraries and a cache folder.
     ASSERT_TRUE(Write(v1 + "\\app.txt", "1.0") && CopyTo(WinePath(VT_MODULE_V2_DLL), v1 + "\\lib.dll"));
-    ASSERT_TRUE(Write(v1 + "\\old\\a.dll", "a") && Write(v1 + "\\old\\b.DLL", "b") && Write(v1 + "\\old\\keep.txt", "k"));
+    ASSERT_TRUE(Write(v1 + "\\old\\a.dll", "a") && Write(v1 + "\\old\\b.DLL", "b"));
     ASSERT_TRUE(Write(v1 + "\\cache\\deep\\c.dat", "c") && Write(v1 + "\\cache\\d.dat", "d"));
     ASSERT_TRUE(SetYear(v1 + "\\app.txt", 2020));
     const std::string head = "[Setup]\nName = Upgrade Edges\nId = " + id + "\nCompression = mszip\n";
@@ -163,6 +163,8 @@ TEST(Upgrade, ReplacesChangedFilesKeepsNewerVersionsAndDeletesWhatTheProjectList
     const std::string v2Library = Read(WinePath(VT_MODULE_V2_DLL));
     ASSERT_EQ(Read(app + "\\lib.dll"), v2Library);
     ASSERT_TRUE(FileExists(app + "\\cache\\deep\\c.dat"));
+    // The user's own file beside the old libraries: no [Delete] entry names it.
+    ASSERT_TRUE(Write(app + "\\old\\keep.txt", "k"));
 
     // The failing 1.1: 1.0 as it was, the deleted files and folders back.
     ASSERT_TRUE(Write(app + "\\blocker", "a file, not a folder"));
