@@ -209,8 +209,8 @@ bool Builder::Run() {
     PackageDescription package = derived.package;
     package.CabinetNames = result_.cabinets;
     if (project_.uninstaller) {
-        if (!FillUninstaller(uninstaller, derived.uninstall, error_)) return Fail(uninstall_.string() + ": " + error_);
-        result_.uninstallerBytesUsed = UninstallStringsSize(derived.uninstall);
+        if (!FillUninstaller(uninstaller, derived.uninstall, error_, derived.uninstallRecords)) return Fail(uninstall_.string() + ": " + error_);
+        result_.uninstallerBytesUsed = UninstallDataSize(derived.uninstall, derived.uninstallRecords);
         const fs::path filled = work_.path() / RUNTIME_UNINSTALL;
         if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
         if (!Sign(filled)) return false;

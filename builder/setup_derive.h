@@ -26,6 +26,9 @@ struct DerivedSetup {
     // build adds once they are written.
     PackageDescription package;
     UninstallStrings uninstall{};  // empty when the project asks for no uninstaller
+    // The tagged records of the uninstaller's block (format/uninstall_records.h), an area from
+    // format::ExtensionWriter; empty when the project asks for no uninstaller.
+    std::vector<uint8_t> uninstallRecords;
     // "FILE:LINE: key: warning: ..." for what builds but is likely a mistake.
     std::vector<std::string> warnings;
 };

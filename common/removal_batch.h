@@ -5,12 +5,29 @@
 // interpreter would otherwise expand it. A batch that lies in a folder of its own (batchFolder
 // not empty) removes that folder on its last line too: the interpreter reads the whole line
 // before it runs it, so the folder goes after the batch file has.
+//
+// The batch text is ASCII whatever the paths hold. The interpreter reads a batch file in the
+// console's code page, which is neither the programs' ANSI code page (UTF-8 under their
+// manifest) nor able to hold every name; so a path outside ASCII is not written into the
+// batch: the batch names it by an environment variable ("%VT_REMOVAL_PROGRAM%", ...), which
+// the program sets (RemovalBatchVariables) before it starts the interpreter, and environment
+// variables are Unicode. (Wine's interpreter expands a "%" inside such a variable's value
+// once more; a path outside ASCII with a "%" in it is therefore left behind there.)
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace common {
 
 std::string RemovalBatchText(std::string_view programPath, std::string_view programFolder,
                              std::string_view batchPath, std::string_view batchFolder = {});
+
+// The environment variables the batch text of the same paths names (name, value): one for
+// each path outside ASCII.
+std::vector<std::pair<std::string, std::string>> RemovalBatchVariables(std::string_view programPath,
+                                                                       std::string_view programFolder,
+                                                                       std::string_view batchPath,
+                                                                       std::string_view batchFolder = {});
 
 }  // namespace common

@@ -13,7 +13,12 @@
 namespace format {
 
 enum PackageRecordTag : uint32_t {
-    // (no record kinds yet)
+    // The encoding of every text and name in the package (format/text_encoding.h): the
+    // settings' text fields, the string table, the registry text and the page texts. A
+    // package without it holds code-page text (the system's ANSI code page).
+    PACKAGE_RECORD_TEXT_ENCODING = 1,
+    // 2 - 9 are kept for the texts' languages: a table of texts per language sits beside the
+    // encoding record and is written in the encoding it names.
 };
 
 }  // namespace format

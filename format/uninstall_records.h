@@ -12,7 +12,10 @@
 namespace format::uninstaller_block {
 
 enum UninstallRecordTag : uint32_t {
-    // (no record kinds yet)
+    // The encoding of the twelve strings and of every record's text (format/text_encoding.h).
+    // A block without it holds code-page text (the system's ANSI code page).
+    UNINSTALL_RECORD_TEXT_ENCODING = 1,
+    // 2 - 9 are kept for the texts' languages.
 };
 
 }  // namespace format::uninstaller_block

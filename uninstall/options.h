@@ -21,7 +21,8 @@ struct Options {
 
 Options ParseOptions(std::string_view commandLine);
 
-// The uninstaller's exit codes.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2 };
+// The uninstaller's exit codes. TextsNotShown: the block is UTF-8, the system's ANSI code page
+// is not, and a name or text has a character that code page lacks; nothing was removed.
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, TextsNotShown = 3 };
 
 }  // namespace uninstall

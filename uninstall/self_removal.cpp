@@ -16,6 +16,7 @@ void StartSelfRemoval(const AnsiCodePage& codePage) {
     const std::string programFolder(FolderOfPath(programPath, codePage));
     // A text that does not fit is not written at all: a batch cut short could delete the wrong thing.
     common::StartRemovalBatch(batchPath, [&](const std::string& path, const std::string& folder) {
+        common::ExportRemovalBatchVariables(programPath, programFolder, path, folder);
         return ComposeRemovalBatch(programPath, programFolder, path, folder);
     });
 }

@@ -23,10 +23,15 @@ using enum format::PageSlot;
 
 struct SetupPackage : format::PackageFile {
     MessageTable messages = DefaultMessageTable();
+    // The texts and names are UTF-8 (the package's text encoding record says so); false: they
+    // are in the system's ANSI code page (a package from before the record, or one converted
+    // by RecodePackageTexts). RTF composed from the strings escapes what lies beyond ASCII.
+    bool utf8Text = false;
 };
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,
-// ends right after the settings, or its strings don't fit (format::WalkSetupStrings).
+// ends right after the settings, its strings don't fit (format::WalkSetupStrings), or it
+// names a text encoding this program does not know.
 bool LoadSetupPackage(const char* path, SetupPackage& package);
 
 // The same from bytes already in memory.
