@@ -318,7 +318,7 @@ TEST(SetupProject, NamesInAnyScriptAreCarriedAsUtf8) {
     const std::string cafe = "caf\xc3\xa9.txt", privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt",
                       nihon = "\xe6\x97\xa5\xe6\x9c\xac.txt", greek = "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
                       chinese = "\xe4\xb8\xad\xe6\x96\x87.txt";
-    for (const std::string& name : {cafe, privet, nihon, "plain.txt", "data/" + greek + "/" + chinese})
+    for (const std::string& name : {cafe, privet, nihon, std::string("plain.txt"), "data/" + greek + "/" + chinese})
         folder.Write(name, "x");
     SetupProject project;
     std::string error;
@@ -346,9 +346,9 @@ TEST(SetupProject, NamesInAnyScriptAreCarriedAsUtf8) {
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
-    SetupPackage package;
-    ASSERT_TRUE(ParseSetupPackage(bytes, package));
-    EXPECT_TRUE(package.utf8Text);
+    format::PackageFile package;
+    ASSERT_TRUE(format::ParsePackageFile(bytes, package));
+    EXPECT_EQ(format::TextEncodingOf(package.records, format::PACKAGE_RECORD_TEXT_ENCODING), format::TextEncoding::Utf8);
     format::ExtensionRecords records;
     ASSERT_EQ(format::ReadExtensionRecords(derived.uninstallRecords, records), format::ExtensionProblem::None);
     EXPECT_EQ(format::TextEncodingOf(records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING),
@@ -361,8 +361,8 @@ TEST(SetupProject, NamesInAnyScriptAreCarriedAsUtf8) {
                                   folder.Project(), project, error))
         << error;
     EXPECT_FALSE(DeriveSetup(project, 0, derived, error));
-    EXPECT_NE(error.find(":5: File: installs <InstallFolder>\\\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2.txt a second "
-                         "time (first on line 4)"),
+    EXPECT_NE(error.find(":6: File: installs <InstallFolder>\\\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2.txt a second "
+                         "time (first on line 5)"),
               std::string::npos)
         << error;
 }
