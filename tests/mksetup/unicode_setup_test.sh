@@ -136,11 +136,11 @@ data = open(sys.argv[1], "rb").read()
 assert data.count(entry) == 1
 open(sys.argv[2], "wb").write(data.replace(entry, b" " * len(entry)))
 PY
-"$VT_WINE" "$(cpath "$folder/uninstall-cp.exe")" /S /LOG="$(winpath "$work/uninstall-cp.log")"; code=$?
+"$VT_WINE" "$(cpath "$folder/uninstall-cp.exe")" /S "/LOG=$(winpath "$work/uninstall-cp.log")"; code=$?
 [ $code -eq 3 ] || fail "the code-page uninstaller ended with $code, not 3"
 cmp -s "$folder/日本.txt" "src/日本.txt" || fail "the code-page uninstaller removed 日本.txt"
-grep -qF '日 (U+65E5)' "$work/uninstall-cp.log" 2>/dev/null && echo "the code-page uninstaller refused: 日 (U+65E5) named" ||
-  fail "the code-page uninstaller's log does not name 日"
+grep -qaF 'Д (U+0414)' "$work/uninstall-cp.log" 2>/dev/null && echo "the code-page uninstaller refused: Д (U+0414) named" ||
+  fail "the code-page uninstaller's log does not name Д: $(tail -3 "$work/uninstall-cp.log" 2>&1)"
 rm -f "$folder/uninstall-cp.exe"  # a refusing uninstaller leaves itself
 
 "$VT_WINE" "$(cpath "$folder/uninstall.exe")" /S; code=$?
