@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "common/text_recoding.h"
 #include "format/utf8.h"
 
@@ -78,13 +80,34 @@ bool Utf8ToAnsiCodePage(std::string_view utf8, std::string& ansi, std::vector<ch
     return ok;
 }
 
-std::wstring Utf8ToWide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    if (length <= 0) return {};
+unsigned SystemLegacyCodePage() {
+    char number[8] = {};
+    if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE, number, sizeof number) <= 0) return CP_ACP;
+    const unsigned codePage = static_cast<unsigned>(std::strtoul(number, nullptr, 10));
+    return codePage == 0 ? CP_ACP : codePage;
+}
+
+bool LegacyAnsiToUtf8(std::string_view ansi, std::string& utf8, std::vector<char32_t>&) {
+    utf8.clear();
+    if (ansi.empty()) return true;
+    const unsigned codePage = SystemLegacyCodePage();
+    const int count = static_cast<int>(ansi.size());
+    const int length = MultiByteToWideChar(codePage, 0, ansi.data(), count, nullptr, 0);
+    if (length <= 0) {
+        utf8.assign(ansi);
+        return true;
+    }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
+    MultiByteToWideChar(codePage, 0, ansi.data(), count, wide.data(), length);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    utf8.resize(static_cast<std::size_t>(bytes > 0 ? bytes : 0));
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), bytes, nullptr, nullptr);
+    return true;
+}
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+    const std::u16string units = format::Utf8ToUtf16(utf8);
+    return std::wstring(units.begin(), units.end());
 }
 
 }  // namespace common

@@ -22,6 +22,15 @@ bool AnsiCodePageIsUtf8();
 // letters) or not at all.
 bool Utf8ToAnsiCodePage(std::string_view utf8, std::string& ansi, std::vector<char32_t>& missing);
 
+// The system's own ANSI code page (the locale's), which older packages' texts are in even when
+// this program's ANSI code page is UTF-8.
+unsigned SystemLegacyCodePage();
+
+// The reverse road, for a code-page package (or cabinet name) when this program's ANSI code
+// page is UTF-8: text in the system's own ANSI code page into UTF-8. Every byte has a
+// character there, so this always succeeds (the signature is common::AnsiRecoder's).
+bool LegacyAnsiToUtf8(std::string_view ansi, std::string& utf8, std::vector<char32_t>& missing);
+
 // UTF-8 as UTF-16, for the one message that names characters the code page lacks.
 std::wstring Utf8ToWide(std::string_view utf8);
 

@@ -88,4 +88,26 @@ inline void AppendUtf8(std::string& out, char32_t value) {
     }
 }
 
+// UTF-8 as UTF-16 (a byte that is not well-formed UTF-8 becomes U+FFFD): for the few texts a
+// program shows through the Unicode functions.
+inline std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t value = 0;
+        if (!DecodeUtf8(text, i, value)) {
+            value = 0xFFFD;
+            ++i;
+        }
+        if (value < 0x10000) {
+            out += static_cast<char16_t>(value);
+        } else {
+            out += static_cast<char16_t>(FIRST_SURROGATE + ((value - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
 }  // namespace format

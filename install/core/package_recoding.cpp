@@ -13,7 +13,8 @@ namespace {
 bool RecodeField(char* field, std::size_t size, const common::AnsiRecoder& recode, std::vector<char32_t>& missing) {
     const std::string_view text(field, strnlen(field, size));
     std::string ansi;
-    if (!recode(text, ansi, missing) || ansi.size() >= size) return false;
+    if (!recode(text, ansi, missing)) return false;
+    if (ansi.size() >= size) return false;  // a code-page text that grows past its field as UTF-8
     std::memset(field, 0, size);
     std::memcpy(field, ansi.data(), ansi.size());
     return true;
@@ -23,7 +24,8 @@ void AppendBytes(std::vector<uint8_t>& file, std::string_view bytes) { file.inse
 
 }  // namespace
 
-bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode, std::vector<char32_t>& missing) {
+bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode, std::vector<char32_t>& missing,
+                        bool resultIsUtf8) {
     std::vector<uint8_t> file;
     bool ok = true;
     for (int id = 0; id < PACKAGE_BLOCK_COUNT; ++id) {
@@ -73,7 +75,7 @@ bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode
 
     SetupPackage recoded;
     if (!ParseSetupPackage(file, recoded)) return false;
-    recoded.utf8Text = false;
+    recoded.utf8Text = resultIsUtf8;
     package = std::move(recoded);
     return true;
 }

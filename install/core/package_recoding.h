@@ -12,4 +12,7 @@
 // the converted strings in. The uninstaller's image stays as it is (the uninstaller converts
 // its own block). False when a text has a character the code page lacks (those characters
 // are in missing) or the package can't be read back; the package is then as it was.
-bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode, std::vector<char32_t>& missing);
+// The same recoding serves the other way too: a code-page package in a program whose ANSI code
+// page is UTF-8 goes into UTF-8 (resultIsUtf8), so that it installs as it always did.
+bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode, std::vector<char32_t>& missing,
+                        bool resultIsUtf8 = false);

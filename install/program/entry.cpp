@@ -263,6 +263,17 @@ int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::st
 // log; the launcher hears "could not start" (exit code 1).
 bool TextsFitTheCodePage(const char* iniPath, DWORD startTicks) {
     SetupProgram& program = Program();
+    if (!program.package.utf8Text && common::AnsiCodePageIsUtf8()) {
+        // A package from before the encoding record holds text in the system's own code page;
+        // this program's ANSI functions take UTF-8, so it goes into UTF-8 and installs as it did.
+        std::vector<char32_t> none;
+        if (RecodePackageTexts(program.package, common::LegacyAnsiToUtf8, none, true))
+            LogEvent("the package's code-page texts are read in code page " +
+                     std::to_string(common::SystemLegacyCodePage()));
+        else
+            LogEvent("the package's code-page texts don't fit its fields as UTF-8; they are used as they are");
+        return true;
+    }
     if (!program.package.utf8Text || common::AnsiCodePageIsUtf8()) return true;
     std::vector<char32_t> missing;
     if (RecodePackageTexts(program.package, common::Utf8ToAnsiCodePage, missing)) {
