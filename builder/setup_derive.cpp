@@ -9,14 +9,17 @@
 #include <map>
 #include <set>
 
+#include "builder/code_page.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/cabinet_format.h"
 #include "format/extension_records.h"
 #include "format/package_records.h"
 #include "format/registry_names.h"
 #include "format/safe_name.h"
-#include "format/extension_records.h"
+#include "format/text_encoding.h"
 #include "format/uninstall_records.h"
+#include "format/utf8.h"
 
 namespace builder {
 namespace fs = std::filesystem;
@@ -95,6 +98,23 @@ void DosTime(const fs::path& path, uint16_t& date, uint16_t& time) {
     if (year < DOS_EPOCH_YEAR || year > DOS_EPOCH_YEAR + 127) return;
     date = static_cast<uint16_t>(((year - DOS_EPOCH_YEAR) << 9) | ((parts.tm_mon + 1) << 5) | parts.tm_mday);
     time = static_cast<uint16_t>((parts.tm_hour << 11) | (parts.tm_min << 5) | (parts.tm_sec / 2));
+}
+
+// A name that is not UTF-8, for a message: its ASCII as it is, every other byte as \xNN.
+std::string DescribeBytes(std::string_view bytes) {
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += HEX[byte >> 4];
+            text += HEX[byte & 0xF];
+        }
+    }
+    return text + "\"";
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& contents) {
@@ -269,12 +289,27 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
             d.settings.PageTextIsRtf[slot] = 1;  // the built-in texts are composed as RTF
             continue;
         }
+        // A plain text (UTF-8 or UTF-16) is shown as RTF, whose \u escapes every rich edit
+        // control reads whatever the system's code page; an RTF file goes as it is.
         const bool rtf = EqualsIgnoringCase(fs::path(page.textFile).extension().string(), ".rtf");
-        d.settings.PageTextIsRtf[slot] = rtf ? 1 : 0;
-        if (!ReadWholeFile(SourcePath(project, page.textFile), texts[slot])) {
+        d.settings.PageTextIsRtf[slot] = 1;
+        std::string bytes;
+        if (!ReadWholeFile(SourcePath(project, page.textFile), bytes)) {
             error = ProjectError(project, page.place, "can't read the page text " + SourcePath(project, page.textFile).string());
             return false;
         }
+        if (rtf) {
+            texts[slot] = std::move(bytes);
+            continue;
+        }
+        std::string text, reason;
+        std::size_t badLine = 0;
+        if (!DecodeTextFile(bytes, text, badLine, reason)) {
+            error = ProjectError(project, page.place,
+                                 SourcePath(project, page.textFile).string() + ":" + std::to_string(badLine) + ": " + reason);
+            return false;
+        }
+        texts[slot] = PlainTextToRtf(text);
     }
     d.blocks[format::PageTexts] = MakePageTextsBlock(d.settings, texts);
     return true;
@@ -391,12 +426,12 @@ bool DeriveBrands(const SetupProject& project, DerivedSetup& derived, std::strin
     return true;
 }
 
-// The installed path a target names, in lower case, when it lies in the install folder;
+// The installed path a target names, case folded (format::FoldedCase), when it lies in the install folder;
 // empty for a target elsewhere (a system program, say), which the setup can't vouch for.
 std::string InstallFolderTarget(std::string_view target) {
     std::string path = DestinationFolder(std::string(target));
     if (!EqualsIgnoringCase(Head(path), INSTALL_FOLDER_MACRO)) return {};
-    return ToLowerAscii(path);
+    return format::FoldedCase(path);
 }
 
 // A warning for each Launch or shortcut target in the install folder that neither a [Files]
@@ -404,8 +439,8 @@ std::string InstallFolderTarget(std::string_view target) {
 void WarnOfUninstalledTargets(const SetupProject& project, const std::map<std::string, int>& destinations,
                               std::vector<std::string>& warnings) {
     const auto installed = [&](const std::string& path) {
-        if (path == ToLowerAscii(INSTALL_FOLDER_MACRO) || destinations.contains(path)) return true;
-        if (project.uninstaller && path == ToLowerAscii(UNINSTALLER_PATH)) return true;
+        if (path == format::FoldedCase(INSTALL_FOLDER_MACRO) || destinations.contains(path)) return true;
+        if (project.uninstaller && path == format::FoldedCase(UNINSTALLER_PATH)) return true;
         const auto below = destinations.lower_bound(path + "\\");
         return below != destinations.end() && below->first.starts_with(path + "\\");
     };
@@ -440,10 +475,13 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     derived = DerivedSetup{};
     PackageDescription& d = derived.package;
     d.ApplicationName = project.name;
+    // Every text and name is UTF-8 (the project reader refuses anything else).
+    const auto utf8 = format::TextEncodingRecord(format::CODE_PAGE_UTF8);
+    d.Records.emplace_back(format::PACKAGE_RECORD_TEXT_ENCODING, std::vector<uint8_t>(utf8.begin(), utf8.end()));
 
     // The files: every source expanded, each destination once.
     ProjectErrors errors;
-    std::map<std::string, int> destinations;  // lower-case destination -> line
+    std::map<std::string, int> destinations;  // case-folded destination -> line
     std::string fileList, selfRegister, removals;
     std::set<std::string> folders;
     // What the application makes itself ([Uninstall]): no installed list records it.
@@ -462,7 +500,14 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
                 errors.Add(error);
                 continue;
             }
-            const auto [it, added] = destinations.emplace(ToLowerAscii(destination), rule.place.line);
+            if (const std::size_t bad = format::FindInvalidUtf8(file.relative); bad != std::string::npos) {
+                errors.Add(ProjectError(project, rule.place,
+                                        "the file name " + DescribeBytes(file.relative) +
+                                            " is not UTF-8: rename the file"));
+                continue;
+            }
+            // Case folded by the one rule the setup program and the uninstaller also use.
+            const auto [it, added] = destinations.emplace(format::FoldedCase(destination), rule.place.line);
             if (!added) {
                 errors.Add(ProjectError(project, rule.place,
                                         "installs " + destination + " a second time (first on line " +
@@ -479,6 +524,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
             CabInputFile input;
             input.name = name;
             input.path = file.path.string();
+            if (!format::IsAscii(name)) input.attributes |= format::cab::ATTRIBUTE_NAME_IS_UTF8;
             DosTime(file.path, input.date, input.time);
             derived.cabinetFiles.push_back(std::move(input));
             derived.fileBytes += file.size;
@@ -603,6 +649,8 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         u[static_cast<std::size_t>(format::uninstaller_block::Field::SendToLinks)] = linkLists[2];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartMenuLinks)] = linkLists[3];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartupLinks)] = linkLists[4];
+        records.Add(format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING, utf8);
+        derived.uninstallRecords = records.bytes();
         const auto fits = [&] {
             return UninstallDataSize(u, derived.uninstallRecords) <= format::uninstaller_block::STRING_AREA_SIZE;
         };

@@ -4,11 +4,13 @@
 #include <functional>
 
 #include "builder/brand.h"
+#include "builder/code_page.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
 #include "format/delete_entry.h"
 #include "format/path_macros.h"
 #include "format/registry_names.h"
+#include "format/utf8.h"
 
 namespace builder {
 namespace {
@@ -595,6 +597,17 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
     for (const format::PageSlot slot : {format::SLOT_WELCOME, format::SLOT_FOLDER, format::SLOT_PROGRESS, format::SLOT_COMPLETE})
         project.pages[slot].enabled = true;
 
+    // UTF-8 (a byte order mark or none) or UTF-16 with its byte order mark; every text and
+    // name goes on as UTF-8.
+    std::string decoded, reason;
+    std::size_t badLine = 0;
+    if (!DecodeTextFile(text, decoded, badLine, reason)) {
+        errors.Add(projectPath + ":" + std::to_string(badLine) + ": " + reason);
+        error = errors.Text();
+        return false;
+    }
+    text = decoded;
+
     Reader reader{projectPath, project, errors, Section::None, 0, {}};
     std::string expanded;
     std::map<std::string, int> seen;  // section.key -> line, for keys that may appear once
@@ -613,6 +626,10 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         std::string undefined;
         ExpandDefines(line, defines, expanded, undefined);
         line = TrimBlanks(expanded);
+        if (!format::IsUtf8(line)) {
+            reader.Fail("a --define value is not UTF-8 text");
+            continue;
+        }
         const auto failUndefined = [&] {
             reader.Fail("{#" + undefined + "} is not defined (give --define " + undefined + "=VALUE)");
         };

@@ -4,7 +4,9 @@
 #    to System32, and may then come from the program's own folder. These three are KnownDLLs
 #    that import nothing outside the system's core; every other DLL is delay-loaded or loaded
 #    through common::LoadSystemLibrary (cmake/Platform.cmake, vt_delay_load);
-#  - its manifest asks for the execution level it is meant to run at.
+#  - its manifest asks for the execution level it is meant to run at, and for UTF-8 as the
+#    ANSI code page (activeCodePage): the programs' ANSI calls then take the packages' UTF-8
+#    names and texts as they are.
 # Arguments: -DOBJDUMP=... -DPROGRAM=... -DLEVEL=asInvoker|requireAdministrator
 cmake_minimum_required(VERSION 3.25)
 set(vt_allowed_imports kernel32.dll advapi32.dll msvcrt.dll)
@@ -32,4 +34,9 @@ endif()
 file(STRINGS ${PROGRAM} levels REGEX "requestedExecutionLevel")
 if(NOT levels MATCHES "requestedExecutionLevel level=\"${LEVEL}\"")
   message(FATAL_ERROR "${PROGRAM}: the manifest does not ask for execution level ${LEVEL}")
+endif()
+
+file(STRINGS ${PROGRAM} codePages REGEX "activeCodePage")
+if(NOT codePages MATCHES "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>")
+  message(FATAL_ERROR "${PROGRAM}: the manifest does not ask for UTF-8 as the ANSI code page (activeCodePage)")
 endif()

@@ -4,6 +4,7 @@
 
 #include "common/file_handle.h"
 #include "common/protected_folder.h"
+#include "common/removal_batch.h"
 
 namespace common {
 
@@ -65,6 +66,14 @@ bool CommandInterpreter(std::string& application) {
 }
 
 }  // namespace
+
+void ExportRemovalBatchVariables(std::string_view programPath, std::string_view programFolder,
+                                 std::string_view batchPath, std::string_view batchFolder,
+                                 std::span<const std::string> foldersAfter) {
+    for (const auto& [name, value] :
+         RemovalBatchVariables(programPath, programFolder, batchPath, batchFolder, foldersAfter))
+        SetEnvironmentVariableA(name.c_str(), value.c_str());
+}
 
 bool StartRemovalBatch(const std::string& preferredPath, const RemovalBatchComposer& compose) {
     ProtectedSecurity security(Audience::UserAndAdministrators, ObjectKind::File);

@@ -12,7 +12,9 @@
 // batch line by line as it runs, so nobody else may be able to write to it.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -22,6 +24,13 @@ using RemovalBatchComposer =
     std::function<std::optional<std::string>(const std::string& batchPath, const std::string& batchFolder)>;
 
 bool StartRemovalBatch(const std::string& preferredPath, const RemovalBatchComposer& compose);
+
+// Sets this program's environment variables that the batch text of these paths names
+// (common::RemovalBatchVariables), so that the interpreter inherits them: a composer calls it
+// with the paths it writes.
+void ExportRemovalBatchVariables(std::string_view programPath, std::string_view programFolder,
+                                 std::string_view batchPath, std::string_view batchFolder,
+                                 std::span<const std::string> foldersAfter = {});
 
 // The prefix of a batch's own folder under the temporary folder.
 inline constexpr const char* REMOVAL_BATCH_FOLDER_PREFIX = "Vantoril Removal ";

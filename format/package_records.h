@@ -16,6 +16,12 @@
 namespace format {
 
 enum PackageRecordTag : uint32_t {
+    // The encoding of every text and name in the package (format/text_encoding.h): the
+    // settings' text fields, the string table, the registry text and the page texts. A
+    // package without it holds code-page text (the system's ANSI code page).
+    PACKAGE_RECORD_TEXT_ENCODING = 1,
+    // 2 - 9 are kept for the texts' languages: a table of texts per language sits beside the
+    // encoding record and is written in the encoding it names.
     // Where the uninstaller takes the installed list's digest: the offset (uint32) in the
     // UninstallerImage block of the INSTALLED_LIST_DIGEST record's bytes
     // (format/uninstall_records.h). A package with it has the setup program record what it

@@ -12,6 +12,10 @@
 namespace format::uninstaller_block {
 
 enum UninstallRecordTag : uint32_t {
+    // The encoding of the twelve strings and of every record's text (format/text_encoding.h).
+    // A block without it holds code-page text (the system's ANSI code page).
+    UNINSTALL_RECORD_TEXT_ENCODING = 1,
+    // 2 - 9 are kept for the texts' languages.
     // The SHA-256 of the installed list beside the uninstaller (format/installed_list.h):
     // LIST_DIGEST_SIZE bytes. The builder writes the record first in the area, its bytes zero
     // (the room that install fills once the list is written). An uninstaller whose block has

@@ -12,6 +12,7 @@
 #include "common/system_library.h"
 #include "format/launcher_ini.h"
 #include "format/rollback_journal.h"
+#include "format/utf8.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_extract.h"
 #include "launcher/payload_reader.h"
@@ -42,7 +43,17 @@ public:
     void SetTitle(const std::string& applicationName) { title_ = applicationName + " Setup"; }
     void Error(const std::string& text) const { Show(text, MB_ICONERROR); }
     void Show(const std::string& text, UINT icon) const {
-        if (!quiet_) MessageBoxA(nullptr, text.c_str(), title_.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+        if (quiet_) return;
+        // The application's name is UTF-8: a text that is UTF-8 goes through the Unicode box,
+        // right whatever the system's ANSI code page; one that holds code-page bytes (a path
+        // on a system without UTF-8) goes as it is.
+        if (!format::IsUtf8(text) || !format::IsUtf8(title_)) {
+            MessageBoxA(nullptr, text.c_str(), title_.c_str(), MB_OK | icon | MB_SETFOREGROUND);
+            return;
+        }
+        const std::u16string message = format::Utf8ToUtf16(text), title = format::Utf8ToUtf16(title_);
+        MessageBoxW(nullptr, std::wstring(message.begin(), message.end()).c_str(),
+                    std::wstring(title.begin(), title.end()).c_str(), MB_OK | icon | MB_SETFOREGROUND);
     }
 
 private:

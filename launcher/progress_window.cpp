@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "common/system_library.h"
+#include "format/utf8.h"
 #include "resource_ids.h"
 
 namespace launcher {
@@ -60,9 +63,12 @@ bool ProgressWindow::Update(uint64_t done, uint64_t total) {
         window_ = CreateDialogParamA(instance_, MAKEINTRESOURCEA(IDD_PROGRESS), nullptr, DialogProc,
                                      reinterpret_cast<LPARAM>(this));
         if (window_) {
-            const std::string caption = applicationName_ + " Setup";
-            SetWindowTextA(window_, caption.c_str());
-            SetDlgItemTextA(window_, IDC_PROGRESS_TITLE, applicationName_.c_str());
+            // The name is UTF-8 (the build tool writes it so): shown through the Unicode
+            // functions, so that it is right whatever the system's ANSI code page.
+            const std::u16string name = format::Utf8ToUtf16(applicationName_);
+            const std::wstring caption = std::wstring(name.begin(), name.end()) + L" Setup";
+            SetWindowTextW(window_, caption.c_str());
+            SetDlgItemTextW(window_, IDC_PROGRESS_TITLE, std::wstring(name.begin(), name.end()).c_str());
             SetDlgItemTextA(window_, IDC_PROGRESS_STATUS, status_.c_str());
             SendDlgItemMessageA(window_, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, BAR_RANGE);
             SendMessageA(window_, WM_SETICON, ICON_BIG,

@@ -25,6 +25,8 @@ Options ParseOptions(std::string_view commandLine);
 // FolderStays: removed, but the uninstaller's folder could not go (the log says why).
 // ListRefused: the block names an installed list that is missing, changed or damaged; nothing
 // was removed.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3, ListRefused = 4 };
+// TextsNotShown: the block is UTF-8, the system's ANSI code page is not, and a name or text has
+// a character that code page lacks; nothing was removed.
+enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3, ListRefused = 4, TextsNotShown = 5 };
 
 }  // namespace uninstall

@@ -105,6 +105,7 @@ SelfRemovalResult RemoveSelf(const AnsiCodePage& codePage, const std::vector<std
     const std::string removed = moved.empty() ? programPath : moved;
     // A text that does not fit is not written at all: a batch cut short could delete the wrong thing.
     common::StartRemovalBatch(batchPath, [&](const std::string& path, const std::string& folder) {
+        common::ExportRemovalBatchVariables(removed, result.folder, path, folder, laterFolders);
         return ComposeRemovalBatch(removed, result.folder, path, folder, laterFolders);
     });
     return result;

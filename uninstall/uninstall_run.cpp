@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "common/run_log.h"
 #include "common/system_code_page.h"
 #include "common/system_library.h"
+#include "common/text_recoding.h"
+#include "format/text_encoding.h"
 #include "format/uninstall_records.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/installed_removal.h"
@@ -38,6 +41,7 @@ struct Run {
     common::RunLog log;
     AnsiCodePage codePage;
     UninstallData data;
+    std::array<std::string, format::uninstaller_block::FIELD_COUNT> recodedFields;  // what data views, when converted
     std::string title;
     std::deque<std::string> removalList;
     // The installed list, when the block names one; its files are looked at for programs in use.
@@ -64,6 +68,39 @@ void CollectRemovalList(Run& run, const UninstallFolders& folders) {
 
 void Note(Run& run, const std::string& line) {
     run.log.Line(line);
+}
+
+// A UTF-8 block on a system whose ANSI code page is not UTF-8 (before Windows 10 version
+// 1903): the strings are converted into the code page when every character has a place
+// there. Otherwise nothing is removed (names the code page can't hold can't be found, and
+// half an application would be left without its uninstaller): the message names the
+// characters (in a Unicode message box, unless silent) and the run ends with TextsNotShown.
+bool TextsFitTheCodePage(Run& run) {
+    if (format::TextEncodingOf(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING) !=
+            format::TextEncoding::Utf8 ||
+        common::AnsiCodePageIsUtf8())
+        return true;
+    std::vector<char32_t> missing;
+    bool ok = true;
+    for (std::size_t i = 0; i < run.data.fields.size(); ++i)
+        ok = common::Utf8ToAnsiCodePage(run.data.fields[i], run.recodedFields[i], missing) && ok;
+    if (ok) {
+        for (std::size_t i = 0; i < run.data.fields.size(); ++i) run.data.fields[i] = run.recodedFields[i];
+        Note(run, "the block's UTF-8 texts are converted into code page " + std::to_string(GetACP()));
+        return true;
+    }
+    const std::string text = "This uninstaller's names and texts hold characters that Windows can't show with its "
+                             "current settings (code page " + std::to_string(GetACP()) + "): " +
+                             common::DescribeCharacters(missing) + ".";
+    Note(run, text + " Nothing is removed.");
+    if (!run.options.silent) {
+        const std::string message = text + "\n\nNothing has been removed. Run the uninstaller on Windows 10 version "
+                                           "1903 or later, or choose a language for non-Unicode programs (Region "
+                                           "settings) that has these characters.";
+        MessageBoxW(nullptr, common::Utf8ToWide(message).c_str(), common::Utf8ToWide(run.data.Title()).c_str(),
+                    MB_OK | MB_ICONERROR);
+    }
+    return false;
 }
 
 bool Confirm(const Run& run) {
@@ -172,6 +209,7 @@ const char* EndName(RunEnd end) {
     switch (end) {
         case RunEnd::Cancelled: return "cancelled by the user";
         case RunEnd::StillInUse: return "a program stayed in use; nothing removed";
+        case RunEnd::TextsNotShown: return "texts the system's code page can't show; nothing removed";
         case RunEnd::Finished: return "removed";
         case RunEnd::ListRefused: return "the installed list was refused; nothing removed";
         case RunEnd::FolderStays: return "removed, but the folder stays";
@@ -190,6 +228,7 @@ ExitCode ExitCodeOf(RunEnd end) {
     switch (end) {
         case RunEnd::Cancelled: return ExitCode::Cancelled;
         case RunEnd::StillInUse: return ExitCode::StillInUse;
+        case RunEnd::TextsNotShown: return ExitCode::TextsNotShown;
         case RunEnd::Finished: return ExitCode::Removed;
         case RunEnd::ListRefused: return ExitCode::ListRefused;
         case RunEnd::FolderStays: return ExitCode::FolderStays;
@@ -207,8 +246,9 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     const std::string modulePath = ModulePath();
     const Win32Folders folders{std::string(FolderOfPath(modulePath, run.codePage))};
     run.data = load();
-    run.title = std::string(run.data.Title());
     Note(run, "uninstall started: " + modulePath + (options.silent ? " (silent)" : ""));
+    if (!TextsFitTheCodePage(run)) return End(run, RunEnd::TextsNotShown);
+    run.title = std::string(run.data.Title());
     if (run.data.recordsDamaged) {
         Note(run, "the uninstaller's data block is damaged; nothing is removed");
         return End(run, RunEnd::ListRefused);

@@ -12,6 +12,7 @@ namespace uninstall {
 enum class RunEnd {
     Cancelled,   // the user said no, at the confirmation or while a program was in use
     StillInUse,  // silent: a listed program stayed in use; nothing was removed
+    TextsNotShown,  // a UTF-8 block on a system whose code page lacks one of its characters
     Finished,
     // Everything listed was handled, but the uninstaller's folder is still there (files that
     // were not removed, or something held it): the log and the closing message say why.

@@ -18,11 +18,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cabinet/cabinet.h"
 #include "cabinet/read_ahead.h"
 #include "common/system_code_page.h"
 #include "format/safe_name.h"
+#include "format/utf8.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
 #include "install/actions/cabinet_names.h"
@@ -202,7 +204,19 @@ bool Utf8NameToAnsi(const char* name, char* ansi) {
 }
 
 int OpenOutputFileFor(const CabNotification* note) {
-    if (!(note->attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8)) return OpenOutputFile(note->text1);
+    if (!(note->attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8)) {
+        // A code-page name (an older cabinet) when this program's ANSI code page is UTF-8: read
+        // in the system's own code page, as the package's file list is.
+        if (!common::AnsiCodePageIsUtf8() || format::IsAscii(note->text1)) return OpenOutputFile(note->text1);
+        std::string utf8;
+        std::vector<char32_t> none;
+        common::LegacyAnsiToUtf8(note->text1, utf8, none);
+        if (utf8.size() >= CAB_NAME_BUFFER) {
+            g_driver.refusedError = CAB_ERR_CORRUPT;
+            return -1;
+        }
+        return OpenOutputFile(utf8.c_str());
+    }
     char ansi[CAB_NAME_BUFFER];
     if (!Utf8NameToAnsi(note->text1, ansi)) {
         g_driver.refusedError = CAB_ERR_CORRUPT;

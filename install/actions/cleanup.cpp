@@ -123,6 +123,8 @@ void StartSelfRemoval() {
     if (length == 0 || length >= sizeof exePath) return;
     const size_t folderEnd = LastSeparator(exePath, IsLeadByte);
     common::StartRemovalBatch(REMOVAL_BATCH_PATH, [&](const std::string& batchPath, const std::string& batchFolder) {
+        const std::string_view program(exePath);
+        common::ExportRemovalBatchVariables(program, program.substr(0, folderEnd), batchPath, batchFolder);
         return std::optional<std::string>(SelfRemovalBatchText(exePath, folderEnd, batchPath, batchFolder));
     });
 }

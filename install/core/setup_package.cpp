@@ -1,6 +1,19 @@
 #include "install/core/setup_package.h"
 
 #include "format/package_records.h"
+#include "format/text_encoding.h"
+
+namespace {
+
+// The encoding the package's record names; false for one this program can't read.
+bool TakeTextEncoding(SetupPackage& package) {
+    const format::TextEncoding encoding =
+        format::TextEncodingOf(package.records, format::PACKAGE_RECORD_TEXT_ENCODING);
+    package.utf8Text = encoding == format::TextEncoding::Utf8;
+    return encoding != format::TextEncoding::Unknown;
+}
+
+}  // namespace
 
 MessageTable FillMessageTable(const SetupStrings& strings) {
     MessageTable messages = DefaultMessageTable();
@@ -26,13 +39,13 @@ void TakeStrings(SetupPackage& package) {
 }  // namespace
 
 bool ParseSetupPackage(std::span<const uint8_t> file, SetupPackage& package) {
-    if (!format::ParsePackageFile(file, package)) return false;
+    if (!format::ParsePackageFile(file, package) || !TakeTextEncoding(package)) return false;
     TakeStrings(package);
     return true;
 }
 
 bool LoadSetupPackage(const char* path, SetupPackage& package) {
-    if (!format::LoadPackageFile(path, package)) return false;
+    if (!format::LoadPackageFile(path, package) || !TakeTextEncoding(package)) return false;
     TakeStrings(package);
     return true;
 }

@@ -27,10 +27,15 @@ struct SetupPackage : format::PackageFile {
     // The vendor's line at the wizard's bottom left, and the application's version (for the
     // log); from the package's records, the application's name and no version without them.
     std::string brandText, applicationVersion;
+    // The texts and names are UTF-8 (the package's text encoding record says so); false: they
+    // are in the system's ANSI code page (a package from before the record, or one converted
+    // by RecodePackageTexts). RTF composed from the strings escapes what lies beyond ASCII.
+    bool utf8Text = false;
 };
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,
-// ends right after the settings, or its strings don't fit (format::WalkSetupStrings).
+// ends right after the settings, its strings don't fit (format::WalkSetupStrings), or it
+// names a text encoding this program does not know.
 bool LoadSetupPackage(const char* path, SetupPackage& package);
 
 // The same from bytes already in memory.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/actions/action_messages.h"
 #include "install/actions/actions.h"
@@ -16,9 +17,11 @@
 #include "common/run_log.h"
 #include "common/system_code_page.h"
 #include "common/system_library.h"
+#include "common/text_recoding.h"
 #include "format/launcher_ini.h"
 #include "install/program/background_window.h"
 #include "install/core/command_line.h"
+#include "install/core/package_recoding.h"
 #include "install/core/product.h"
 #include "install/core/registry_values.h"
 #include "install/core/setup_program.h"
@@ -261,6 +264,48 @@ int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::st
     return 0;
 }
 
+// A UTF-8 package on a Windows whose ANSI code page is not UTF-8 (before Windows 10 version
+// 1903): its texts and names are converted into the code page when every character has a
+// place there. Otherwise nothing is installed: the wizard says which characters can't be
+// shown (in a Unicode message box, which can show them), an unattended run says it in the
+// log; the launcher hears "could not start" (exit code 1).
+bool TextsFitTheCodePage(const char* iniPath, DWORD startTicks) {
+    SetupProgram& program = Program();
+    if (!program.package.utf8Text && common::AnsiCodePageIsUtf8()) {
+        // A package from before the encoding record holds text in the system's own code page;
+        // this program's ANSI functions take UTF-8, so it goes into UTF-8 and installs as it did.
+        std::vector<char32_t> none;
+        if (RecodePackageTexts(program.package, common::LegacyAnsiToUtf8, none, true))
+            LogEvent("the package's code-page texts are read in code page " +
+                     std::to_string(common::SystemLegacyCodePage()));
+        else
+            LogEvent("the package's code-page texts don't fit its fields as UTF-8; they are used as they are");
+        return true;
+    }
+    if (!program.package.utf8Text || common::AnsiCodePageIsUtf8()) return true;
+    std::vector<char32_t> missing;
+    if (RecodePackageTexts(program.package, common::Utf8ToAnsiCodePage, missing)) {
+        LogEvent("the package's UTF-8 texts are converted into code page " + std::to_string(GetACP()));
+        return true;
+    }
+    const std::string characters = common::DescribeCharacters(missing);
+    const std::string problem = "This setup's texts and names hold characters that Windows can't show with its "
+                                "current settings (code page " + std::to_string(GetACP()) + "): " + characters + ".";
+    LogEvent(problem + " Nothing is installed.");
+    if (program.request.silent == SilentLevel::Wizard) {
+        const char* name = program.package.strings.ApplicationName;
+        const std::string caption = std::string(name && name[0] ? name : PRODUCT_NAME) + " Setup";
+        const std::string text = problem +
+                                 "\n\nNothing has been installed. Run the setup on Windows 10 version 1903 or later, "
+                                 "or choose a language for non-Unicode programs (Region settings) that has these "
+                                 "characters.";
+        MessageBoxW(nullptr, common::Utf8ToWide(text).c_str(), common::Utf8ToWide(caption).c_str(),
+                    MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
+    ReportResult(iniPath, Outcome::CouldNotStart, startTicks);
+    return false;
+}
+
 // The run after one that ended without a result (a crash, a killed process): what its journal
 // lists is undone with the rollback's own code, newest first. The launcher looks at the
 // journal afterwards: gone when everything was put back; otherwise it names the backups that
@@ -310,6 +355,10 @@ int NormalRun(char* commandLine) {
     if (!loaded) {
         LogEvent("the package can't be read");
         ReportResult(arguments.iniPath, Outcome::CouldNotStart, startTicks);
+        program.log = nullptr;
+        return 0;
+    }
+    if (!TextsFitTheCodePage(arguments.iniPath, startTicks)) {
         program.log = nullptr;
         return 0;
     }

@@ -1,9 +1,12 @@
 #include "install/wizard/page_texts.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "format/little_endian.h"
+#include "format/utf8.h"
 #include "install/wizard/message_text.h"
 
 namespace {
@@ -43,9 +46,34 @@ public:
     void Put(const char* s) {
         while (s && *s) Put(*s++);
     }
+    // A UTF-8 string in RTF: ASCII as it is, every other character as \uN? (UTF-16 units,
+    // signed), so that the page shows it whatever the system's code page.
+    void PutEscapingUtf8(const char* s) {
+        const std::string_view text(s ? s : "");
+        std::size_t i = 0;
+        while (i < text.size()) {
+            char32_t c = 0;
+            if (!format::DecodeUtf8(text, i, c)) {
+                Put('?');
+                ++i;
+            } else if (c < 0x80) {
+                Put(static_cast<char>(c));
+            } else if (c < 0x10000) {
+                PutUnicodeUnit(c);
+            } else {
+                PutUnicodeUnit(0xD800 + ((c - 0x10000) >> 10));
+                PutUnicodeUnit(0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+        }
+    }
     size_t length() const { return length_; }
 
 private:
+    void PutUnicodeUnit(char32_t unit) {
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\u%d?", static_cast<int>(static_cast<int16_t>(unit)));
+        Put(escape);
+    }
     char* buffer_;
     size_t capacity_;
     size_t length_ = 0;
@@ -65,14 +93,19 @@ const char* TemplateNameOf(int slot) {
 // general one) replaced by the strings in order; placeholders beyond the strings vanish and
 // any other "%" pair is copied as it stands.
 size_t FillTemplate(std::string_view tmpl, char placeholder, const char* const* strings, int count,
-                    char* out) {
+                    bool utf8, char* out) {
     TextWriter writer(out, COMPOSED_TEXT_SIZE);
     int next = 0;
     for (size_t i = 0; i < tmpl.size(); ++i) {
         const char c = tmpl[i];
         if (c == '%' && i + 1 < tmpl.size()) {
             if (tmpl[i + 1] == placeholder) {
-                if (next < count) writer.Put(strings[next]);
+                if (next < count) {
+                    if (utf8)
+                        writer.PutEscapingUtf8(strings[next]);
+                    else
+                        writer.Put(strings[next]);
+                }
                 ++next;
             } else {
                 writer.Put(c);
@@ -119,7 +152,7 @@ bool ComposePageTexts(const SetupPackage& package, PageTemplates& templates, Com
         if (slot == SLOT_WELCOME) {
             const char* lines[] = {s.ApplicationName, s.WelcomeLine2, s.WelcomeLine3,
                                    s.WelcomeLine4,    s.WelcomeLine5, s.WelcomeLine6};
-            length = FillTemplate(tmpl, 's', lines, 6, buffer.get());
+            length = FillTemplate(tmpl, 's', lines, 6, package.utf8Text, buffer.get());
         } else {
             char body[FORMATTED_BODY_SIZE];
             const char* bodyText = s.PageBody[slot];
@@ -128,7 +161,7 @@ bool ComposePageTexts(const SetupPackage& package, PageTemplates& templates, Com
                 bodyText = body;
             }
             const char* parts[] = {s.PageHeading[slot], bodyText};
-            length = FillTemplate(tmpl, 't', parts, 2, buffer.get());
+            length = FillTemplate(tmpl, 't', parts, 2, package.utf8Text, buffer.get());
         }
         texts.slots_[slot] = {buffer.get(), static_cast<uint32_t>(length)};
         texts.owned_[slot] = std::move(buffer);

@@ -42,6 +42,7 @@ private:
 
 // Fills every enabled slot. A PageTexts record whose length runs past the block, or a block
 // with too few records, leaves that slot (and every later one that wants a record) empty.
-// A composed text is cut at COMPOSED_TEXT_SIZE bytes, a formatted body at 483 characters.
+// A composed text is cut at COMPOSED_TEXT_SIZE bytes, a formatted body at 483 characters. The
+// strings of a UTF-8 package go into the templates with \uN? escapes beyond ASCII.
 // False when a template can't be loaded.
 bool ComposePageTexts(const SetupPackage& package, PageTemplates& templates, ComposedPageTexts& texts);

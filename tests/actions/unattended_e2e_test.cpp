@@ -492,3 +492,45 @@ TEST(Unattended, AFileInUseRestartsWindowsAndTheResumeRunAppendsToTheLog) {
 }
 
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A package from before the text encoding record holds code-page text (here Windows-1252, the
+// system's code page under Wine), its cabinet names unmarked. install.exe, whose ANSI code page
+// is UTF-8, reads it in the system's code page and installs it as it always did: the name
+// and the registry value are the same characters, seen through the Unicode functions.
+TEST(Unattended, ACodePagePackageFromBeforeUtf8InstallsAsItDid) {
+    SetupFixture fixture(TestName());
+    fixture.AddFile("Caf\xe9 cr\xe8me.txt", "latin");
+    const std::string registry = std::string("HKEY_CURRENT_USER\\") + TEST_KEY + ";Na\xefve;Cr\xe8me br\xfbl\xe9" "e;String|";
+    fixture.package.blocks[RegistryText].assign(registry.begin(), registry.end());
+    ASSERT_TRUE(fixture.package.Records.empty());  // a package of the earlier kind
+    std::string error;
+    ASSERT_TRUE(fixture.Write(error)) << error;
+    Uninstall(fixture);
+    WriteIni(fixture, "Silent=2\r\n");
+    SetupRun run;
+    ASSERT_TRUE(run.Start(fixture));
+    DWORD exitCode = 0;
+    WindowsUntilExit(run, &exitCode);
+    EXPECT_EQ(ReadIni(fixture.iniPath, "ADRTP", "Result"), "0");
+
+    const auto wide = [](const std::string& ansi) {
+        std::wstring text(ansi.size(), L'\0');
+        text.resize(static_cast<std::size_t>(
+            MultiByteToWideChar(1252, 0, ansi.data(), static_cast<int>(ansi.size()), text.data(), static_cast<int>(text.size()))));
+        return text;
+    };
+    const std::wstring file = wide(fixture.installFolder) + L"\\Caf\u00e9 cr\u00e8me.txt";
+    EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, wide(TEST_KEY).c_str(), L"Na\u00efve", RRF_RT_REG_SZ, nullptr, value, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(value), L"Cr\u00e8me br\u00fbl\u00e9e");
+    Uninstall(fixture);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -13,7 +13,11 @@
 #include "builder/setup_project.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
+#include "format/cabinet_format.h"
+#include "format/little_endian.h"
 #include "format/package_records.h"
+#include "format/text_encoding.h"
+#include "format/uninstall_records.h"
 #include "install/core/setup_package.h"
 #include "format/extension_records.h"
 #include "format/uninstall_records.h"
@@ -210,11 +214,18 @@ TEST(SetupProject, TextsAndPagesFromTheProject) {
         EXPECT_EQ(d.settings.PageEnabled[slot], enabled[slot]) << slot;
         EXPECT_EQ(d.settings.PageStandardText[slot], standard[slot]) << slot;
     }
-    EXPECT_EQ(d.settings.PageTextIsRtf[1], 0);
+    // A plain text page goes as RTF (so that it shows every script); an RTF file as it is.
+    EXPECT_EQ(d.settings.PageTextIsRtf[1], 1);
     EXPECT_EQ(d.settings.PageTextIsRtf[5], 1);
     const auto& block = d.blocks[PageTexts];
-    const std::string expected = std::string("\x07\0\0\0LICENCE", 11) + std::string("\x0d\0\0\0{\\rtf1 after}", 17);
-    EXPECT_EQ(std::string(block.begin(), block.end()), expected);
+    const std::string texts(block.begin(), block.end());
+    ASSERT_GE(texts.size(), 4u);
+    const std::size_t first = format::Load32(block.data());
+    ASSERT_LE(4 + first, texts.size());
+    const std::string license = texts.substr(4, first);
+    EXPECT_EQ(license.rfind("{\\rtf1", 0), 0u) << license;
+    EXPECT_NE(license.find("LICENCE}"), std::string::npos) << license;
+    EXPECT_EQ(texts.substr(4 + first), std::string("\x0d\0\0\0{\\rtf1 after}", 17));
     // No uninstaller: nothing in Add/Remove Programs, an empty uninstaller path.
     EXPECT_EQ(d.settings.CreateUninstaller, 0);
     EXPECT_TRUE(d.blocks[::RegistryText].empty());
@@ -260,7 +271,11 @@ TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
         {"[Setup]\nName = A\n[Files]\nFile = a.exe\n", ": [Setup] needs Version"},
         {"[Setup]\nName = A\nVersion = 1\n", ": [Files] needs at least one File"},
         {head + "[Setup]\nSignTool = signtool sign\n", "7: SignTool: the command needs {file}"},
+        {"[Setup]\nName = Caf\xe9\n", "2: not UTF-8 text (byte 0xE9 at column 11): save the file as UTF-8"},
+        {std::string("\xff\xfe[\0\n\0\x00\xd8\n\0", 10), "2: the UTF-16 text holds half of a surrogate pair"},
+        {head + "[Pages]\nLicense = latin1.txt\n", "7: License: "},
     };
+    folder.Write("latin1.txt", "Line one\nCaf\xe9\n");
     for (const auto& c : cases) {
         SetupProject project;
         std::string error;
@@ -351,6 +366,114 @@ TEST(SetupProject, DeleteEntriesAndTheExistingFilesDefaultAreCarriedAsRecords) {
         const std::vector<std::string_view> expected = {"<InstallFolder>\\old\\*.dll", "<InstallFolder>\\cache",
                                                         "<CommonFiles>\\A\\temp?.log"};
         EXPECT_EQ(format::SplitRecordStrings(*deletions), expected);
+
+// A project file in UTF-8 (with or without its byte order mark) or UTF-16 (either byte order,
+// with its mark) reads as the same project; every text goes on as UTF-8.
+TEST(SetupProject, ProjectFilesInEveryUnicodeEncodingRead) {
+    ProjectFolder folder("encodings");
+    folder.Write("a.exe", "MZ");
+    const std::u16string text = u"[Setup]\nName = Caf\u00e9 \u041f\u0440\u0438 \u65e5\u672c \U0001F600\nVersion = 1\n"
+                                u"[Files]\nFile = a.exe\n";
+    const std::string name = "Caf\xc3\xa9 \xd0\x9f\xd1\x80\xd0\xb8 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
+    std::string utf8, little = "\xff\xfe", big = "\xfe\xff";
+    for (const char16_t unit : text) {
+        little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    utf8 = "[Setup]\nName = " + name + "\nVersion = 1\n[Files]\nFile = a.exe\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"UTF-8", utf8}, {"UTF-8 with its mark", "\xef\xbb\xbf" + utf8}, {"UTF-16LE", little}, {"UTF-16BE", big}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetupProject project;
+        std::string error;
+        ASSERT_TRUE(ParseSetupProject(c.bytes, folder.Project(), project, error)) << error;
+        EXPECT_EQ(project.name, name);
+    }
+}
+
+// Names in any script go into the cabinets as UTF-8, marked so when they leave ASCII; the
+// package and the uninstaller's block say their texts are UTF-8; duplicates are found by the
+// one case rule (format/text_case.h).
+TEST(SetupProject, NamesInAnyScriptAreCarriedAsUtf8) {
+    ProjectFolder folder("unicode_names");
+    const std::string cafe = "caf\xc3\xa9.txt", privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt",
+                      nihon = "\xe6\x97\xa5\xe6\x9c\xac.txt", greek = "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
+                      chinese = "\xe4\xb8\xad\xe6\x96\x87.txt";
+    for (const std::string& name : {cafe, privet, nihon, std::string("plain.txt"), "data/" + greek + "/" + chinese})
+        folder.Write(name, "x");
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = Caf\xc3\xa9 Viewer\nVersion = 1\n[Files]\nFile = *.txt\n"
+                                  "File = data\\* | Data | recursive\n"
+                                  "[Registry]\nValue = HKCU\\Software\\Caf\xc3\xa9 Viewer | \xd0\x98\xd0\xbc\xd1\x8f | "
+                                  "\xe6\x97\xa5\xe6\x9c\xac\n",
+                                  folder.Project(), project, error))
+        << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    std::set<std::string> names;
+    for (const CabInputFile& file : derived.cabinetFiles) {
+        names.insert(file.name);
+        const bool ascii = file.name == "plain.txt";
+        EXPECT_EQ(file.attributes & format::cab::ATTRIBUTE_NAME_IS_UTF8, ascii ? 0 : format::cab::ATTRIBUTE_NAME_IS_UTF8)
+            << file.name;
+    }
+    EXPECT_EQ(names, (std::set<std::string>{cafe, privet, nihon, "plain.txt", "Data\\" + greek + "\\" + chinese}));
+    EXPECT_NE(derived.package.InstallFileList.find(nihon + ";<InstallFolder>\\" + nihon + "|"), std::string::npos);
+    EXPECT_EQ(derived.package.ApplicationName, "Caf\xc3\xa9 Viewer");
+    EXPECT_NE(RegistryTextOf(derived).find("\\Software\\Caf\xc3\xa9 Viewer;\xd0\x98\xd0\xbc\xd1\x8f;"
+                                           "\xe6\x97\xa5\xe6\x9c\xac;String|"),
+              std::string::npos);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
+    format::PackageFile package;
+    ASSERT_TRUE(format::ParsePackageFile(bytes, package));
+    EXPECT_EQ(format::TextEncodingOf(package.records, format::PACKAGE_RECORD_TEXT_ENCODING), format::TextEncoding::Utf8);
+    format::ExtensionRecords records;
+    ASSERT_EQ(format::ReadExtensionRecords(derived.uninstallRecords, records), format::ExtensionProblem::None);
+    EXPECT_EQ(format::TextEncodingOf(records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING),
+              format::TextEncoding::Utf8);
+
+    // The same name in another case is the same destination.
+    folder.Write("upper/\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2.txt", "y");
+    ASSERT_TRUE(ParseSetupProject("[Setup]\nName = A\nVersion = 1\n[Files]\nFile = " + privet +
+                                      "\nFile = upper/\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2.txt\n",
+                                  folder.Project(), project, error))
+        << error;
+    EXPECT_FALSE(DeriveSetup(project, 0, derived, error));
+    EXPECT_NE(error.find(":6: File: installs <InstallFolder>\\\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2.txt a second "
+                         "time (first on line 5)"),
+              std::string::npos)
+        << error;
+}
+
+// A plain-text page in UTF-8 or UTF-16 goes into the package as RTF whose characters beyond
+// ASCII are \uN? escapes (UTF-16 units, signed), which every rich edit control shows.
+TEST(SetupProject, PlainTextPagesBecomeRtfThatShowsEveryScript) {
+    ProjectFolder folder("page_rtf");
+    folder.Write("a.exe", "MZ");
+    const std::string text = "\xd0\x9b {x} \\ \xe6\x97\xa5\r\n\xf0\x9f\x98\x80";
+    folder.Write("utf8.txt", text);
+    folder.Write("utf16.txt", std::string("\xff\xfe\x1b\x04 \0{\0x\0}\0 \0\\\0 \0\xe5\x65\r\0\n\0\x3d\xd8\x00\xde", 28));
+    for (const char* file : {"utf8.txt", "utf16.txt"}) {
+        SCOPED_TRACE(file);
+        SetupProject project;
+        std::string error;
+        ASSERT_TRUE(ParseSetupProject(std::string("[Setup]\nName = A\nVersion = 1\n[Pages]\nLicense = ") + file +
+                                          "\n[Files]\nFile = a.exe\n",
+                                      folder.Project(), project, error))
+            << error;
+        DerivedSetup derived;
+        ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+        const auto& block = derived.package.blocks[PageTexts];
+        const std::string rtf(block.begin() + 4, block.end());
+        EXPECT_EQ(derived.package.settings.PageTextIsRtf[1], 1);
+        EXPECT_NE(rtf.find("\\u1051? \\{x\\} \\\\ \\u26085?\\par\n\\u-10179?\\u-8704?}"), std::string::npos) << rtf;
+        for (const char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     }
 }
 

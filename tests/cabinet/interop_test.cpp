@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "builder/cab_writer.h"
+#include "builder/setup_derive.h"
+#include "builder/setup_project.h"
 #include "tests/cabinet/test_support.h"
 #include "tests/support/tool_run.h"
 
@@ -88,6 +91,49 @@ TEST_F(Interop, PeersExtractWhatTheWriterWrites) {
                 const fs::path path = out / "sub" / f.name.substr(4);
                 EXPECT_EQ(cabtest::ReadFile(path.string()), f.bytes) << path;
             }
+        }
+    }
+}
+
+// Names in every script, as mksetup stores them (UTF-8, the UTF-8 attribute on those outside
+// ASCII), come out of both peers as the same UTF-8 bytes, folders included.
+TEST_F(Interop, PeersExtractNamesInEveryScriptExactly) {
+    const fs::path project = root_ / "project";
+    const std::vector<std::string> names = {
+        "plain.txt",
+        "caf\xc3\xa9.txt",
+        "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.txt",
+        "\xe6\x97\xa5\xe6\x9c\xac.txt",
+        "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1/\xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80.txt",
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        fs::create_directories((project / "src" / names[i]).parent_path());
+        std::ofstream(project / "src" / names[i], std::ios::binary) << "file " << i;
+    }
+    builder::SetupProject setup;
+    std::string error;
+    ASSERT_TRUE(builder::ParseSetupProject("[Setup]\nName = A\nVersion = 1\n[Files]\nFile = src\\* | | recursive\n",
+                                           (project / "a.setup").string(), setup, error))
+        << error;
+    builder::DerivedSetup derived;
+    ASSERT_TRUE(builder::DeriveSetup(setup, 0, derived, error)) << error;
+    builder::CabWriterOptions options;
+    options.cabinetName = [](int) { return std::string("names.cab"); };
+    ASSERT_TRUE(builder::WriteCabinetsToFolder(derived.cabinetFiles, options, root_.string(), nullptr, error)) << error;
+    const Peer peers[] = {{"7z", SevenZip}, {"cabextract", CabExtract}};
+    for (const auto& peer : peers) {
+        if (!HaveTool(peer.tool)) continue;
+        SCOPED_TRACE(peer.tool);
+        const fs::path out = root_ / (std::string("out-") + peer.tool);
+        // 7z writes names in the locale's character set.
+        ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 " + peer.command(root_ / "names.cab", out)).c_str()), 0);
+        std::size_t found = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file()) ++found;
+        EXPECT_EQ(found, names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::vector<uint8_t> bytes = cabtest::ReadFile((out / names[i]).string());
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "file " + std::to_string(i)) << names[i];
         }
     }
 }

@@ -1,4 +1,5 @@
-// The removal batch as text (every path quoted, "%" doubled, nothing else touched), and under
+// The removal batch as text (every path quoted, "%" doubled, a path outside ASCII named by a
+// variable, nothing else touched), and under
 // Wine as the command interpreter runs it: it removes the program, its folder and itself even
 // when the paths hold characters the interpreter would otherwise take for its own. (The batch's
 // own folder is left to the tests of the setup program: Wine's interpreter holds the batch open
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,8 +33,6 @@ const TextCase TEXT_CASES[] = {
     {"caret kept (quoted)", "C:\\a^b", "C:\\a^b"},
     {"ampersand kept (quoted)", "C:\\R&D", "C:\\R&D"},
     {"parentheses kept", "C:\\Program Files (x86)\\App", "C:\\Program Files (x86)\\App"},
-    {"non-ASCII bytes kept", "C:\\Caf\xE9 \xC4pfel", "C:\\Caf\xE9 \xC4pfel"},
-    {"double-byte trail byte 0x5C kept", "C:\\\x95\x5C" "dir", "C:\\\x95\x5C" "dir"},
     {"very long", "C:\\" + LONG_NAME + "\\" + LONG_NAME, "C:\\" + LONG_NAME + "\\" + LONG_NAME},
 };
 
@@ -54,6 +55,28 @@ TEST(RemovalBatchText, QuotesEveryPathAndDoublesOnlyPercentSigns) {
                   "rmdir \"" + c.folderInBatch + "\" >nul 2>&1\r\n"
                   "del \"" + c.folderInBatch + "\\b\\rm.bat\" >nul 2>&1 & rmdir \"" + c.folderInBatch + "\\b\" >nul 2>&1\r\n");
     }
+}
+
+// A path outside ASCII is never written into the batch (the interpreter would read its bytes in
+// the console's code page): the batch names it by a variable, and the variables carry the
+// paths as they are. ASCII paths beside them stay literal.
+TEST(RemovalBatchText, PathsOutsideAsciiAreNamedByVariables) {
+    const std::string folder = "C:\\Caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5";  // UTF-8
+    const std::string dbcs = "C:\\\x95\x5C" "dir";  // a double-byte character whose trail byte is "\"
+    const std::string text = common::RemovalBatchText(folder + "\\app.exe", folder, "\\rm.bat", dbcs);
+    EXPECT_EQ(text,
+              ":Repeat\r\n"
+              "del \"%VT_REMOVAL_PROGRAM%\"\r\n"
+              "if exist \"%VT_REMOVAL_PROGRAM%\" goto Repeat\r\n"
+              "rmdir \"%VT_REMOVAL_FOLDER%\"\r\n"
+              "del \"\\rm.bat\" & rmdir \"%VT_REMOVAL_BATCH_FOLDER%\"\r\n");
+    for (const char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(common::RemovalBatchVariables(folder + "\\app.exe", folder, "\\rm.bat", dbcs),
+              (Variables{{"VT_REMOVAL_PROGRAM", folder + "\\app.exe"},
+                         {"VT_REMOVAL_FOLDER", folder},
+                         {"VT_REMOVAL_BATCH_FOLDER", dbcs}}));
+    EXPECT_TRUE(common::RemovalBatchVariables("C:\\A\\app.exe", "C:\\A", "\\rm.bat").empty());
 }
 
 #ifdef _WIN32
@@ -108,6 +131,7 @@ TEST(RemovalBatchText, TheInterpreterRemovesProgramFolderAndBatch) {
         {"ampersand", "R&D"},
         {"parentheses", "App (x86)"},
         {"long", std::string(120, 'n')},
+        {"outside ASCII", "Caf\xC3\xA9 \xD0\x9F\xD1\x80 \xCE\xB1 \xE6\x97\xA5"},
     };
     const std::string root = TestFolder();
     for (const RunCase& c : cases) {
@@ -118,6 +142,8 @@ TEST(RemovalBatchText, TheInterpreterRemovesProgramFolderAndBatch) {
         ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
         ASSERT_TRUE(WriteBytes(program, "MZ"));
         ASSERT_TRUE(WriteBytes(batch, common::RemovalBatchText(program, folder, batch)));
+        for (const auto& [name, value] : common::RemovalBatchVariables(program, folder, batch))
+            ASSERT_TRUE(SetEnvironmentVariableA(name.c_str(), value.c_str()));
 
         ASSERT_TRUE(RunBatch(batch));
         EXPECT_FALSE(Exists(program));

@@ -223,3 +223,33 @@ TEST(ComposePageTexts, PercentPairsInTheTemplateAndStringsAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A UTF-8 package's strings go into the built-in RTF templates with \uN? escapes beyond
+// ASCII, so that the page shows them whatever the code page; a code-page package's strings go
+// as they are (as they always did).
+TEST(PageTexts, StringsOfAUtf8PackageAreEscapedInTheRtf) {
+    FileTemplates templates;
+    TestPackage test;
+    test.Enable({SLOT_WELCOME, SLOT_FOLDER});
+    test.package.strings.ApplicationName = "Caf\xc3\xa9 \xd0\x9f \xe6\x97\xa5 \xf0\x9f\x98\x80";
+    test.package.strings.PageHeading[SLOT_FOLDER] = "\xce\xa6\xce\xac\xce\xba\xce\xb5\xce\xbb\xce\xbf\xcf\x82";
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "code page");
+        test.package.utf8Text = utf8;
+        ComposedPageTexts texts;
+        ASSERT_TRUE(ComposePageTexts(test.package, templates, texts));
+        const std::string welcome = TextOf(texts, SLOT_WELCOME), folder = TextOf(texts, SLOT_FOLDER);
+        if (utf8) {
+            EXPECT_NE(welcome.find("Caf\\u233? \\u1055? \\u26085? \\u-10179?\\u-8704?"), std::string::npos) << welcome;
+            EXPECT_NE(folder.find("\\u934?\\u940?\\u954?\\u949?\\u955?\\u959?\\u962?"), std::string::npos) << folder;
+            for (const char c : welcome + folder) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+        } else {
+            EXPECT_NE(welcome.find(test.package.strings.ApplicationName), std::string::npos);
+            EXPECT_NE(folder.find(test.package.strings.PageHeading[SLOT_FOLDER]), std::string::npos);
+        }
+    }
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "builder/package_writer.h"
+#include "format/package_records.h"
+#include "format/text_encoding.h"
 #include "tests/support/tool_run.h"
 
 namespace {
@@ -116,19 +118,30 @@ TEST_F(PkgtoolTest, DumpShowsWhichMessagesAreSwitchedOff) {
     for (const char* line : lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
 }
 
-TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
+// Texts go into the package as UTF-8 (and the package says so); a package of the earlier kind
+// in code page 1252, or byte for byte, only when asked for.
+TEST_F(PkgtoolTest, TextsGoIntoThePackageInTheEncodingItNames) {
     std::ofstream(root_ / "name.txt", std::ios::binary) << "Caf\xc3\xa9";
+    std::ofstream(root_ / "bom.txt", std::ios::binary) << "\xef\xbb\xbf\xd0\x9f";
+    std::ofstream(root_ / "latin1.txt", std::ios::binary) << "Caf\xe9";
     struct Case {
         std::string value;
         std::string options;
-        std::string stored;  // "" : refused
+        std::string stored;  // "" : refused with `refusal`
+        bool utf8;           // the package says its texts are UTF-8
+        std::string refusal;
     };
     const Case cases[] = {
-        {"Caf\xc3\xa9 \xe2\x82\xac", "", "Caf\xe9 \x80"},          // UTF-8 into code page 1252
-        {"Caf\xe9", "", "Caf\xe9"},                                 // already in the code page
-        {"@name.txt", "", "Caf\xe9"},                               // a text file named by '@'
-        {"\xe6\x97\xa5", "", ""},                                   // not in code page 1252
-        {"\xe6\x97\xa5", " --keep-bytes", "\xe6\x97\xa5"},          // byte for byte, by choice
+        {"Caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5", "", "Caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5", true, ""},
+        {"@name.txt", "", "Caf\xc3\xa9", true, ""},
+        {"@bom.txt", "", "\xd0\x9f", true, ""},  // the text file's byte order mark goes
+        {"Caf\xe9", "", "", true, "line 2: not UTF-8 text"},
+        {"@latin1.txt", "", "", true, "line 1: not UTF-8 text (byte 0xE9 at column 4)"},
+        {"Caf\xc3\xa9 \xe2\x82\xac", " --code-page-1252", "Caf\xe9 \x80", false, ""},
+        {"Caf\xe9", " --code-page-1252", "Caf\xe9", false, ""},  // already in the code page
+        {"@name.txt", " --code-page-1252", "Caf\xe9", false, ""},
+        {"\xe6\x97\xa5", " --code-page-1252", "", false, "line 2: the character U+65E5 has no place in code page 1252"},
+        {"\xe6\x97\xa5", " --keep-bytes", "\xe6\x97\xa5", false, ""},  // byte for byte, by choice
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value + c.options);
@@ -137,14 +150,40 @@ TEST_F(PkgtoolTest, TextsGoIntoTheSetupCodePage) {
         const ToolRun run = Pkgtool("build " + project + " -o " + (root_ / "out.pkg").string() + c.options);
         if (c.stored.empty()) {
             EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.output.find("line 2: the character U+65E5 has no place in code page 1252"), std::string::npos)
-                << run.output;
+            EXPECT_NE(run.output.find(c.refusal), std::string::npos) << run.output;
+            EXPECT_FALSE(fs::exists(root_ / "out.pkg"));
             continue;
         }
         ASSERT_EQ(run.status, 0) << run.output;
         format::PackageFile package;
         ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
         EXPECT_EQ(std::string(package.strings.ApplicationName), c.stored);
+        EXPECT_EQ(format::TextEncodingOf(package.records, format::PACKAGE_RECORD_TEXT_ENCODING),
+                  c.utf8 ? format::TextEncoding::Utf8 : format::TextEncoding::CodePage);
+    }
+}
+
+// A project file in UTF-16 (either byte order, with its mark) or UTF-8 with a mark reads as
+// the same UTF-8 project.
+TEST_F(PkgtoolTest, ProjectFilesInUtf16AndWithAByteOrderMarkRead) {
+    const std::u16string text = u"[strings]\nApplicationName = \u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600\n";
+    std::string little = "\xff\xfe", big = "\xfe\xff";
+    for (const char16_t unit : text) {
+        little += static_cast<char>(unit & 0xFF);
+        little += static_cast<char>(unit >> 8);
+        big += static_cast<char>(unit >> 8);
+        big += static_cast<char>(unit & 0xFF);
+    }
+    const std::string utf8Name = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xf0\x9f\x98\x80";
+    const std::string withMark = "\xef\xbb\xbf[strings]\nApplicationName = " + utf8Name + "\n";
+    for (const std::string& bytes : {little, big, withMark}) {
+        std::ofstream(root_ / "p.prj", std::ios::binary | std::ios::trunc) << bytes;
+        fs::remove(root_ / "out.pkg");
+        const ToolRun run = Pkgtool("build " + (root_ / "p.prj").string() + " -o " + (root_ / "out.pkg").string());
+        ASSERT_EQ(run.status, 0) << run.output;
+        format::PackageFile package;
+        ASSERT_TRUE(format::LoadPackageFile((root_ / "out.pkg").c_str(), package));
+        EXPECT_EQ(std::string(package.strings.ApplicationName), utf8Name);
     }
 }
 

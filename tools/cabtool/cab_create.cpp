@@ -14,6 +14,7 @@
 #include "builder/code_page.h"
 #include "format/cabinet_format.h"
 #include "format/safe_name.h"
+#include "format/text_case.h"
 #include "extract/cab_extract.h"
 
 namespace cabtool {
@@ -166,10 +167,8 @@ bool CheckStoredNames(std::vector<builder::CabInputFile>& files, std::string& er
             }
             file.attributes |= format::cab::ATTRIBUTE_NAME_IS_UTF8;
         }
-        std::string key = file.name;
-        for (char& c : key) {
-            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
+        std::string key = format::FoldedCase(file.name);  // the one case rule of every name
+        std::replace(key.begin(), key.end(), '/', '\\');
         const auto [it, added] = seen.emplace(key, file.path);
         if (!added) {
             error = "'" + Escaped(file.path) + "' and '" + Escaped(it->second) + "' would both be stored as '" +

@@ -16,6 +16,8 @@
 #include "builder/package_project.h"
 #include "builder/package_writer.h"
 #include "builder/settings_fields.h"
+#include "format/package_records.h"
+#include "format/text_encoding.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -26,18 +28,21 @@
 namespace {
 
 const char USAGE[] =
-    "usage: pkgtool build PROJECT -o PACKAGE [--keep-bytes]\n"
+    "usage: pkgtool build PROJECT -o PACKAGE [--code-page-1252 | --keep-bytes]\n"
     "                                          build a setup package from a project file\n"
     "       pkgtool dump PACKAGE               print the settings, strings, lists and blocks\n"
     "\n"
-    "The project's texts and names (all but [blocks]) are UTF-8 and are written in code page\n"
-    "1252, which the setup program uses; a character that code page lacks is refused. Lines\n"
-    "that are not UTF-8 are taken to be in code page 1252 already. --keep-bytes stores every\n"
-    "value byte for byte.\n";
+    "The project file is UTF-8 (with or without a byte order mark) or UTF-16 with its byte\n"
+    "order mark. Its texts and names (all but [blocks]) go into the package as UTF-8, which\n"
+    "the package says; a line or an \"@\" text file that is not UTF-8 is refused.\n"
+    "--code-page-1252 writes a package of the earlier kind instead: texts in code page 1252,\n"
+    "a character that code page lacks refused, lines that are not UTF-8 taken to be in it\n"
+    "already. --keep-bytes stores every value byte for byte (a code-page package).\n";
 
-// Files named by "@" values outside [blocks]: texts, converted like the project's own lines.
+// Files named by "@" values outside [blocks]: texts, read like the project's own lines.
 std::set<std::string> gTextFiles;
-bool gConvertTexts = true;
+enum class TextMode { Utf8, CodePage1252, KeepBytes };
+TextMode gTextMode = TextMode::Utf8;
 
 // Why the last ReadFile failed, for the message that names the project's line.
 std::string gReadProblem;
@@ -93,7 +98,16 @@ bool ReadFile(const std::string& path, std::string& contents) {
         gReadProblem = failed ? "a read error" : "its size changed while it was read";
         return false;
     }
-    if (gConvertTexts && gTextFiles.count(path)) {
+    if (gTextMode == TextMode::Utf8 && gTextFiles.count(path)) {
+        std::string text, reason;
+        std::size_t badLine = 0;
+        if (!builder::DecodeTextFile(contents, text, badLine, reason)) {
+            gReadProblem = "line " + std::to_string(badLine) + ": " + reason;
+            return false;
+        }
+        contents = std::move(text);
+    }
+    if (gTextMode == TextMode::CodePage1252 && gTextFiles.count(path)) {
         uint32_t missing = 0;
         if (builder::Utf8ToWindows1252(contents, contents, missing) == builder::CodePageResult::Missing) {
             char text[64];
@@ -105,9 +119,9 @@ bool ReadFile(const std::string& path, std::string& contents) {
     return true;
 }
 
-// The setup side is ANSI: the project's texts and names (everything but [blocks]) go from
-// UTF-8 into code page 1252; a line that is not UTF-8 is taken to be in it already. False
-// with "line N: reason" for a character the code page lacks.
+// The project's texts and names (everything but [blocks]): checked to be UTF-8, or (for a
+// code-page package) converted from UTF-8 into code page 1252, a line that is not UTF-8
+// taken to be in it already. False with "line N: reason".
 bool ConvertProjectTexts(const std::string& text, const std::string& base, std::string& converted,
                          std::string& error) {
     converted.clear();
@@ -131,6 +145,11 @@ bool ConvertProjectTexts(const std::string& text, const std::string& base, std::
             while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r')) path.pop_back();
             if (!path.empty() && path[0] != '/' && !base.empty()) path = base + "/" + path;
             gTextFiles.insert(path);
+        } else if (!inBlocks && gTextMode == TextMode::Utf8) {
+            if (!builder::IsUtf8(line)) {
+                error = "line " + std::to_string(lineNumber) + ": not UTF-8 text: save the project file as UTF-8";
+                return false;
+            }
         } else if (!inBlocks) {
             uint32_t missing = 0;
             if (builder::Utf8ToWindows1252(line, line, missing) == builder::CodePageResult::Missing) {
@@ -178,7 +197,16 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
     const std::string base = slash == std::string::npos ? "." : projectPath.substr(0, slash);
     builder::PackageDescription description;
     std::string error;
-    if (gConvertTexts) {
+    if (gTextMode == TextMode::Utf8) {
+        std::string decoded, reason;
+        std::size_t badLine = 0;
+        if (!builder::DecodeTextFile(text, decoded, badLine, reason)) {
+            std::fprintf(stderr, "pkgtool: %s: line %zu: %s\n", Printable(projectPath).c_str(), badLine, reason.c_str());
+            return 1;
+        }
+        text = std::move(decoded);
+    }
+    if (gTextMode != TextMode::KeepBytes) {
         std::string converted;
         if (!ConvertProjectTexts(text, base, converted, error)) {
             std::fprintf(stderr, "pkgtool: %s: %s\n", Printable(projectPath).c_str(), error.c_str());
@@ -190,6 +218,12 @@ int Build(const std::string& projectPath, const std::string& outputPath) {
         if (!gReadProblem.empty()) error += ": " + gReadProblem;
         std::fprintf(stderr, "pkgtool: %s: %s\n", projectPath.c_str(), Printable(error).c_str());
         return 1;
+    }
+    if (gTextMode == TextMode::Utf8) {
+        const auto utf8 = format::TextEncodingRecord(format::CODE_PAGE_UTF8);
+        std::erase_if(description.Records, [](const auto& record) { return record.first == format::PACKAGE_RECORD_TEXT_ENCODING; });
+        description.Records.insert(description.Records.begin(),
+                                   {format::PACKAGE_RECORD_TEXT_ENCODING, std::vector<uint8_t>(utf8.begin(), utf8.end())});
     }
     std::vector<uint8_t> bytes;
     if (!builder::WriteSetupPackage(description, bytes, error)) {
@@ -213,7 +247,11 @@ int Dump(const std::string& path) {
     }
     const builder::PackageDescription d = builder::DescribeSetupPackage(package);
     static const char* const BLOCK_NAMES[] = {"BackgroundBitmaps", "PageTexts", "RegistryText", "UninstallerImage"};
-    std::printf("%s\n[blocks]\n", path.c_str());
+    const format::TextEncoding encoding = format::TextEncodingOf(package.records, format::PACKAGE_RECORD_TEXT_ENCODING);
+    std::printf("%s\ntexts: %s\n[blocks]\n", path.c_str(),
+                encoding == format::TextEncoding::Utf8       ? "UTF-8"
+                : encoding == format::TextEncoding::CodePage ? "the system's code page"
+                                                             : "an encoding this tool does not know");
     for (int i = 0; i < format::PACKAGE_BLOCK_COUNT; ++i)
         std::printf("  %-22s %s\n", BLOCK_NAMES[i],
                     package.blocks[i].present() ? (std::to_string(package.blocks[i].length) + " bytes").c_str() : "absent");
@@ -273,8 +311,9 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, args.empty() ? stderr : stdout);
         return args.empty() ? 2 : 0;
     }
-    if (args[0] == "build" && args.size() == 5 && args[2] == "-o" && args[4] == "--keep-bytes") {
-        gConvertTexts = false;
+    if (args[0] == "build" && args.size() == 5 && args[2] == "-o" &&
+        (args[4] == "--keep-bytes" || args[4] == "--code-page-1252")) {
+        gTextMode = args[4] == "--keep-bytes" ? TextMode::KeepBytes : TextMode::CodePage1252;
         return Build(args[1], args[3]);
     }
     if (args[0] == "build" && args.size() == 4 && args[2] == "-o") return Build(args[1], args[3]);
