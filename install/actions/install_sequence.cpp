@@ -106,6 +106,7 @@ SequenceEnd RunInstallSequence() {
     }
     state.InstallCompleted = true;
     Rollback().Commit();
+    Installed().RemoveEmptiedFolders();
     return SequenceEnd::Completed;
 }
 

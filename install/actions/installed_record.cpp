@@ -233,6 +233,16 @@ void InstalledRecord::BeforeWritingValue(HKEY root, const std::string& subKey, c
     builder_.ValueWritten(RootNumber(root), subKey, name);
 }
 
+void InstalledRecord::RemoveEmptiedFolders() {
+    if (!active_ || earlier_.files.empty()) return;
+    const installed::InstalledList& list = builder_.list();
+    for (uint32_t i = static_cast<uint32_t>(list.folders.size()); i-- != 0;) {
+        if (!list.folders[i].created) continue;
+        const std::string path = list.FolderPath(i);
+        if (RemoveDirectoryA(path.c_str())) LogEvent("folder " + path + ": removed, the upgrade left it empty");
+    }
+}
+
 bool InstalledRecord::Finish(const std::string& uninstallerPath) {
     if (!active_) return true;
     // What the earlier version placed and this one does not: moved into the backups.

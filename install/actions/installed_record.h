@@ -45,6 +45,10 @@ public:
     // SHA-256 into the uninstaller. Both are recorded for the rollback. False, with the reason
     // logged, when the list or the digest can't be written.
     bool Finish(const std::string& uninstallerPath);
+    // Once the installation is committed: after an upgrade, the folders either version created
+    // that the removed files left empty go (the list keeps them; the uninstaller passes over
+    // what is gone).
+    void RemoveEmptiedFolders();
 
 private:
     bool active_ = false;

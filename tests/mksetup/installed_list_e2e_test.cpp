@@ -229,6 +229,11 @@ TEST(InstalledList, UpgradesDropWhatTheNewVersionNoLongerShipsAndKeepTheUsersFil
         ASSERT_EQ(RunToEnd("\"" + setups[step] + "\" /S"), 0u) << versions[step].name;
         EXPECT_EQ(FilesWithText(installed), expected(versions[step]))
             << versions[step].name << "\n" << Joined(FilesWithText(installed));
+        // The folders that the dropped files left empty go with them.
+        EXPECT_FALSE(ListTree(installed).contains("docs\\api\\")) << versions[step].name;
+        if (step == 2) {
+            EXPECT_FALSE(ListTree(installed).contains("docs\\"));
+        }
         EXPECT_EQ(EntriesNamed("Upgrade Lists"), 1);
         EXPECT_EQ(UninstallValue(id, "DisplayVersion"), versions[step].name);
     }
