@@ -486,6 +486,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     std::set<std::string> folders;
     // What the application makes itself ([Uninstall]): no installed list records it.
     std::string madeRemovals;
+    std::vector<std::string> keptFiles, keptValues;  // what the installed list must not name
     std::set<std::string> madeFolders;
     for (const FileRule& rule : project.files) {
         std::vector<FoundFile> found;
@@ -530,6 +531,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
             derived.fileBytes += file.size;
             fileList += name + ";" + destination + "|";
             if (rule.selfRegister) selfRegister += name + "|";
+            if (rule.keep) keptFiles.push_back(destination);
             if (!rule.keep && UninstallerKnowsMacro(Head(destination))) {
                 removals += destination + "|";
                 CreatedFolders(destination, folders);
@@ -577,6 +579,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     for (const RegistryRule& r : project.registry) {
         registryText += RegistryEntry(r.key, r.name, r.data, r.type);
         if (!r.keep && !r.name.empty()) registryRemovals += r.key + ";" + r.name + "|";
+        if (r.keep) keptValues.push_back(r.key + ";" + (r.name.empty() ? std::string(format::DEFAULT_VALUE_NAME) : r.name));
     }
     if (project.uninstaller) {
         const std::string key = UninstallKey(project);
@@ -641,6 +644,14 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         records.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST,
                     std::vector<uint8_t>(format::uninstaller_block::LIST_DIGEST_SIZE, 0));
         derived.uninstallRecords = records.bytes();
+        if (!keptFiles.empty()) {
+            const std::string text = format::JoinRecordStrings(keptFiles);
+            d.Records.emplace_back(format::KEPT_FILES, std::vector<uint8_t>(text.begin(), text.end()));
+        }
+        if (!keptValues.empty()) {
+            const std::string text = format::JoinRecordStrings(keptValues);
+            d.Records.emplace_back(format::KEPT_VALUES, std::vector<uint8_t>(text.begin(), text.end()));
+        }
         UninstallStrings& u = derived.uninstall;
         u[static_cast<std::size_t>(format::uninstaller_block::Field::FileList)] = madeRemovals;
         u[static_cast<std::size_t>(format::uninstaller_block::Field::RegistryList)] = registryRemovals;

@@ -27,6 +27,13 @@ enum PackageRecordTag : uint32_t {
     // (format/uninstall_records.h). A package with it has the setup program record what it
     // makes, write the installed list beside the uninstaller and put the list's SHA-256 there.
     UNINSTALLER_DIGEST_AT = 100,
+    // What the uninstaller leaves, so the installed list does not name it: the destinations
+    // (as the install file list writes them, "<InstallFolder>\settings.ini") of the files
+    // marked keep, zero-terminated strings end to end (format::JoinRecordStrings).
+    KEPT_FILES = 101,
+    // The same for registry values marked keep: "key path;value name" as the registry text
+    // writes them.
+    KEPT_VALUES = 102,
     // The project's [Delete] entries (format/delete_entry.h), zero-terminated strings end to end
     // (JoinRecordStrings), in the project's order: removed before the files are copied.
     PACKAGE_RECORD_DELETE_ENTRIES = 110,

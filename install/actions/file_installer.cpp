@@ -516,6 +516,7 @@ int InstallFiles() {
             return 0;
         }
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
+        if (Installed().IsKeptFile(entry.destination)) Installed().KeepOut(destination);
         if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
         ++done;
         if (display.Due(done == count)) Face().ShowProgress(done, destination);

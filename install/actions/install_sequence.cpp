@@ -108,6 +108,7 @@ SequenceEnd RunInstallSequence() {
     }
     state.InstallCompleted = true;
     Rollback().Commit();
+    Installed().RemoveEmptiedFolders();
     return SequenceEnd::Completed;
 }
 

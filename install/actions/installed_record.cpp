@@ -7,6 +7,7 @@
 
 #include "common/registry_key.h"
 #include "format/little_endian.h"
+#include "format/extension_records.h"
 #include "format/package_records.h"
 #include "format/rollback_journal.h"
 #include "format/text_case.h"
@@ -154,6 +155,19 @@ bool WriteDigest(const std::string& uninstallerPath, uint32_t at, const format::
     return written;
 }
 
+std::string Folded(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = format::FoldCase(c);
+    return folded;
+}
+
+std::unordered_set<std::string> FoldedStrings(const format::PackageFile& package, uint32_t tag) {
+    std::unordered_set<std::string> set;
+    if (const auto record = package.records.Find(tag))
+        for (std::string_view text : format::SplitRecordStrings(*record)) set.insert(Folded(text));
+    return set;
+}
+
 }  // namespace
 
 InstalledRecord& Installed() {
@@ -166,6 +180,9 @@ void InstalledRecord::Begin() {
     builder_ = installed::InstalledListBuilder(IsLeadByte);
     earlier_ = {};
     active_ = false;
+    keptFiles_ = FoldedStrings(program.package, format::KEPT_FILES);
+    keptValues_ = FoldedStrings(program.package, format::KEPT_VALUES);
+    keptOut_.clear();
     const auto at = program.package.records.Find(format::UNINSTALLER_DIGEST_AT);
     const PackageBlock& image = program.package.block(UninstallerImage);
     if (!at || at->size() != sizeof(uint32_t) || program.package.settings.CreateUninstaller == 0 || !image.present())
@@ -179,12 +196,24 @@ void InstalledRecord::Begin() {
     earlier_ = ReadEarlierList();
 }
 
+bool InstalledRecord::IsKeptFile(std::string_view destination) const {
+    return !keptFiles_.empty() && keptFiles_.contains(Folded(destination));
+}
+
+bool InstalledRecord::IsKeptValue(std::string_view keyPath, std::string_view name) const {
+    return !keptValues_.empty() && keptValues_.contains(Folded(std::string(keyPath) + ";" + std::string(name)));
+}
+
+void InstalledRecord::KeepOut(const std::string& path) {
+    keptOut_.insert(Folded(path));
+}
+
 void InstalledRecord::FolderCreated(const std::string& path) {
     if (active_) builder_.FolderCreated(path);
 }
 
 void InstalledRecord::FilePlaced(const std::string& path, installed::FileKind kind) {
-    if (active_) builder_.FilePlaced(path, kind);
+    if (active_ && (keptOut_.empty() || !keptOut_.contains(Folded(path)))) builder_.FilePlaced(path, kind);
 }
 
 void InstalledRecord::FileKept(const std::string& path) {
@@ -202,6 +231,16 @@ void InstalledRecord::BeforeWritingValue(HKEY root, const std::string& subKey, c
         if (end == std::string::npos) end = subKey.size();
     }
     builder_.ValueWritten(RootNumber(root), subKey, name);
+}
+
+void InstalledRecord::RemoveEmptiedFolders() {
+    if (!active_ || earlier_.files.empty()) return;
+    const installed::InstalledList& list = builder_.list();
+    for (uint32_t i = static_cast<uint32_t>(list.folders.size()); i-- != 0;) {
+        if (!list.folders[i].created) continue;
+        const std::string path = list.FolderPath(i);
+        if (RemoveDirectoryA(path.c_str())) LogEvent("folder " + path + ": removed, the upgrade left it empty");
+    }
 }
 
 bool InstalledRecord::Finish(const std::string& uninstallerPath) {

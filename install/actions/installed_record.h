@@ -12,6 +12,8 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "format/installed_list.h"
 
@@ -23,6 +25,13 @@ public:
     // installation's list, before anything is changed.
     void Begin();
     bool Active() const { return active_; }
+
+    // Files and values the package marks keep: the uninstaller leaves them, so the list does
+    // not name them. destination and keyPath as the package writes them (macro, key root name).
+    bool IsKeptFile(std::string_view destination) const;
+    bool IsKeptValue(std::string_view keyPath, std::string_view name) const;
+    // The installed path of a kept file: never recorded as placed.
+    void KeepOut(const std::string& path);
 
     void FolderCreated(const std::string& path);
     void FilePlaced(const std::string& path, installed::FileKind kind = installed::FileKind::File);
@@ -36,12 +45,17 @@ public:
     // SHA-256 into the uninstaller. Both are recorded for the rollback. False, with the reason
     // logged, when the list or the digest can't be written.
     bool Finish(const std::string& uninstallerPath);
+    // Once the installation is committed: after an upgrade, the folders either version created
+    // that the removed files left empty go (the list keeps them; the uninstaller passes over
+    // what is gone).
+    void RemoveEmptiedFolders();
 
 private:
     bool active_ = false;
     uint32_t digestAt_ = 0;
     installed::InstalledListBuilder builder_;
     installed::InstalledList earlier_;
+    std::unordered_set<std::string> keptFiles_, keptValues_, keptOut_;  // folded
 };
 
 // The record of this run (program-wide).

@@ -45,7 +45,7 @@ void WriteEntry(const RegistryEntry& entry) {
         LogEvent(what + ": not written, since it could not be recorded for a rollback");
         return;
     }
-    Installed().BeforeWritingValue(root, subKey, name);
+    if (!Installed().IsKeptValue(entry.keyPath, entry.valueName)) Installed().BeforeWritingValue(root, subKey, name);
     const LONG created = RegCreateKeyA(root, subKey.c_str(), &opened);
     if (created != ERROR_SUCCESS) {
         LogEvent(what + ": the key can't be created: " + WindowsErrorText(created));
@@ -63,7 +63,7 @@ void RecordRegistryEntriesForRestart() {
     if (!block.present()) return;
     for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
         const KeyPathParts key = SplitKeyPath(entry.keyPath);
-        if (key.root)
+        if (key.root && !Installed().IsKeptValue(entry.keyPath, entry.valueName))
             Installed().BeforeWritingValue(common::PredefinedKey(*key.root), std::string(key.subKey),
                                            std::string(EffectiveValueName(entry.valueName)));
     }

@@ -21,6 +21,7 @@
 #include "install/core/setup_package.h"
 #include "format/extension_records.h"
 #include "format/uninstall_records.h"
+#include "format/package_records.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
@@ -173,6 +174,16 @@ Remove = notes.log
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run;Notes Helper|"
               "HKEY_CURRENT_USER\\Software\\Vantoril Samples;Shared|"
               "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VantorilNotes;|");
+    // What the uninstaller leaves, for the setup program to keep out of the installed list.
+    const auto keptRecord = [&](uint32_t tag) {
+        std::vector<std::string> texts;
+        for (const auto& [recordTag, bytes] : d.Records)
+            if (recordTag == tag)
+                for (std::string_view text : format::SplitRecordStrings(bytes)) texts.emplace_back(text);
+        return texts;
+    };
+    EXPECT_EQ(keptRecord(format::KEPT_FILES), std::vector<std::string>{"<InstallFolder>\\settings.ini"});
+    EXPECT_EQ(keptRecord(format::KEPT_VALUES), std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Vantoril Samples;Kept"});
     const std::string registry = RegistryTextOf(derived);
     EXPECT_EQ(registry.find("HKEY_CURRENT_USER\\Software\\Vantoril Samples\\Notes\\Window;Width;640;DWORD|"), 0u);
     EXPECT_NE(registry.find("HKEY_CLASSES_ROOT\\.notes;(Default);Notes.Document;String|"), std::string::npos);

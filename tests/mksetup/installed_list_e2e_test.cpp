@@ -230,6 +230,11 @@ TEST(InstalledList, UpgradesDropWhatTheNewVersionNoLongerShipsAndKeepTheUsersFil
         ASSERT_EQ(RunToEnd("\"" + setups[step] + "\" /S"), 0u) << versions[step].name;
         EXPECT_EQ(FilesWithText(installed), expected(versions[step]))
             << versions[step].name << "\n" << Joined(FilesWithText(installed));
+        // The folders that the dropped files left empty go with them.
+        EXPECT_FALSE(ListTree(installed).contains("docs\\api\\")) << versions[step].name;
+        if (step == 2) {
+            EXPECT_FALSE(ListTree(installed).contains("docs\\"));
+        }
         EXPECT_EQ(EntriesNamed("Upgrade Lists"), 1);
         EXPECT_EQ(UninstallValue(id, "DisplayVersion"), versions[step].name);
     }
@@ -250,7 +255,8 @@ TEST(InstalledList, UpgradesDropWhatTheNewVersionNoLongerShipsAndKeepTheUsersFil
 
 // A product named like a system key, its values in the user's Run key (where another program
 // has its own) and under a publisher key that another product of the publisher shares: the
-// uninstall takes only what the setup wrote and the keys it created.
+// uninstall takes only what the setup wrote and the keys it created, and leaves what the
+// project marks keep.
 TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
     const std::string folder = TestFolder();
     const std::string id = "Run", installed = "C:\\Acme Run Test";
@@ -268,12 +274,14 @@ TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
     RegCloseKey(key);
 
     ASSERT_TRUE(WriteFileText(folder + "\\a.txt", "a"));
+    ASSERT_TRUE(WriteFileText(folder + "\\kept.txt", "kept"));
     const std::string setup = Build(folder, "run",
                                     "[Setup]\nName = Run\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
-                                        "\nCompression = mszip\n[Files]\nFile = a.txt\n[Registry]\n"
+                                        "\nCompression = mszip\n[Files]\nFile = a.txt\nFile = kept.txt | | keep\n[Registry]\n"
                                         "Value = HKCU\\" + runKey + " | Run | <InstallFolder>\\a.txt\n"
                                         "Value = HKLM\\" + publisherKey + "\\Run\\Settings | Path | <InstallFolder>\n"
-                                        "Value = HKLM\\" + publisherKey + " | Run Version | 1.0\n");
+                                        "Value = HKLM\\" + publisherKey + " | Run Version | 1.0\n"
+                                        "Value = HKLM\\" + publisherKey + " | Run Setting | 1 | string | keep\n");
     ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Run"), installed + "\\a.txt");
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Run Version"), "1.0");
@@ -281,7 +289,10 @@ TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
     const auto quiet = UninstallValue(id, "QuietUninstallString");
     ASSERT_TRUE(quiet.has_value());
     EXPECT_EQ(RunToEnd(*quiet), 0u);
-    EXPECT_TRUE(WaitFor([&] { return !FileExists(installed); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return ListTree(installed) == std::set<std::string>{"kept.txt"} && !FileExists(installed + "\\uninstall.exe");
+    })) << Joined(ListTree(installed));
+    EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Run Setting"), "1");
     EXPECT_FALSE(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Run").has_value());
     EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, runKey, "Foreign Tool"), "tool.exe");
     EXPECT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, publisherKey, "Other Product"), "kept");
@@ -289,6 +300,7 @@ TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, publisherKey + "\\Run"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id));
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
+    RemoveTree(installed);
     HKEY run = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, runKey.c_str(), 0, KEY_SET_VALUE, &run) == ERROR_SUCCESS) {
         RegDeleteValueA(run, "Foreign Tool");

@@ -4,7 +4,7 @@
 #     registry values, built by mksetup with the win64 runtime, installs silently: every name
 #     on the Linux side is the exact UTF-8 bytes, the registry values (exported by regedit)
 #     are exact, Add/Remove Programs shows the name exactly; a copy of the installed
-#     uninstaller without UTF-8 as its code page removes nothing (exit code 3); the uninstaller removes every
+#     uninstaller without UTF-8 as its code page removes nothing (exit code 5); the uninstaller removes every
 #     file, folder and value, and its removal batch removes the uninstaller and the
 #     non-ASCII install folder;
 #  2. the same programs without the manifest's activeCodePage entry stand in for a Windows
@@ -137,7 +137,7 @@ assert data.count(entry) == 1
 open(sys.argv[2], "wb").write(data.replace(entry, b" " * len(entry)))
 PY
 "$VT_WINE" "$(cpath "$folder/uninstall-cp.exe")" /S "/LOG=$(winpath "$work/uninstall-cp.log")"; code=$?
-[ $code -eq 3 ] || fail "the code-page uninstaller ended with $code, not 3"
+[ $code -eq 5 ] || fail "the code-page uninstaller ended with $code, not 5"
 cmp -s "$folder/日本.txt" "src/日本.txt" || fail "the code-page uninstaller removed 日本.txt"
 grep -qaF 'Д (U+0414)' "$work/uninstall-cp.log" 2>/dev/null && echo "the code-page uninstaller refused: Д (U+0414) named" ||
   fail "the code-page uninstaller's log does not name Д: $(tail -3 "$work/uninstall-cp.log" 2>&1)"

@@ -310,3 +310,29 @@ TEST(ComposeRemovalBatch, LongestPathsFitAndLongerTextIsRefused) {
     EXPECT_TRUE(ComposeRemovalBatch(program, program, REMOVAL_BATCH_PATH));
     EXPECT_FALSE(ComposeRemovalBatch(std::string(500, 'p'), "C:", REMOVAL_BATCH_PATH));
 }
+
+// The folders an installation created above the uninstaller's own, deepest first, each a line
+// after the program's folder; when the text would not fit, the topmost are left out first.
+TEST(ComposeRemovalBatch, CreatedParentsFollowTheProgramsFolderAsFarAsTheyFit) {
+    const std::vector<std::string> parents = {"C:\\My Apps\\Acme", "C:\\My Apps"};
+    const auto text = ComposeRemovalBatch("C:\\My Apps\\Acme\\uninstall.exe", "C:\\My Apps\\Acme", REMOVAL_BATCH_PATH, {},
+                                          parents);
+    ASSERT_TRUE(text);
+    const size_t own = text->find("rmdir \"C:\\My Apps\\Acme\"\r\n");
+    const size_t acme = text->find("rmdir \"C:\\My Apps\\Acme\" >nul 2>&1\r\n");
+    const size_t top = text->find("rmdir \"C:\\My Apps\" >nul 2>&1\r\n");
+    ASSERT_NE(own, std::string::npos) << *text;
+    ASSERT_NE(top, std::string::npos) << *text;
+    EXPECT_LT(own, acme);
+    EXPECT_LT(acme, top);
+    EXPECT_LT(top, text->find("del \"\\btremov.bat\""));
+
+    const std::string deep = "C:\\" + std::string(200, 'd');
+    const std::vector<std::string> longParents = {deep + "\\a\\b", deep + "\\a", deep};
+    const std::string program = deep + "\\a\\b\\c\\uninstall.exe";
+    const auto cut = ComposeRemovalBatch(program, deep + "\\a\\b\\c", REMOVAL_BATCH_PATH, {}, longParents);
+    ASSERT_TRUE(cut);
+    EXPECT_LT(cut->size(), REMOVAL_BATCH_CAPACITY);
+    EXPECT_NE(cut->find("rmdir \"" + deep + "\\a\\b\" >nul"), std::string::npos);
+    EXPECT_EQ(cut->find("rmdir \"" + deep + "\" >nul"), std::string::npos) << "the topmost goes first";
+}
