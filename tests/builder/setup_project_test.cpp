@@ -377,6 +377,8 @@ TEST(SetupProject, DeleteEntriesAndTheExistingFilesDefaultAreCarriedAsRecords) {
         const std::vector<std::string_view> expected = {"<InstallFolder>\\old\\*.dll", "<InstallFolder>\\cache",
                                                         "<CommonFiles>\\A\\temp?.log"};
         EXPECT_EQ(format::SplitRecordStrings(*deletions), expected);
+    }
+}
 
 // A project file in UTF-8 (with or without its byte order mark) or UTF-16 (either byte order,
 // with its mark) reads as the same project; every text goes on as UTF-8.
