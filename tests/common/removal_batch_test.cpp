@@ -65,11 +65,12 @@ TEST(RemovalBatchText, PathsOutsideAsciiAreNamedByVariables) {
     const std::string dbcs = "C:\\\x95\x5C" "dir";  // a double-byte character whose trail byte is "\"
     const std::string text = common::RemovalBatchText(folder + "\\app.exe", folder, "\\rm.bat", dbcs);
     EXPECT_EQ(text,
+              "@echo off\r\n"
               ":Repeat\r\n"
-              "del \"%VT_REMOVAL_PROGRAM%\"\r\n"
+              "del \"%VT_REMOVAL_PROGRAM%\" >nul 2>&1\r\n"
               "if exist \"%VT_REMOVAL_PROGRAM%\" goto Repeat\r\n"
-              "rmdir \"%VT_REMOVAL_FOLDER%\"\r\n"
-              "del \"\\rm.bat\" & rmdir \"%VT_REMOVAL_BATCH_FOLDER%\"\r\n");
+              "rmdir \"%VT_REMOVAL_FOLDER%\" >nul 2>&1\r\n"
+              "del \"\\rm.bat\" >nul 2>&1 & rmdir \"%VT_REMOVAL_BATCH_FOLDER%\" >nul 2>&1\r\n");
     for (const char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     using Variables = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(common::RemovalBatchVariables(folder + "\\app.exe", folder, "\\rm.bat", dbcs),
@@ -77,6 +78,14 @@ TEST(RemovalBatchText, PathsOutsideAsciiAreNamedByVariables) {
                          {"VT_REMOVAL_FOLDER", folder},
                          {"VT_REMOVAL_BATCH_FOLDER", dbcs}}));
     EXPECT_TRUE(common::RemovalBatchVariables("C:\\A\\app.exe", "C:\\A", "\\rm.bat").empty());
+    // Folders after the program's: each outside ASCII by a variable of its own.
+    const std::vector<std::string> after = {"C:\\Caf\xC3\xA9", "C:\\Plain"};
+    const std::string withAfter = common::RemovalBatchText("C:\\A\\app.exe", "C:\\A", "\\rm.bat", {}, after);
+    EXPECT_NE(withAfter.find("rmdir \"%VT_REMOVAL_AFTER_1%\" >nul 2>&1\r\nrmdir \"C:\\Plain\" >nul 2>&1\r\n"),
+              std::string::npos)
+        << withAfter;
+    EXPECT_EQ(common::RemovalBatchVariables("C:\\A\\app.exe", "C:\\A", "\\rm.bat", {}, after),
+              (Variables{{"VT_REMOVAL_AFTER_1", after[0]}}));
 }
 
 #ifdef _WIN32

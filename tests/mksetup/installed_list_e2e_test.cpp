@@ -46,9 +46,21 @@ bool WriteFileIn(const std::string& path, const std::string& text) {
     return WriteFileText(path, text);
 }
 
+// A text of this program's ANSI code page in UTF-8, as a vendor's editor saves a project.
+std::string Utf8Of(const std::string& text) {
+    if (text.empty()) return text;
+    const int wide = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring units(static_cast<size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), units.data(), wide);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, units.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, units.data(), wide, utf8.data(), bytes, nullptr, nullptr);
+    return utf8;
+}
+
 std::string Build(const std::string& folder, const std::string& name, const std::string& project) {
     const std::string projectPath = folder + "\\" + name + ".setup";
-    EXPECT_TRUE(WriteFileText(projectPath, project));
+    EXPECT_TRUE(WriteFileText(projectPath, Utf8Of(project)));
     const std::string setup = folder + "\\" + name + ".exe";
     std::string said;
     EXPECT_EQ(MakeSetup(WinePath(VT_MKSETUP_EXE), projectPath, setup, &said), 0u) << said;
@@ -288,7 +300,7 @@ TEST(InstalledList, KeysThatWereThereBeforeKeepWhatTheSetupDidNotWrite) {
 
     const auto quiet = UninstallValue(id, "QuietUninstallString");
     ASSERT_TRUE(quiet.has_value());
-    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    EXPECT_EQ(RunToEnd(*quiet), FOLDER_STAYS);  // kept.txt keeps the folder
     EXPECT_TRUE(WaitFor([&] {
         return ListTree(installed) == std::set<std::string>{"kept.txt"} && !FileExists(installed + "\\uninstall.exe");
     })) << Joined(ListTree(installed));

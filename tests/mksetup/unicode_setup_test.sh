@@ -139,8 +139,10 @@ PY
 "$VT_WINE" "$(cpath "$folder/uninstall-cp.exe")" /S "/LOG=$(winpath "$work/uninstall-cp.log")"; code=$?
 [ $code -eq 5 ] || fail "the code-page uninstaller ended with $code, not 5"
 cmp -s "$folder/日本.txt" "src/日本.txt" || fail "the code-page uninstaller removed 日本.txt"
-grep -qaF 'Д (U+0414)' "$work/uninstall-cp.log" 2>/dev/null && echo "the code-page uninstaller refused: Д (U+0414) named" ||
-  fail "the code-page uninstaller's log does not name Д: $(tail -3 "$work/uninstall-cp.log" 2>&1)"
+# The first few characters it lacks are named (which ones depends on the block's order).
+grep -qaE '\(U\+04[0-9A-F]{2}\)' "$work/uninstall-cp.log" 2>/dev/null &&
+  echo "the code-page uninstaller refused: Cyrillic letters named" ||
+  fail "the code-page uninstaller's log names no Cyrillic letter: $(tail -3 "$work/uninstall-cp.log" 2>&1)"
 rm -f "$folder/uninstall-cp.exe"  # a refusing uninstaller leaves itself
 
 "$VT_WINE" "$(cpath "$folder/uninstall.exe")" /S; code=$?

@@ -315,10 +315,10 @@ TEST(ComposeRemovalBatch, LongestPathsFitAndLongerTextIsRefused) {
 // after the program's folder; when the text would not fit, the topmost are left out first.
 TEST(ComposeRemovalBatch, CreatedParentsFollowTheProgramsFolderAsFarAsTheyFit) {
     const std::vector<std::string> parents = {"C:\\My Apps\\Acme", "C:\\My Apps"};
-    const auto text = ComposeRemovalBatch("C:\\My Apps\\Acme\\uninstall.exe", "C:\\My Apps\\Acme", REMOVAL_BATCH_PATH, {},
-                                          parents);
+    const auto text = ComposeRemovalBatch("C:\\My Apps\\Acme\\Bin\\uninstall.exe", "C:\\My Apps\\Acme\\Bin",
+                                          REMOVAL_BATCH_PATH, {}, parents);
     ASSERT_TRUE(text);
-    const size_t own = text->find("rmdir \"C:\\My Apps\\Acme\"\r\n");
+    const size_t own = text->find("rmdir \"C:\\My Apps\\Acme\\Bin\" >nul 2>&1\r\n");
     const size_t acme = text->find("rmdir \"C:\\My Apps\\Acme\" >nul 2>&1\r\n");
     const size_t top = text->find("rmdir \"C:\\My Apps\" >nul 2>&1\r\n");
     ASSERT_NE(own, std::string::npos) << *text;
