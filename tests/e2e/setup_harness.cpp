@@ -439,4 +439,22 @@ std::optional<DWORD> SetupRun::WaitForExit(DWORD timeoutMs) {
     return code;
 }
 
+std::optional<std::string> UninstallValue(const std::string& id, const char* name) {
+    return ReadRegistryString(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
+}
+
+int EntriesNamed(const std::string& displayName) {
+    HKEY parent;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, UNINSTALL_PARENT, 0, KEY_READ, &parent) != ERROR_SUCCESS) return 0;
+    int count = 0;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (UninstallValue(name, "DisplayName") == displayName) ++count;
+    }
+    RegCloseKey(parent);
+    return count;
+}
+
 }  // namespace e2e

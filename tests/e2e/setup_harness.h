@@ -36,6 +36,11 @@ bool WriteFileText(const std::string& path, const std::string& text);
 using test_support::ReadRegistryString;
 void DeleteRegistryTree(HKEY root, const std::string& key);
 std::string ReadIni(const std::string& iniPath, const char* section, const char* key);
+// The per-machine Add/Remove Programs entries: one value of the entry id, and how many entries
+// show displayName.
+inline constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+std::optional<std::string> UninstallValue(const std::string& id, const char* name);
+int EntriesNamed(const std::string& displayName);
 
 // Every file and folder under a folder (test_support): the e2e tests' view of what a run left.
 using test_support::ListTree;

@@ -18,7 +18,6 @@ namespace e2e {
 namespace {
 
 constexpr DWORD WAIT_LIMIT_MS = 60000;
-constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr DWORD LIST_REFUSED = 4;  // the uninstaller's exit code for a list it refuses
 constexpr DWORD FOLDER_STAYS = 3;  // removed, but the uninstaller's folder stays (the user's file)
 // "é" in the ANSI code page Wine runs these tests in. (Only in the install folder's name:
@@ -67,10 +66,6 @@ std::string Build(const std::string& folder, const std::string& name, const std:
     return setup;
 }
 
-std::optional<std::string> UninstallValue(const std::string& id, const char* name) {
-    return ReadRegistryString(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
-}
-
 bool KeyExists(HKEY root, const std::string& key) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
@@ -79,20 +74,6 @@ bool KeyExists(HKEY root, const std::string& key) {
 }
 
 // The Add/Remove Programs entries that carry this display name.
-int EntriesNamed(const std::string& displayName) {
-    HKEY parent;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT).c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS)
-        return 0;
-    int count = 0;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        if (UninstallValue(name, "DisplayName") == displayName) ++count;
-    }
-    RegCloseKey(parent);
-    return count;
-}
 
 bool WaitFor(const std::function<bool()>& condition) {
     for (const DWORD start = GetTickCount(); GetTickCount() - start < WAIT_LIMIT_MS; Sleep(100))

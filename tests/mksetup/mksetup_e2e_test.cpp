@@ -23,7 +23,6 @@ constexpr DWORD RUN_LIMIT_MS = 180000;
 constexpr DWORD WINDOW_LIMIT_MS = 60000;
 constexpr const char* SAMPLE_ID = "Vantoril.DemoNotes";
 constexpr const char* SAMPLE_NAME = "Demo Notes";
-constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
@@ -147,29 +146,11 @@ std::string Difference(const std::set<std::string>& a, const std::set<std::strin
     return text;
 }
 
-std::optional<std::string> UninstallValue(const std::string& id, const char* name) {
-    return ReadRegistryString(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
-}
-
 std::optional<DWORD> UninstallDword(const std::string& id, const char* name) {
     return test_support::ReadRegistryDword(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id, name);
 }
 
 // The Add/Remove Programs entries that carry this display name.
-int EntriesNamed(const std::string& displayName) {
-    HKEY parent;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT).c_str(), 0, KEY_READ, &parent) != ERROR_SUCCESS)
-        return 0;
-    int count = 0;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(parent, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        if (UninstallValue(name, "DisplayName") == displayName) ++count;
-    }
-    RegCloseKey(parent);
-    return count;
-}
 
 // Waits for a condition with a generous limit.
 bool WaitFor(const std::function<bool()>& condition, DWORD limit = WINDOW_LIMIT_MS) {

@@ -13,7 +13,6 @@
 namespace e2e {
 namespace {
 
-constexpr const char* UNINSTALL_PARENT = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 // What a run is given before it counts as hung.
 constexpr DWORD RUN_LIMIT_MS = 180000;
 
