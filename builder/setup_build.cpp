@@ -13,9 +13,6 @@
 #include "builder/brand.h"
 #include "builder/payload_writer.h"
 #include "builder/setup_derive.h"
-#include "format/installed_list.h"
-#include "format/little_endian.h"
-#include "format/package_records.h"
 
 namespace builder {
 namespace fs = std::filesystem;
@@ -235,13 +232,6 @@ bool Builder::Run() {
         if (!WriteBytes(filled, uninstaller)) return Fail("can't write " + filled.string());
         if (!Sign(filled)) return false;
         if (!ReadBytes(filled, uninstaller)) return Fail("can't read " + filled.string());
-        // Where the setup program puts the installed list's digest in the (signed) image.
-        const std::optional<std::size_t> digestAt = format::installed::FindListDigest(uninstaller);
-        if (!digestAt || *digestAt > UINT32_MAX)
-            return Fail(filled.string() + ": the room for the installed list's digest is not found once in the file");
-        std::vector<uint8_t> at(sizeof(uint32_t));
-        format::Store32(at.data(), static_cast<uint32_t>(*digestAt));
-        package.Records.emplace_back(format::UNINSTALLER_DIGEST_AT, std::move(at));
         package.blocks[format::UninstallerImage] = std::move(uninstaller);
     }
 

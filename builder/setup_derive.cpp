@@ -14,6 +14,7 @@
 #include "builder/text_util.h"
 #include "format/cabinet_format.h"
 #include "format/extension_records.h"
+#include "format/installed_list.h"
 #include "format/package_records.h"
 #include "format/registry_names.h"
 #include "format/safe_name.h"
@@ -637,12 +638,16 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
                            std::vector<uint8_t>(project.version.begin(), project.version.end()));
     if (project.uninstaller) {
         // The installed list, written by the setup beside the uninstaller, names every file,
-        // folder, key and value the setup made, however many: the block holds the room for
-        // its digest, the texts, the shortcut lists, what the application makes itself
-        // ([Uninstall]) and, when they fit, the registry values by name.
+        // folder, key and value the setup made, however many; its digest goes into the Add/Remove
+        // Programs entry, which the block names. The block holds that name, the texts, the
+        // shortcut lists, what the application makes itself ([Uninstall]) and, when they fit,
+        // the registry values by name.
+        const std::string listEntry = UninstallKey(project) + ";" + std::string(format::installed::LIST_DIGEST_VALUE);
         format::ExtensionWriter records;
-        records.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST,
-                    std::vector<uint8_t>(format::uninstaller_block::LIST_DIGEST_SIZE, 0));
+        records.Add(format::uninstaller_block::INSTALLED_LIST_ENTRY,
+                    std::vector<uint8_t>(listEntry.begin(), listEntry.end()));
+        d.Records.emplace_back(format::PACKAGE_RECORD_INSTALLED_LIST_ENTRY,
+                               std::vector<uint8_t>(listEntry.begin(), listEntry.end()));
         derived.uninstallRecords = records.bytes();
         if (!keptFiles.empty()) {
             const std::string text = format::JoinRecordStrings(keptFiles);

@@ -8,8 +8,6 @@
 #include "format/little_endian.h"
 #include "format/rollback_journal.h"
 #include "format/text_case.h"
-#include "format/extension_records.h"
-#include "format/uninstall_records.h"
 
 namespace format::installed {
 namespace {
@@ -192,22 +190,32 @@ Sha256Digest ListDigest(std::span<const uint8_t> listBytes) {
     return Sha256::Of(listBytes.data(), listBytes.size());
 }
 
-std::optional<size_t> FindListDigest(std::span<const uint8_t> uninstallerFile) {
-    uint8_t pattern[EXTENSION_MARKER.size() + EXTENSION_RECORD_HEADER_SIZE];
-    std::memcpy(pattern, EXTENSION_MARKER.data(), EXTENSION_MARKER.size());
-    Store32(pattern + EXTENSION_MARKER.size(), uninstaller_block::INSTALLED_LIST_DIGEST);
-    Store32(pattern + EXTENSION_MARKER.size() + BYTE_COUNT_SIZE, uninstaller_block::LIST_DIGEST_SIZE);
-    std::optional<size_t> found;
-    const std::span<const uint8_t> whole = uninstallerFile;
-    for (auto at = whole.begin();;) {
-        at = std::search(at, whole.end(), std::begin(pattern), std::end(pattern));
-        if (at == whole.end()) break;
-        const size_t digest = static_cast<size_t>(at - whole.begin()) + sizeof pattern;
-        if (found || whole.size() - digest < uninstaller_block::LIST_DIGEST_SIZE) return std::nullopt;
-        found = digest;
-        ++at;
+std::string DigestText(const Sha256Digest& digest) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(digest.size() * 2);
+    for (const uint8_t byte : digest) {
+        text += DIGITS[byte >> 4];
+        text += DIGITS[byte & 0x0F];
     }
-    return found;
+    return text;
+}
+
+std::optional<Sha256Digest> DigestOfText(std::string_view text) {
+    Sha256Digest digest{};
+    if (text.size() != digest.size() * 2) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const int high = digit(text[2 * i]), low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        digest[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return digest;
 }
 
 bool InstalledListBuilder::AddFolders(std::string_view path, uint32_t& index) {

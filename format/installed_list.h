@@ -1,8 +1,10 @@
 #pragma once
 // The installed list: what one installation really made, written by install beside the
-// uninstaller and read by the uninstaller, which removes exactly that. The uninstaller's block
-// holds the list's SHA-256 (format/uninstall_records.h), so a list that was changed or
-// replaced is refused before anything is removed.
+// uninstaller and read by the uninstaller, which removes exactly that. The installation keeps
+// the list's SHA-256 in its Add/Remove Programs entry (LIST_DIGEST_VALUE), a key only the
+// installing account can write, and the uninstaller's block names that entry
+// (format/uninstall_records.h): a list that was changed or replaced is refused before anything
+// is removed, and the uninstaller stays byte for byte the file the vendor delivered (and signed).
 //
 // Each folder is written once, as its parent and its own name, so that thousands of files in
 // a few folders cost little more than their names:
@@ -99,13 +101,15 @@ const char* DescribeListProblem(ListProblem problem);
 // replaced by LIST_EXTENSION.
 std::string InstalledListPath(std::string_view uninstallerPath);
 
-// The digest the uninstaller's block holds for a list's bytes.
+// The digest that ties a list's bytes to its installation.
 Sha256Digest ListDigest(std::span<const uint8_t> listBytes);
 
-// The offset in an uninstaller's file of its INSTALLED_LIST_DIGEST bytes: the one place where
-// the extension marker is followed at once by that record's header (the builder writes it
-// first). Nothing when there is no such place or more than one.
-std::optional<size_t> FindListDigest(std::span<const uint8_t> uninstallerFile);
+// The value of the Add/Remove Programs entry that holds the list's digest: a string of 64
+// lowercase hexadecimal digits.
+inline constexpr std::string_view LIST_DIGEST_VALUE = "InstalledListSha256";
+std::string DigestText(const Sha256Digest& digest);
+// The digest a value's text gives: exactly 64 hexadecimal digits (either case); nothing else.
+std::optional<Sha256Digest> DigestOfText(std::string_view text);
 
 // What is still there of an earlier installation, asked when its list is taken up.
 struct Presence {

@@ -22,11 +22,7 @@ enum PackageRecordTag : uint32_t {
     PACKAGE_RECORD_TEXT_ENCODING = 1,
     // 2 - 9 are kept for the texts' languages: a table of texts per language sits beside the
     // encoding record and is written in the encoding it names.
-    // Where the uninstaller takes the installed list's digest: the offset (uint32) in the
-    // UninstallerImage block of the INSTALLED_LIST_DIGEST record's bytes
-    // (format/uninstall_records.h). A package with it has the setup program record what it
-    // makes, write the installed list beside the uninstaller and put the list's SHA-256 there.
-    UNINSTALLER_DIGEST_AT = 100,
+    // 100 is retired (earlier builds: where install wrote the list's digest into the uninstaller).
     // What the uninstaller leaves, so the installed list does not name it: the destinations
     // (as the install file list writes them, "<InstallFolder>\settings.ini") of the files
     // marked keep, zero-terminated strings end to end (format::JoinRecordStrings).
@@ -34,6 +30,11 @@ enum PackageRecordTag : uint32_t {
     // The same for registry values marked keep: "key path;value name" as the registry text
     // writes them.
     KEPT_VALUES = 102,
+    // The installed list: "<key path>;<value name>" (the uninstaller's INSTALLED_LIST_ENTRY,
+    // format/uninstall_records.h). A package with it has the setup program record what it
+    // makes, write the installed list beside the uninstaller and the list's SHA-256 into that
+    // value of the Add/Remove Programs entry; the uninstaller is installed as delivered.
+    PACKAGE_RECORD_INSTALLED_LIST_ENTRY = 103,
     // The project's [Delete] entries (format/delete_entry.h), zero-terminated strings end to end
     // (JoinRecordStrings), in the project's order: removed before the files are copied.
     PACKAGE_RECORD_DELETE_ENTRIES = 110,

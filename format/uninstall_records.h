@@ -17,11 +17,17 @@ enum UninstallRecordTag : uint32_t {
     UNINSTALL_RECORD_TEXT_ENCODING = 1,
     // 2 - 9 are kept for the texts' languages.
     // The SHA-256 of the installed list beside the uninstaller (format/installed_list.h):
-    // LIST_DIGEST_SIZE bytes. The builder writes the record first in the area, its bytes zero
-    // (the room that install fills once the list is written). An uninstaller whose block has
-    // the record removes exactly what the list names and refuses a list that is missing or
-    // does not match; one without it removes what the block's lists name.
+    // LIST_DIGEST_SIZE bytes. Earlier builds wrote it (install filled the bytes in the
+    // installed uninstaller); it is read as before, this build writes INSTALLED_LIST_ENTRY.
     INSTALLED_LIST_DIGEST = 100,
+    // Where the installation keeps its installed list's digest: "<key path>;<value name>" as
+    // the block's registry list writes an entry
+    // ("HKEY_LOCAL_MACHINE\Software\...\Uninstall\<Id>;InstalledListSha256"), in the block's
+    // text encoding. An uninstaller whose block has
+    // it removes exactly what the list beside it names, and refuses (removing nothing) when the
+    // list or the value is missing or they do not match; one without it (nor
+    // INSTALLED_LIST_DIGEST) removes what the block's lists name.
+    INSTALLED_LIST_ENTRY = 101,
 };
 
 inline constexpr uint32_t LIST_DIGEST_SIZE = 32;

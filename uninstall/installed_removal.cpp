@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/registry_key.h"
 #include "format/text_case.h"
 #include "uninstall/file_removal.h"
 
@@ -15,6 +16,7 @@ namespace {
 constexpr DWORD LIST_READ_LIMIT = 256u << 20;
 // How long a file still there after the delete is tried again (see uninstall_run.cpp).
 constexpr unsigned BRIEFLY_HELD_MS = 2000;
+constexpr size_t DIGEST_TEXT_BUFFER = 80;
 
 HKEY RootKey(uint32_t number) {
     return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(number)));
@@ -87,6 +89,30 @@ bool IsAtOrAbove(const std::string& folder, const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<format::Sha256Digest> ReadRecordedDigest(const RegistryEntry& where, std::string& problem) {
+    const std::string subKey(where.subkey), name(where.value);
+    const std::string what = "the record of the installed files (" + std::string(format::NameOfRegistryRoot(where.root)) +
+                             "\\" + subKey + " [" + name + "])";
+    HKEY key = nullptr;
+    // Room for a digest's text and more, so that a longer value is seen as damaged.
+    char text[DIGEST_TEXT_BUFFER] = {};
+    DWORD size = sizeof text - 1;
+    DWORD type = 0;
+    LONG result = RegOpenKeyExA(common::PredefinedKey(where.root), subKey.c_str(), 0, KEY_READ, &key);
+    if (result == ERROR_SUCCESS) {
+        result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+        RegCloseKey(key);
+    }
+    if (result == ERROR_FILE_NOT_FOUND) {
+        problem = what + " is missing";
+        return std::nullopt;
+    }
+    std::optional<format::Sha256Digest> digest;
+    if (result == ERROR_SUCCESS && type == REG_SZ) digest = installed::DigestOfText(text);
+    if (!digest) problem = what + " is damaged";
+    return digest;
+}
 
 std::optional<installed::InstalledList> ReadInstalledList(const std::string& listPath,
                                                           std::span<const uint8_t> digest, std::string& problem) {

@@ -1,6 +1,7 @@
 #pragma once
 // Removal of exactly what the installed list names (format/installed_list.h): the list beside
-// the uninstaller, checked against the digest in the uninstaller's block before anything goes.
+// the uninstaller, checked before anything goes against the digest its installation kept in
+// the Add/Remove Programs entry (the value the uninstaller's block names).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,10 +10,15 @@
 #include <vector>
 
 #include "format/installed_list.h"
+#include "uninstall/registry_entry.h"
 
 namespace uninstall {
 
 namespace installed = format::installed;
+
+// The digest the installation kept in the value where names: nothing and a reason for the user
+// when the value is missing, not a string or not a digest.
+std::optional<format::Sha256Digest> ReadRecordedDigest(const RegistryEntry& where, std::string& problem);
 
 // Reads the list at listPath and checks it against digest: nothing and a reason for the user
 // when it is missing, changed or damaged.

@@ -70,16 +70,18 @@ void Note(Run& run, const std::string& line) {
     run.log.Line(line);
 }
 
+bool IsUtf8Block(const Run& run) {
+    return format::TextEncodingOf(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING) ==
+           format::TextEncoding::Utf8;
+}
+
 // A UTF-8 block on a system whose ANSI code page is not UTF-8 (before Windows 10 version
 // 1903): the strings are converted into the code page when every character has a place
 // there. Otherwise nothing is removed (names the code page can't hold can't be found, and
 // half an application would be left without its uninstaller): the message names the
 // characters (in a Unicode message box, unless silent) and the run ends with TextsNotShown.
 bool TextsFitTheCodePage(Run& run) {
-    if (format::TextEncodingOf(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING) !=
-            format::TextEncoding::Utf8 ||
-        common::AnsiCodePageIsUtf8())
-        return true;
+    if (!IsUtf8Block(run) || common::AnsiCodePageIsUtf8()) return true;
     std::vector<char32_t> missing;
     bool ok = true;
     for (std::size_t i = 0; i < run.data.fields.size(); ++i)
@@ -253,10 +255,28 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
         Note(run, "the uninstaller's data block is damaged; nothing is removed");
         return End(run, RunEnd::ListRefused);
     }
-    if (const auto digest = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_DIGEST)) {
+    const auto listEntry = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_ENTRY);
+    const auto blockDigest = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_DIGEST);
+    if (listEntry || blockDigest) {
         run.listPath = installed::InstalledListPath(modulePath);
         std::string problem;
-        run.installed = ReadInstalledList(run.listPath, *digest, problem);
+        if (listEntry) {
+            // The installation kept the list's digest in its Add/Remove Programs entry.
+            std::optional<format::Sha256Digest> digest;
+            std::string entryText(listEntry->begin(), listEntry->end()), recoded;
+            std::vector<char32_t> missing;
+            if (IsUtf8Block(run) && !common::AnsiCodePageIsUtf8() &&
+                common::Utf8ToAnsiCodePage(entryText, recoded, missing))
+                entryText = recoded;
+            if (const auto where = ParseRegistryEntry(entryText, run.codePage); where && !where->value.empty())
+                digest = ReadRecordedDigest(*where, problem);
+            else
+                problem = "the uninstaller's record of where its installed files are listed is damaged";
+            if (digest) run.installed = ReadInstalledList(run.listPath, *digest, problem);
+        } else {
+            // An earlier build's block, which carries the digest itself.
+            run.installed = ReadInstalledList(run.listPath, *blockDigest, problem);
+        }
         if (!run.installed) {
             Note(run, "refused: " + problem + "; nothing is removed");
             if (!options.silent)

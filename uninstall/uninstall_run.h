@@ -1,9 +1,10 @@
 #pragma once
 // The whole run of the uninstaller, one straight pass: confirmation, the in-use guard, the
 // program group, the four shortcut lists, the registry, files and folders, the closing
-// message and the self-removal. When the block carries the installed list's digest, the list
-// beside the uninstaller says what goes instead of the block's lists (uninstall/installed_removal.h),
-// and a list that does not match is refused before anything is removed.
+// message and the self-removal. When the block names where the installation kept its installed
+// list's digest (or, from an earlier build, carries the digest), the list beside the
+// uninstaller says what goes instead of the block's lists (uninstall/installed_removal.h), and
+// a list that is missing or does not match is refused before anything is removed.
 #include "uninstall/options.h"
 #include "uninstall/uninstall_block.h"
 

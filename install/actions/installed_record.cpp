@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "common/registry_key.h"
-#include "format/little_endian.h"
 #include "format/extension_records.h"
 #include "format/package_records.h"
 #include "format/rollback_journal.h"
 #include "format/text_case.h"
-#include "format/uninstall_records.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/registry_text.h"
 #include "install/actions/rollback.h"
@@ -24,6 +22,8 @@ constexpr const char* NEW_LIST_SUFFIX = ".new";  // a list being written
 // An earlier uninstaller or list larger than this is not read (the list of a million files
 // takes some tens of megabytes).
 constexpr DWORD EARLIER_FILE_LIMIT = 256u << 20;
+// Room for a digest's text (64 digits) and more, so that a longer value is seen as damaged.
+constexpr size_t DIGEST_TEXT_BUFFER = 80;
 
 bool IsLeadByte(unsigned char c) {
     return IsDBCSLeadByte(c) != 0;
@@ -87,26 +87,40 @@ std::string EarlierUninstaller() {
     return {};
 }
 
-// The earlier installation's list, when its uninstaller carries the list's digest and the list
-// matches it; empty otherwise (nothing is dropped then), with the reason logged.
-installed::InstalledList ReadEarlierList() {
+// The text of a string value; nothing when the key or the value is missing or not a string.
+std::optional<std::string> ReadStringValue(HKEY root, const std::string& subKey, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    char text[DIGEST_TEXT_BUFFER] = {};
+    DWORD size = sizeof text - 1;
+    DWORD type = 0;
+    const bool read = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) ==
+                          ERROR_SUCCESS &&
+                      type == REG_SZ;
+    RegCloseKey(opened);
+    if (!read) return std::nullopt;
+    return std::string(text);
+}
+
+// The earlier installation's list, when its Add/Remove Programs entry holds the list's digest
+// and the list matches it; empty otherwise (nothing is dropped then), with the reason logged.
+installed::InstalledList ReadEarlierList(HKEY root, const std::string& subKey, const std::string& valueName) {
     const std::string uninstaller = EarlierUninstaller();
     if (uninstaller.empty() || !PathExists(uninstaller)) return {};
-    std::vector<uint8_t> image, bytes;
+    std::vector<uint8_t> bytes;
     const std::string listPath = installed::InstalledListPath(uninstaller);
     const auto nothing = [&](const std::string& why) {
         LogEvent("earlier installation " + uninstaller + ": " + why + "; no earlier file is removed");
         return installed::InstalledList{};
     };
-    if (!ReadWholeFile(uninstaller, image, EARLIER_FILE_LIMIT))
-        return nothing("can't read it: " + WindowsErrorText(GetLastError()));
-    const std::optional<size_t> digestAt = installed::FindListDigest(image);
-    if (!digestAt) return nothing("its uninstaller has no installed list");
+    const std::optional<std::string> text = ReadStringValue(root, subKey, valueName);
+    if (!text) return nothing("its Add/Remove Programs entry has no digest of an installed list");
+    const std::optional<format::Sha256Digest> expected = installed::DigestOfText(*text);
+    if (!expected) return nothing("its Add/Remove Programs entry's digest of the installed list is damaged");
     if (!ReadWholeFile(listPath, bytes, EARLIER_FILE_LIMIT))
         return nothing("its list " + listPath + " can't be read: " + WindowsErrorText(GetLastError()));
-    const format::Sha256Digest digest = installed::ListDigest(bytes);
-    if (!std::equal(digest.begin(), digest.end(), image.begin() + static_cast<std::ptrdiff_t>(*digestAt)))
-        return nothing("its list " + listPath + " is not the one its uninstaller was given");
+    if (installed::ListDigest(bytes) != *expected)
+        return nothing("its list " + listPath + " is not the one its installation recorded");
     installed::InstalledList list;
     if (const installed::ListProblem problem = installed::DecodeInstalledList(bytes, list);
         problem != installed::ListProblem::None)
@@ -144,27 +158,26 @@ bool WriteListFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     return false;
 }
 
-bool WriteDigest(const std::string& uninstallerPath, uint32_t at, const format::Sha256Digest& digest) {
-    HANDLE file = CreateFileA(uninstallerPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER offset{};
-    offset.QuadPart = at;
-    bool written = SetFilePointerEx(file, offset, nullptr, FILE_BEGIN) && WriteAll(file, digest);
-    written = CloseHandle(file) && written;
-    return written;
-}
-
-std::string Folded(std::string_view text) {
-    std::string folded(text);
-    for (char& c : folded) c = format::FoldCase(c);
-    return folded;
+// The list's digest into the Add/Remove Programs entry, recorded for the rollback (an upgrade's
+// Cancel puts the earlier digest back).
+bool WriteDigest(HKEY root, const std::string& subKey, const std::string& name, const format::Sha256Digest& digest) {
+    if (!Rollback().KeyCreated(root, subKey) || !Rollback().ValueSet(root, subKey, name)) return false;
+    HKEY opened = nullptr;
+    LONG result = RegCreateKeyA(root, subKey.c_str(), &opened);
+    if (result == ERROR_SUCCESS) {
+        const std::string text = installed::DigestText(digest);
+        result = RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                static_cast<DWORD>(text.size() + 1));
+        RegCloseKey(opened);
+    }
+    SetLastError(static_cast<DWORD>(result));
+    return result == ERROR_SUCCESS;
 }
 
 std::unordered_set<std::string> FoldedStrings(const format::PackageFile& package, uint32_t tag) {
     std::unordered_set<std::string> set;
     if (const auto record = package.records.Find(tag))
-        for (std::string_view text : format::SplitRecordStrings(*record)) set.insert(Folded(text));
+        for (std::string_view text : format::SplitRecordStrings(*record)) set.insert(format::FoldedCase(text));
     return set;
 }
 
@@ -183,29 +196,34 @@ void InstalledRecord::Begin() {
     keptFiles_ = FoldedStrings(program.package, format::KEPT_FILES);
     keptValues_ = FoldedStrings(program.package, format::KEPT_VALUES);
     keptOut_.clear();
-    const auto at = program.package.records.Find(format::UNINSTALLER_DIGEST_AT);
-    const PackageBlock& image = program.package.block(UninstallerImage);
-    if (!at || at->size() != sizeof(uint32_t) || program.package.settings.CreateUninstaller == 0 || !image.present())
+    std::string entry;
+    if (!format::FindRecordText(program.package.records, format::PACKAGE_RECORD_INSTALLED_LIST_ENTRY, entry) ||
+        program.package.settings.CreateUninstaller == 0)
         return;
-    digestAt_ = format::Load32(at->data());
-    if (digestAt_ > image.length || image.length - digestAt_ < format::uninstaller_block::LIST_DIGEST_SIZE) {
-        LogEvent("the package's place for the installed list's digest lies outside its uninstaller: no list is kept");
+    const size_t semicolon = entry.find(';');
+    const KeyPathParts key = SplitKeyPath(std::string_view(entry).substr(0, semicolon));
+    if (semicolon == std::string::npos || !key.root || key.subKey.empty() || semicolon + 1 == entry.size()) {
+        LogEvent("the package's place for the installed list's digest (" + entry + ") is no registry value: no list is kept");
         return;
     }
+    digestRoot_ = common::PredefinedKey(*key.root);
+    digestKeyPath_ = entry.substr(0, semicolon);
+    digestKey_ = std::string(key.subKey);
+    digestValue_ = entry.substr(semicolon + 1);
     active_ = true;
-    earlier_ = ReadEarlierList();
+    earlier_ = ReadEarlierList(digestRoot_, digestKey_, digestValue_);
 }
 
 bool InstalledRecord::IsKeptFile(std::string_view destination) const {
-    return !keptFiles_.empty() && keptFiles_.contains(Folded(destination));
+    return !keptFiles_.empty() && keptFiles_.contains(format::FoldedCase(destination));
 }
 
 bool InstalledRecord::IsKeptValue(std::string_view keyPath, std::string_view name) const {
-    return !keptValues_.empty() && keptValues_.contains(Folded(std::string(keyPath) + ";" + std::string(name)));
+    return !keptValues_.empty() && keptValues_.contains(format::FoldedCase(std::string(keyPath) + ";" + std::string(name)));
 }
 
 void InstalledRecord::KeepOut(const std::string& path) {
-    keptOut_.insert(Folded(path));
+    keptOut_.insert(format::FoldedCase(path));
 }
 
 void InstalledRecord::FolderCreated(const std::string& path) {
@@ -213,7 +231,7 @@ void InstalledRecord::FolderCreated(const std::string& path) {
 }
 
 void InstalledRecord::FilePlaced(const std::string& path, installed::FileKind kind) {
-    if (active_ && (keptOut_.empty() || !keptOut_.contains(Folded(path)))) builder_.FilePlaced(path, kind);
+    if (active_ && (keptOut_.empty() || !keptOut_.contains(format::FoldedCase(path)))) builder_.FilePlaced(path, kind);
 }
 
 void InstalledRecord::FileKept(const std::string& path) {
@@ -259,6 +277,8 @@ bool InstalledRecord::Finish(const std::string& uninstallerPath) {
         }
     }
     if (dropped != 0) LogEvent("earlier files removed: " + std::to_string(dropped));
+    // The digest's value is the installation's too: it goes with the entry.
+    BeforeWritingValue(digestRoot_, digestKey_, digestValue_);
     builder_.TakeUpEarlier(earlier_, {.folder = PathExists,
                                       .file = PathExists,
                                       .key = KeyExists,
@@ -269,11 +289,12 @@ bool InstalledRecord::Finish(const std::string& uninstallerPath) {
         LogEvent("the installed list " + listPath + " can't be written: " + WindowsErrorText(GetLastError()));
         return false;
     }
-    if (!WriteDigest(uninstallerPath, digestAt_, installed::ListDigest(bytes))) {
-        LogEvent("the installed list's digest can't be written into " + uninstallerPath + ": " +
-                 WindowsErrorText(GetLastError()));
+    const std::string where = digestKeyPath_ + " [" + digestValue_ + "]";
+    if (!WriteDigest(digestRoot_, digestKey_, digestValue_, installed::ListDigest(bytes))) {
+        LogEvent("the installed list's digest can't be written into " + where + ": " + WindowsErrorText(GetLastError()));
         return false;
     }
+    LogEvent("installed list's digest: " + where);
     const installed::InstalledList& list = builder_.list();
     LogEvent("installed list " + listPath + ": " + std::to_string(list.files.size()) + " files and shortcuts, " +
              std::to_string(list.folders.size()) + " folders, " + std::to_string(list.keys.size()) + " keys, " +

@@ -2,11 +2,12 @@
 // What this installation makes, kept for the installed list (format/installed_list.h) that is
 // written beside the uninstaller at the end of a successful run: the folders it created, the
 // files, shortcuts and the uninstaller it placed, the keys it created and the values it wrote.
-// Recording is on only for a package that asks for the list (its UNINSTALLER_DIGEST_AT record).
+// Recording is on only for a package that asks for the list (its INSTALLED_LIST_ENTRY record,
+// which names the value of the Add/Remove Programs entry that keeps the list's digest).
 //
 // An upgrade (an earlier installation of the same application: its Add/Remove Programs entry
-// names an uninstaller whose block has the list's digest) takes up the earlier list when it
-// matches that digest: the files it names that this run neither placed nor kept are removed
+// holds the digest of the list beside the uninstaller it names) takes up the earlier list when
+// it matches that digest: the files it names that this run neither placed nor kept are removed
 // (moved into the rollback's backups, so a Cancel or a failure puts them back), and the new
 // list holds what either run made that is still there.
 #include <windows.h>
@@ -41,8 +42,9 @@ public:
     void BeforeWritingValue(HKEY root, const std::string& subKey, const std::string& name);
 
     // Removes the earlier installation's files that this run does not install, then writes the
-    // list whole (a new file renamed over the old one) beside the uninstaller and puts its
-    // SHA-256 into the uninstaller. Both are recorded for the rollback. False, with the reason
+    // list whole (a new file renamed over the old one) beside the uninstaller and its SHA-256
+    // into the Add/Remove Programs entry; the uninstaller stays as delivered. Both are recorded
+    // for the rollback. False, with the reason
     // logged, when the list or the digest can't be written.
     bool Finish(const std::string& uninstallerPath);
     // Once the installation is committed: after an upgrade, the folders either version created
@@ -52,7 +54,9 @@ public:
 
 private:
     bool active_ = false;
-    uint32_t digestAt_ = 0;
+    // Where the list's digest is kept: the Add/Remove Programs entry's key and value.
+    HKEY digestRoot_ = nullptr;
+    std::string digestKeyPath_, digestKey_, digestValue_;
     installed::InstalledListBuilder builder_;
     installed::InstalledList earlier_;
     std::unordered_set<std::string> keptFiles_, keptValues_, keptOut_;  // folded

@@ -179,17 +179,11 @@ TEST(SetupBuild, PayloadCarriesInstallerPackageAndCabinets) {
     EXPECT_STREQ(package.strings.InstallFileList, "notes.exe;<InstallFolder>\\notes.exe|docs\\guide.txt;<InstallFolder>\\docs\\guide.txt|");
     EXPECT_EQ(package.settings.CabinetCount, 1);
     EXPECT_STREQ(package.strings.CabinetNames, "app1.cab");
-    // The filled uninstaller: marker gone, its texts in the block, the room for the installed
-    // list's digest where the package's record says.
+    // The filled uninstaller: marker gone, its texts in the block.
     const auto& image = package.block(UninstallerImage);
     const std::string uninstaller(reinterpret_cast<const char*>(image.data.get()), image.length);
     EXPECT_EQ(uninstaller.find("@@@@"), std::string::npos);
     EXPECT_NE(uninstaller.find("Uninstall"), std::string::npos);
-    const auto digestAt = package.records.Find(format::UNINSTALLER_DIGEST_AT);
-    ASSERT_TRUE(digestAt.has_value());
-    ASSERT_EQ(digestAt->size(), sizeof(uint32_t));
-    EXPECT_EQ(format::installed::FindListDigest(std::span(image.data.get(), image.length)),
-              std::optional<size_t>(format::Load32(digestAt->data())));
     // No work folder is left beside the output.
     for (const auto& entry : fs::directory_iterator(folder.Path("app")))
         EXPECT_EQ(entry.path().filename().string().find(".parts"), std::string::npos) << entry.path();

@@ -97,15 +97,23 @@ TEST(SetupProject, FourLinesMakeAWholeSetup) {
          })
         EXPECT_NE(registry.find(entry), std::string::npos) << entry << "\n" << registry;
 
-    // The installed files are in the installed list, not in the block; the block has the room
-    // for the list's digest.
+    // The installed files are in the installed list, not in the block; the block and the
+    // package name the Add/Remove Programs value that keeps the list's digest.
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::FileList), "");
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::RegistryList), key + ";|");
     format::ExtensionRecords records;
     ASSERT_EQ(format::ReadExtensionRecords(derived.uninstallRecords, records), format::ExtensionProblem::None);
     ASSERT_FALSE(records.all().empty());
-    EXPECT_EQ(records.all().front().tag, format::uninstaller_block::INSTALLED_LIST_DIGEST);
-    EXPECT_EQ(records.all().front().bytes.size(), format::uninstaller_block::LIST_DIGEST_SIZE);
+    const std::string listEntry = key + ";InstalledListSha256";
+    const auto blockEntry = records.Find(format::uninstaller_block::INSTALLED_LIST_ENTRY);
+    ASSERT_TRUE(blockEntry.has_value());
+    EXPECT_EQ(std::string(blockEntry->begin(), blockEntry->end()), listEntry);
+    EXPECT_FALSE(records.Find(format::uninstaller_block::INSTALLED_LIST_DIGEST).has_value());
+    const auto packageEntry = std::find_if(d.Records.begin(), d.Records.end(), [](const auto& record) {
+        return record.first == format::PACKAGE_RECORD_INSTALLED_LIST_ENTRY;
+    });
+    ASSERT_NE(packageEntry, d.Records.end());
+    EXPECT_EQ(std::string(packageEntry->second.begin(), packageEntry->second.end()), listEntry);
     EXPECT_EQ(Field(derived.uninstall, format::uninstaller_block::Field::Title), "Demo Notes Uninstall");
 
     std::vector<uint8_t> bytes;

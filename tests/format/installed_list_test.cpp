@@ -172,36 +172,20 @@ TEST(InstalledList, LivesBesideTheUninstaller) {
     EXPECT_EQ(InstalledListPath("C:\\App\\un.inst.exe"), "C:\\App\\un.inst.lst");
 }
 
-// The digest's place in an uninstaller's file: the marker with the digest record's header right
-// after it, found only when it is there exactly once and its bytes fit.
-TEST(InstalledList, FindsTheDigestRoomOnlyWhenItIsThereOnce) {
-    format::ExtensionWriter writer;
-    const std::vector<uint8_t> room(format::uninstaller_block::LIST_DIGEST_SIZE, 0);
-    ASSERT_TRUE(writer.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST, room));
-    const std::vector<uint8_t> area = writer.bytes();
-    const size_t header = format::EXTENSION_MARKER.size() + format::EXTENSION_RECORD_HEADER_SIZE;
-    auto file = [](std::initializer_list<std::vector<uint8_t>> parts) {
-        std::vector<uint8_t> bytes;
-        for (const auto& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-        return bytes;
-    };
-    const std::vector<uint8_t> code(100, 0xCC);
-    std::vector<uint8_t> otherTag = area;
-    otherTag[format::EXTENSION_MARKER.size()] = 101;
-    const std::vector<uint8_t> cutShort(area.begin(), area.end() - 1);
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        std::optional<size_t> digest;
-    } cases[] = {
-        {"once, after code", file({code, area, code}), code.size() + header},
-        {"at the very start", file({area}), header},
-        {"twice", file({code, area, code, area}), std::nullopt},
-        {"another record first", file({otherTag, code}), std::nullopt},
-        {"its bytes cut short", file({code, cutShort}), std::nullopt},
-        {"no marker at all", code, std::nullopt},
-    };
-    for (const Case& c : cases) EXPECT_EQ(FindListDigest(c.bytes), c.digest) << c.what;
+// The digest's text in the Add/Remove Programs entry: 64 hex digits, read back whatever their
+// case; anything else is no digest.
+TEST(InstalledList, DigestTextRoundTripsAndRefusesAnythingElse) {
+    const format::Sha256Digest digest = ListDigest(EncodeInstalledList(Sample()));
+    const std::string text = DigestText(digest);
+    EXPECT_EQ(text.size(), 64u);
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(DigestOfText(text), std::optional(digest));
+    std::string upper = text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(DigestOfText(upper), std::optional(digest));
+    for (const std::string& bad : {std::string(), text.substr(1), text + "0", text.substr(0, 63) + "g",
+                                   " " + text.substr(1), text.substr(0, 32)})
+        EXPECT_EQ(DigestOfText(bad), std::nullopt) << bad;
 }
 
 TEST(InstalledList, DigestChangesWithAnyByteOfTheList) {

@@ -102,17 +102,27 @@ PY
   "$VT_WINE" "$(echo "Z:'"$work"'/setup.exe" | sed "s#/#\\\\#g")"; code=$?
   echo "setup.exe ended with status $code"
   cmp "$WINEPREFIX/drive_c/signed-hello/hello.txt" "'"$work"'/hello.txt" && echo "installed: hello.txt"
-  # install writes the installed list'"'"'s digest (32 bytes) into the uninstaller: nothing else
-  # of it may differ from the signed file.
-  cmp -l "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" |
-    awk "NR == 1 { first = \$1 } { last = \$1; n++ } END { exit !(n <= 32 && last - first < 32) }" &&
-    echo "installed: the signed uninstall.exe (and the installed list'"'"'s digest)"
+  # The installed uninstaller is the signed file, byte for byte; the installed list'"'"'s digest
+  # lives in the Add/Remove Programs entry.
+  cp "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/installed-uninstall.exe"
+  cmp "$WINEPREFIX/drive_c/signed-hello/uninstall.exe" "'"$work"'/signed/uninstall.exe" &&
+    echo "installed: the signed uninstall.exe"
   "$VT_WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Signed Hello" /v DisplayIcon
+  "$VT_WINE" reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Signed Hello" /v InstalledListSha256
+  sha256sum "$WINEPREFIX/drive_c/signed-hello/uninstall.lst" | sed "s/^/list: /"
 ' > install.log 2>&1 || true
 cat install.log
 grep -q "^installed: hello.txt" install.log || { echo "FAILED: the signed setup did not install"; status=1; }
 grep -q "^installed: the signed uninstall.exe" install.log ||
   { echo "FAILED: the installed uninstall.exe is not the signed one"; status=1; }
+if osslsigncode verify -CAfile cert.pem -in installed-uninstall.exe >verify.log 2>&1; then
+  echo "verified: the installed uninstall.exe"
+else
+  echo "FAILED: osslsigncode verify of the installed uninstall.exe"; cat verify.log; status=1
+fi
+list_digest=$(sed -n 's/^list: \([0-9a-f]\{64\}\) .*/\1/p' install.log)
+[ -n "$list_digest" ] && grep -qi "InstalledListSha256.*REG_SZ.*$list_digest" install.log ||
+  { echo "FAILED: the Add/Remove Programs entry does not hold the installed list's digest"; status=1; }
 grep -qi 'DisplayIcon.*REG_SZ.*C:\\signed-hello\\uninstall.exe' install.log ||
   { echo "FAILED: Add/Remove Programs does not show the uninstaller's icon"; status=1; }
 exit $status
