@@ -10,8 +10,10 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 
+#include "format/installed_list.h"
 #include "setup_harness.h"
 
 namespace e2e {
@@ -168,6 +170,83 @@ TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNoth
     EXPECT_TRUE(WaitFor([&] { return !FileExists(top); })) << Joined(ListTree(top));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, publisherKey));
+}
+
+// The list is tied to its installation by the Add/Remove Programs entry, never by a change to
+// the uninstaller (which stays the file the setup carries, signed or not): the entry holds the
+// list's SHA-256. A digest changed, missing or not a digest, and a list that its digest matches
+// but that this uninstaller can't read (written by another build, damaged before it was
+// recorded): each refused with the reason in the log, exit 4, nothing removed. Then the whole
+// installation goes, the digest's value with its entry.
+TEST(InstalledList, TheListIsTiedToItsAddRemoveProgramsEntry) {
+    const std::string folder = TestFolder();
+    const std::string id = "Acme.TiedList", installed = "C:\\Acme Tied\\App";
+    const std::string entryKey = std::string(UNINSTALL_PARENT) + id;
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, entryKey);
+    RemoveTree("C:\\Acme Tied");
+    ASSERT_TRUE(WriteFileIn(folder + "\\app\\one.txt", "one"));
+    ASSERT_TRUE(WriteFileIn(folder + "\\app\\sub\\two.txt", "two"));
+    const std::string setup = Build(folder, "tied",
+                                    "[Setup]\nName = Tied List\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
+                                        "\nCompression = mszip\n[Files]\nFile = app\\* | | recursive\n");
+    ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
+    const std::string listPath = installed + "\\uninstall.lst";
+    const std::optional<std::string> list = ReadFileText(listPath);
+    ASSERT_TRUE(list.has_value());
+    const auto digestOf = [](const std::string& bytes) {
+        return format::installed::DigestText(
+            format::installed::ListDigest(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    };
+    const std::string digest = digestOf(*list);
+    ASSERT_EQ(ReadRegistryString(HKEY_LOCAL_MACHINE, entryKey, "InstalledListSha256"), digest);
+    const std::set<std::string> before = ListTree(installed);
+
+    const auto setDigest = [&](const std::optional<std::string>& text) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, entryKey.c_str(), 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+        if (text)
+            RegSetValueExA(key, "InstalledListSha256", 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                           static_cast<DWORD>(text->size() + 1));
+        else
+            RegDeleteValueA(key, "InstalledListSha256");
+        RegCloseKey(key);
+    };
+    std::string otherDigit = digest;
+    otherDigit[10] = otherDigit[10] == '0' ? '1' : '0';
+    // A list of another build: the header of a later version, and one whose sections are cut short.
+    std::string laterVersion = *list;
+    laterVersion[4] = 2;
+    const std::string cutShort = list->substr(0, list->size() - 3);
+    const struct Case {
+        const char* what;
+        std::optional<std::string> value;
+        std::string listBytes;
+        const char* logged;
+    } cases[] = {
+        {"a digest one digit off", otherDigit, *list, "has been changed or damaged"},
+        {"no digest", std::nullopt, *list, "InstalledListSha256]) is missing"},
+        {"no digest's text", std::string("not a digest"), *list, "InstalledListSha256]) is damaged"},
+        {"a later version's list", digestOf(laterVersion), laterVersion, "a list of a later version"},
+        {"a list cut short", digestOf(cutShort), cutShort, "the list is damaged"},
+    };
+    const std::string log = folder + "\\uninstall.log";
+    for (const Case& c : cases) {
+        setDigest(c.value);
+        ASSERT_TRUE(WriteFileText(listPath, c.listBytes)) << c.what;
+        DeleteFileA(log.c_str());
+        EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S \"/LOG=" + log + "\""), LIST_REFUSED) << c.what;
+        EXPECT_EQ(ListTree(installed), before) << c.what;
+        EXPECT_EQ(UninstallValue(id, "DisplayName"), "Tied List") << c.what;
+        const std::string said = ReadFileText(log).value_or("");
+        EXPECT_NE(said.find(c.logged), std::string::npos) << c.what << "\n" << said;
+        EXPECT_NE(said.find("nothing is removed"), std::string::npos) << c.what << "\n" << said;
+    }
+
+    setDigest(digest);
+    ASSERT_TRUE(WriteFileText(listPath, *list));
+    EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S"), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists("C:\\Acme Tied"); })) << Joined(ListTree("C:\\Acme Tied"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entryKey));
 }
 
 // 1.0 -> 1.1 -> 1.2, each dropping, adding and changing files, a user's file in the install

@@ -246,28 +246,143 @@ TEST(Upgrade, QuietUninstallSaysNothingAndEndsOnceItsFolderIsGone) {
     Forget(id, "C:\\Quiet End");
 }
 
-// A per-user setup over an installation for all users of the same id is refused before it
-// installs anything: one installation, one Add/Remove Programs entry.
-TEST(Upgrade, APerUserSetupOverAPerMachineInstallationIsRefused) {
+// A setup of one scope over an installation of the other scope of the same id (per-user over
+// all users, and the other way) is refused before it installs anything, with a message that
+// says why: exit 1, one installation, one Add/Remove Programs entry, its file as it was.
+TEST(Upgrade, ASetupOfTheOtherScopeIsRefused) {
     const std::string folder = TestFolder();
     const std::string id = "Vantoril.TwoScopes";
     const std::string app = "C:\\Two Scopes\\App";
-    Forget(id, "C:\\Two Scopes");
-    ASSERT_TRUE(Write(folder + "\\files\\app.txt", "machine"));
     const std::string head = "[Setup]\nName = Two Scopes\nId = " + id + "\nCompression = mszip\n";
-    const std::string machine =
-        Build(folder + "\\files", "machine", head + "Version = 1\n[Files]\nFile = app.txt\n");
+    ASSERT_TRUE(Write(folder + "\\machine\\app.txt", "machine"));
+    const std::string machine = Build(folder + "\\machine", "machine", head + "Version = 1\n[Files]\nFile = app.txt\n");
     ASSERT_TRUE(Write(folder + "\\user\\app.txt", "user"));
     const std::string user = Build(folder + "\\user", "user",
                                    head + "Version = 2\nPrivileges = lowest\nFolder = <WinTemp>\\Two Scopes\n"
                                           "[Files]\nFile = app.txt\n");
-    ASSERT_EQ(Install(machine, folder + "\\machine.log", " /DIR=\"" + app + "\""), 0u);
+    const struct Case {
+        const char* what;
+        std::string first, second;
+        HKEY firstRoot, secondRoot;
+        const char* installed;  // the first's file
+        const char* said;       // the second's message
+    } cases[] = {
+        {"per-user over all users", machine, user, HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, "machine",
+         "Two Scopes is installed for all users of this computer"},
+        {"all users over per-user", user, machine, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, "user",
+         "Two Scopes is installed for the current user only"},
+    };
+    for (const Case& c : cases) {
+        Forget(id, "C:\\Two Scopes");
+        ASSERT_EQ(Install(c.first, folder + "\\first.log", " /DIR=\"" + app + "\""), 0u) << c.what;
+        const std::string firstVersion = Entry(c.firstRoot, id, "DisplayVersion").value_or("?");
 
-    EXPECT_EQ(Install(user, folder + "\\user.log"), 1u);
-    EXPECT_EQ(Read(app + "\\app.txt"), "machine");
-    EXPECT_FALSE(Entry(HKEY_CURRENT_USER, id, "DisplayName").has_value()) << "a second entry was made";
-    EXPECT_EQ(Entry(HKEY_LOCAL_MACHINE, id, "DisplayVersion"), "1");
+        // The user starts the other scope's setup: a message says why it does not install.
+        SetupRun second;
+        ASSERT_TRUE(second.StartCommand("\"" + c.second + "\" /DIR=\"" + app + "\"")) << c.what;
+        const std::optional<MessageView> message = second.WaitForMessage();
+        ASSERT_TRUE(message.has_value()) << c.what;
+        EXPECT_NE(message->text.find(c.said), std::string::npos) << c.what << "\n" << message->text;
+        ASSERT_TRUE(second.Answer(*message, "OK")) << c.what;
+        EXPECT_EQ(second.WaitForExit(), 1u) << c.what;
+        EXPECT_EQ(Read(app + "\\app.txt"), c.installed) << c.what;
+        EXPECT_FALSE(Entry(c.secondRoot, id, "DisplayName").has_value()) << c.what << ": a second entry was made";
+        EXPECT_EQ(Entry(c.firstRoot, id, "DisplayVersion"), firstVersion) << c.what;
+    }
     Forget(id, "C:\\Two Scopes");
+}
+
+// A [Delete] entry whose file another program holds open (without letting it be deleted): the
+// file stays, the log says it could not be deleted and why, and the rest of the upgrade goes
+// on (the other entry's file goes, the new version's files come).
+TEST(Upgrade, AFileInUseThatDeleteNamesStaysAndTheInstallGoesOn) {
+    const std::string folder = TestFolder();
+    const std::string id = "Vantoril.DeleteInUse";
+    const std::string app = "C:\\Delete In Use\\App";
+    Forget(id, "C:\\Delete In Use");
+    const std::string v1 = folder + "\\1.0", v2 = folder + "\\1.1";
+    ASSERT_TRUE(Write(v1 + "\\app.txt", "1.0") && Write(v1 + "\\held.log", "held") && Write(v1 + "\\free.log", "free"));
+    ASSERT_TRUE(Write(v2 + "\\app.txt", "1.1") && Write(v2 + "\\new.txt", "new"));
+    const std::string head = "[Setup]\nName = Delete In Use\nId = " + id + "\nCompression = mszip\nFolder = " + app + "\n";
+    const std::string setup1 = Build(v1, "setup", head + "Version = 1.0\n[Files]\nFile = *\n");
+    const std::string setup11 = Build(v2, "setup", head + "Version = 1.1\nExistingFiles = replace\n[Files]\nFile = *\n"
+                                                          "[Delete]\nPath = <InstallFolder>\\held.log\n"
+                                                          "Path = <InstallFolder>\\free.log\n");
+    ASSERT_EQ(Install(setup1, folder + "\\1.0.log"), 0u) << Read(folder + "\\1.0.log");
+    ASSERT_EQ(Read(app + "\\held.log"), "held");
+
+    const std::string held = app + "\\held.log";
+    HANDLE open = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    const std::optional<DWORD> code = Install(setup11, folder + "\\1.1.log");
+    CloseHandle(open);
+    const std::string log = Read(folder + "\\1.1.log");
+    EXPECT_EQ(code, 0u) << log;
+    EXPECT_EQ(Read(held), "held");
+    EXPECT_NE(log.find("left: " + held + " can't be deleted: "), std::string::npos) << log;
+    EXPECT_FALSE(FileExists(app + "\\free.log"));
+    EXPECT_NE(log.find("deleted: " + app + "\\free.log"), std::string::npos) << log;
+    EXPECT_EQ(Read(app + "\\app.txt"), "1.1");
+    EXPECT_EQ(Read(app + "\\new.txt"), "new");
+    EXPECT_EQ(Entry(HKEY_LOCAL_MACHINE, id, "DisplayVersion"), "1.1");
+    Forget(id, "C:\\Delete In Use");
+}
+
+// The user cancels the wizard's upgrade to 1.1 while its files are copied (1.1 drops some of
+// 1.0's files and changes the others): 1.0 is as it was, its files, its installed list and its
+// uninstaller byte for byte, the list's digest in its one Add/Remove Programs entry.
+TEST(Upgrade, CancelDuringAnUpgradeLeavesTheEarlierVersionWhole) {
+    constexpr int FILES = 400;
+    const std::string folder = TestFolder();
+    const std::string id = "Vantoril.CancelUpgrade";
+    const std::string app = "C:\\Cancel Upgrade\\App";
+    Forget(id, "C:\\Cancel Upgrade");
+    const std::string v1 = folder + "\\1.0", v2 = folder + "\\1.1";
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = "\\data\\f" + std::to_string(i) + ".dat";
+        ASSERT_TRUE(Write(v1 + name, "1.0 " + std::to_string(i)));
+        // 1.1's files are many and large, so that the copy is still going when Cancel comes.
+        ASSERT_TRUE(Write(v2 + name, std::string(40000, static_cast<char>('a' + i % 26))));
+    }
+    ASSERT_TRUE(Write(v1 + "\\dropped.txt", "only in 1.0"));
+    const std::string head = "[Setup]\nName = Cancel Upgrade\nId = " + id + "\nCompression = mszip\nFolder = " + app +
+                             "\nExistingFiles = replace\n";
+    const std::string setup1 = Build(v1, "setup", head + "Version = 1.0\n[Files]\nFile = * | | recursive\n");
+    const std::string setup11 = Build(v2, "setup", head + "Version = 1.1\n[Files]\nFile = * | | recursive\n");
+    ASSERT_EQ(Install(setup1, folder + "\\1.0.log"), 0u) << Read(folder + "\\1.0.log");
+    const auto snapshot = [&] {
+        std::string all;
+        for (const std::string& name : ListTree(app)) all += name + "=" + Read(app + "\\" + name) + "\n";
+        return all;
+    };
+    const std::string before = snapshot();
+    ASSERT_NE(before.find("uninstall.lst="), std::string::npos);
+    const std::optional<std::string> digest = Entry(HKEY_LOCAL_MACHINE, id, "InstalledListSha256");
+    ASSERT_TRUE(digest.has_value());
+
+    SetupRun run;
+    ASSERT_TRUE(run.StartCommand("\"" + setup11 + "\""));
+    ASSERT_TRUE(run.WaitForWizard());
+    std::optional<PageView> page;
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < RUN_LIMIT_MS; Sleep(100)) {
+        page = run.CurrentPage();
+        if (!page || page->slot == SLOT_PROGRESS) break;
+        if (page->ButtonEnabled(NEXT)) run.Press(NEXT);
+    }
+    ASSERT_TRUE(page.has_value() && page->slot == SLOT_PROGRESS) << "the copy did not begin";
+    ASSERT_TRUE(page->ButtonVisible(IDCANCEL));
+    PostMessageA(GetDlgItem(run.wizard(), IDCANCEL), BM_CLICK, 0, 0);
+    const auto question = run.WaitForMessage();
+    ASSERT_TRUE(question.has_value());
+    ASSERT_TRUE(run.Answer(*question, "Yes"));
+    ASSERT_TRUE(run.WaitForExit().has_value());
+
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(Entry(HKEY_LOCAL_MACHINE, id, "InstalledListSha256"), digest);
+    EXPECT_EQ(Entry(HKEY_LOCAL_MACHINE, id, "DisplayVersion"), "1.0");
+    EXPECT_EQ(EntriesNamed("Cancel Upgrade"), 1);
+    Forget(id, "C:\\Cancel Upgrade");
 }
 
 }  // namespace
