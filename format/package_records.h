@@ -20,8 +20,19 @@ enum PackageRecordTag : uint32_t {
     // settings' text fields, the string table, the registry text and the page texts. A
     // package without it holds code-page text (the system's ANSI code page).
     PACKAGE_RECORD_TEXT_ENCODING = 1,
-    // 2 - 9 are kept for the texts' languages: a table of texts per language sits beside the
-    // encoding record and is written in the encoding it names.
+    // The texts of one language the setup speaks (format/language_records.h), one record per
+    // language in the project's order; the first is the language of the strings and settings
+    // above, so that a setup program that knows no languages shows it as it always did.
+    PACKAGE_RECORD_LANGUAGE = 2,
+    // The registry key (as the registry text names it: "HKEY_LOCAL_MACHINE\...") whose
+    // DWORD value LANGUAGE_VALUE_NAME the registry text sets to the first language's id; the
+    // setup program writes the id of the language it chose there instead (the Add/Remove
+    // Programs entry, which the uninstaller reads to speak the same language).
+    PACKAGE_RECORD_LANGUAGE_KEY = 3,
+    // No bytes. When present, the setup program lets the user choose the language on a page of
+    // its own before the wizard.
+    PACKAGE_RECORD_LANGUAGE_PAGE = 4,
+    // 5 - 9 are kept for the texts' languages.
     // Where the uninstaller takes the installed list's digest: the offset (uint32) in the
     // UninstallerImage block of the INSTALLED_LIST_DIGEST record's bytes
     // (format/uninstall_records.h). A package with it has the setup program record what it
@@ -46,6 +57,9 @@ enum PackageRecordTag : uint32_t {
     // The application's version as the project gives it, for the log (the text, no zero).
     PACKAGE_RECORD_APPLICATION_VERSION = 201,
 };
+
+// The name of the value that holds the language an installation used (a LANGID, REG_DWORD).
+inline constexpr const char* LANGUAGE_VALUE_NAME = "Language";
 
 // The text a one-text record holds (up to a zero byte, if any); nothing when the package has no
 // such record.
