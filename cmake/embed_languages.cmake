@@ -18,7 +18,7 @@ endforeach()
 if(vt_index EQUAL 0)
   set(vt_array "const std::span<const EmbeddedLanguageFile> FILES;")
 else()
-  set(vt_array "constexpr EmbeddedLanguageFile FILES[] = {\n${vt_entries}};")
+  set(vt_array "const EmbeddedLanguageFile FILES[] = {\n${vt_entries}};")
 endif()
 set(vt_text "// Generated from builder/languages/*.txt by cmake/embed_languages.cmake; not to be edited.
 #include \"builder/language_table.h\"
