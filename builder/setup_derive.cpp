@@ -10,11 +10,13 @@
 #include <set>
 
 #include "builder/code_page.h"
+#include "builder/language_table.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
 #include "format/cabinet_format.h"
 #include "format/extension_records.h"
 #include "format/installed_list.h"
+#include "format/language_records.h"
 #include "format/package_records.h"
 #include "format/registry_names.h"
 #include "format/safe_name.h"
@@ -248,10 +250,101 @@ ProjectPlace PlaceOf(const SetupProject& project, const std::string& key) {
     return it == project.places.end() ? ProjectPlace{} : it->second;
 }
 
-bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStrings& uninstall) {
-    std::string launchCaption;
+// A text in a language: the project's, else the language's, else the English default; "{app}"
+// replaced.
+std::string TextIn(const SetupProject& project, const Language& language, const SetupText& t) {
+    const auto it = language.texts.find(std::string(t.name));
+    return ReplaceAll(it != language.texts.end() ? it->second : std::string(t.text), "{app}", project.name);
+}
+
+// The languages the setup speaks, in the project's order, each with the project's own texts
+// ([Texts.CODE], and [Texts] for English) over its built-in ones.
+bool ChooseLanguages(const SetupProject& project, std::vector<Language>& chosen, std::string& error) {
+    chosen.clear();
+    std::vector<Language> known;
+    if (!BuiltInLanguages(known, error)) return false;
+    ProjectErrors errors;
+    const auto sameCode = [](std::string_view code) {
+        return [code](const Language& language) { return EqualsIgnoringCase(language.code, code); };
+    };
+    const std::size_t builtInCount = known.size();
+    const ProjectPlace filesPlace = PlaceOf(project, "setup.languagefiles");
+    for (const std::string& file : project.languageFiles) {
+        const fs::path path = SourcePath(project, file);
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes)) {
+            errors.Add(ProjectError(project, filesPlace, "can't read the language file " + path.string()));
+            continue;
+        }
+        Language language;
+        if (!ParseLanguageFile(bytes, path.string(), language, errors)) continue;
+        // A vendor's file for a built-in language takes the built-in one's place.
+        const auto same = std::find_if(known.begin(), known.end(), sameCode(language.code));
+        if (same == known.end()) known.push_back(std::move(language));
+        else if (static_cast<std::size_t>(same - known.begin()) < builtInCount) *same = std::move(language);
+        else errors.Add(ProjectError(project, filesPlace, path.string() + ": the language " + language.code +
+                                                              " comes from " + same->source + " already"));
+    }
+    const ProjectPlace listPlace = PlaceOf(project, "setup.languages");
+    if (project.languages.empty()) chosen = known;
+    for (const std::string& code : project.languages) {
+        const auto found = std::find_if(known.begin(), known.end(), sameCode(code));
+        if (found == known.end()) {
+            std::string codes;
+            for (const Language& language : known) codes += (codes.empty() ? "" : ", ") + language.code;
+            errors.Add(ProjectError(project, listPlace, "unknown language " + code + " (known: " + codes +
+                                                            "; add one with LanguageFiles)"));
+        } else if (std::any_of(chosen.begin(), chosen.end(), sameCode(code))) {
+            errors.Add(ProjectError(project, listPlace, "the language " + code + " is listed twice"));
+        } else {
+            chosen.push_back(*found);
+        }
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (chosen[i].id == chosen[j].id)
+                errors.Add(ProjectError(project, listPlace, "the languages " + chosen[j].code + " and " + chosen[i].code +
+                                                                " have the same LanguageId; a setup could not tell them apart"));
+    for (const auto& [code, line] : project.languageTextsLines)
+        if (std::none_of(chosen.begin(), chosen.end(), sameCode(code)))
+            errors.Add(ProjectError(project, ProjectPlace{line, ""},
+                                    "[Texts." + code + "]: the setup does not speak this language (see Languages)"));
+    const bool english = std::any_of(chosen.begin(), chosen.end(), sameCode(REFERENCE_LANGUAGE_CODE));
+    if (!project.texts.empty() && !english && errors.empty())
+        errors.Add(ProjectError(project, {}, "[Texts] holds English texts, and the setup does not speak English: "
+                                             "give them as [Texts.CODE] of its languages"));
+    for (Language& language : chosen) {
+        if (EqualsIgnoringCase(language.code, REFERENCE_LANGUAGE_CODE))
+            for (const auto& [name, text] : project.texts) language.texts[name] = text;
+        if (const auto it = project.languageTexts.find(ToLowerAscii(language.code)); it != project.languageTexts.end())
+            for (const auto& [name, text] : it->second) language.texts[name] = text;
+        // A text bound for a fixed settings field must fit it whole, in every language.
+        for (const SetupText& t : SetupTexts()) {
+            const std::string text = TextIn(project, language, t);
+            if (t.maxLength && text.size() > t.maxLength)
+                errors.Add(ProjectError(project, {}, "the " + language.code + " text " + std::string(t.name) + " is " +
+                                                         std::to_string(text.size()) + " bytes of UTF-8 long; at most " +
+                                                         std::to_string(t.maxLength) + " fit: " + text));
+        }
+    }
+    if (chosen.empty() && errors.empty()) errors.Add(ProjectError(project, listPlace, "the setup speaks no language"));
+    error = errors.Text();
+    return errors.empty();
+}
+
+// The records that carry every language's texts: the package's (all but the uninstaller's
+// texts) and the uninstaller block's (only those).
+std::vector<uint8_t> LanguageRecordBytes(const SetupProject& project, const Language& language, bool uninstaller) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const SetupText& t : SetupTexts())
+        if ((t.target == TextTarget::Uninstall) == uninstaller) texts.emplace_back(t.name, TextIn(project, language, t));
+    const std::string bytes = format::LanguageRecord(language.code, language.name, language.id, texts);
+    return {bytes.begin(), bytes.end()};
+}
+
+bool FillTexts(const SetupProject& project, const Language& language, PackageDescription& d, UninstallStrings& uninstall) {
     for (const auto& t : SetupTexts()) {
-        const std::string text = ProjectText(project, t.name);
+        const std::string text = TextIn(project, language, t);
         switch (t.target) {
         case TextTarget::PageTitle: d.PageTitle[t.index] = text; break;
         case TextTarget::PageHeading: d.PageHeading[t.index] = text; break;
@@ -273,6 +366,7 @@ bool FillTexts(const SetupProject& project, PackageDescription& d, UninstallStri
         case TextTarget::Restart: (t.index == RESTART_NOW ? d.RestartNowCaption : d.RestartLaterCaption) = text; break;
         case TextTarget::LaunchCheckbox: CopyField(d.settings.LaunchCheckboxCaption, sizeof d.settings.LaunchCheckboxCaption, text); break;
         case TextTarget::Uninstall: uninstall[static_cast<std::size_t>(t.index)] = text; break;
+        case TextTarget::Named: break;  // only in the languages' records
         }
     }
     return true;
@@ -480,8 +574,16 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     const auto utf8 = format::TextEncodingRecord(format::CODE_PAGE_UTF8);
     d.Records.emplace_back(format::PACKAGE_RECORD_TEXT_ENCODING, std::vector<uint8_t>(utf8.begin(), utf8.end()));
 
-    // The files: every source expanded, each destination once.
     ProjectErrors errors;
+    // The languages first: the Add/Remove Programs entry records the first one.
+    std::vector<Language> languages;
+    if (!ChooseLanguages(project, languages, error)) {
+        errors.Add(error);
+        languages.assign(1, Language{std::string(REFERENCE_LANGUAGE_CODE), std::string(REFERENCE_LANGUAGE_NAME),
+                                     REFERENCE_LANGUAGE_ID, project.texts, {}});
+    }
+
+    // The files: every source expanded, each destination once.
     std::map<std::string, int> destinations;  // case-folded destination -> line
     std::string fileList, selfRegister, removals;
     std::set<std::string> folders;
@@ -598,6 +700,9 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         registryText += RegistryEntry(key, "EstimatedSize", std::to_string(std::min<uint64_t>(kilobytes, INT32_MAX)), "DWORD");
         registryText += RegistryEntry(key, "NoModify", "1", "DWORD");
         registryText += RegistryEntry(key, "NoRepair", "1", "DWORD");
+        // The language the installation speaks; the setup program puts the one it chose here.
+        registryText += RegistryEntry(key, format::LANGUAGE_VALUE_NAME, std::to_string(languages.front().id), "DWORD");
+        d.Records.emplace_back(format::PACKAGE_RECORD_LANGUAGE_KEY, std::vector<uint8_t>(key.begin(), key.end()));
         registryRemovals += key + ";|";
     }
     d.blocks[format::RegistryText].assign(registryText.begin(), registryText.end());
@@ -631,7 +736,10 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     s.CreateUninstaller = project.uninstaller ? 1 : 0;
     CopyField(s.UninstallerPath, sizeof s.UninstallerPath, project.uninstaller ? UNINSTALLER_PATH : "");
 
-    FillTexts(project, d, derived.uninstall);
+    FillTexts(project, languages.front(), d, derived.uninstall);
+    for (const Language& language : languages)
+        d.Records.emplace_back(format::PACKAGE_RECORD_LANGUAGE, LanguageRecordBytes(project, language, false));
+    if (project.languagePage) d.Records.emplace_back(format::PACKAGE_RECORD_LANGUAGE_PAGE, std::vector<uint8_t>{});
     const std::string brandText = BrandText(project);
     d.Records.emplace_back(format::PACKAGE_RECORD_BRAND_TEXT, std::vector<uint8_t>(brandText.begin(), brandText.end()));
     d.Records.emplace_back(format::PACKAGE_RECORD_APPLICATION_VERSION,
@@ -666,6 +774,13 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartMenuLinks)] = linkLists[3];
         u[static_cast<std::size_t>(format::uninstaller_block::Field::StartupLinks)] = linkLists[4];
         records.Add(format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING, utf8);
+        if (languages.size() > 1) {
+            // Every language's texts, and where the installation's language is recorded.
+            const std::string key = UninstallKey(project);
+            records.Add(format::uninstaller_block::UNINSTALL_RECORD_LANGUAGE_KEY, key);
+            for (const Language& language : languages)
+                records.Add(format::uninstaller_block::UNINSTALL_RECORD_LANGUAGE, LanguageRecordBytes(project, language, true));
+        }
         derived.uninstallRecords = records.bytes();
         const auto fits = [&] {
             return UninstallDataSize(u, derived.uninstallRecords) <= format::uninstaller_block::STRING_AREA_SIZE;
@@ -677,7 +792,8 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
                                      std::to_string(UninstallDataSize(u, derived.uninstallRecords)) +
                                      " bytes; its block holds " +
                                      std::to_string(format::uninstaller_block::STRING_AREA_SIZE) +
-                                     " (shorten the texts or the [Uninstall] entries)");
+                                     " (shorten the texts or the [Uninstall] entries" +
+                                     (languages.size() > 1 ? ", or speak fewer Languages" : "") + ")");
             return false;
         }
     } else {

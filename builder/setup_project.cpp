@@ -5,6 +5,7 @@
 
 #include "builder/brand.h"
 #include "builder/code_page.h"
+#include "builder/language_table.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
 #include "format/delete_entry.h"
@@ -35,7 +36,8 @@ constexpr SectionName SECTIONS[] = {
 constexpr std::string_view SETUP_KEYS[] = {
     "Name",      "Version", "Publisher",    "Id",          "Folder",     "Group",     "Compression",
     "MaxCabinetSize", "ExistingFiles", "ReplaceReadOnly", "Launch", "LaunchChecked", "Icon", "Output",
-    "Privileges", "Architecture", "Uninstaller", "SignTool", "BrandText", "DisplayIcon",
+    "Privileges", "Architecture", "Uninstaller", "SignTool", "BrandText", "DisplayIcon", "Languages",
+    "LanguageFiles",
 };
 constexpr std::string_view VERSION_KEYS[] = {"Company", "Product", "Description", "Copyright", "FileVersion",
                                              "ProductVersion"};
@@ -141,6 +143,7 @@ struct Reader {
     SetupProject& project;
     ProjectErrors& errors;
     Section section = Section::None;
+    std::string textsLanguage;  // the code of a [Texts.CODE] section, in lower case; empty in [Texts]
     int line = 0;
     std::string key;
 
@@ -180,6 +183,7 @@ struct Reader {
     bool Registry(std::string_view value);
     bool Shortcuts(std::string_view value);
     bool Texts(std::string_view value);
+    bool Languages(std::string_view value);
     bool Delete(std::string_view value);
     bool Version(std::string_view value);
 };
@@ -259,6 +263,7 @@ bool Reader::Setup(std::string_view value) {
     }
     if (EqualsIgnoringCase(key, "DisplayIcon"))
         return CheckDestination(value) && PutText(p.displayIcon, value, PATH_FIELD_MAX);
+    if (EqualsIgnoringCase(key, "Languages") || EqualsIgnoringCase(key, "LanguageFiles")) return Languages(value);
     if (EqualsIgnoringCase(key, "BrandText")) {
         p.brandText.emplace();
         return PutText(*p.brandText, value, PATH_FIELD_MAX);
@@ -309,6 +314,10 @@ bool Reader::Version(std::string_view value) {
 }
 
 bool Reader::Pages(std::string_view value) {
+    if (EqualsIgnoringCase(key, "Language")) {
+        if (!ParseBool(value, project.languagePage)) return Fail("expected yes or no");
+        return true;
+    }
     for (int slot = 0; slot < format::PAGE_SLOT_COUNT; ++slot) {
         if (!EqualsIgnoringCase(key, PAGE_KEYS[slot])) continue;
         PageRule& page = project.pages[slot];
@@ -526,7 +535,21 @@ bool Reader::Texts(std::string_view value) {
     if (text->maxLength && value.size() > text->maxLength)
         return Fail("the text is " + std::to_string(value.size()) + " characters long; at most " +
                     std::to_string(text->maxLength) + " fit");
-    project.texts[std::string(text->name)] = value;
+    if (textsLanguage.empty()) project.texts[std::string(text->name)] = value;
+    else project.languageTexts[textsLanguage][std::string(text->name)] = value;
+    return true;
+}
+
+// Languages = en, de, ja; LanguageFiles = my-language.txt, other.txt
+bool Reader::Languages(std::string_view value) {
+    std::vector<std::string>& list = EqualsIgnoringCase(key, "Languages") ? project.languages : project.languageFiles;
+    list.clear();
+    for (std::string& item : SplitTrimmed(value, ',')) {
+        if (item.empty()) return Fail("expected a list separated by commas, such as en, de, ja");
+        if (&list == &project.languages && !IsLanguageCode(item))
+            return Fail("\"" + item + "\" is not a language code (such as de or pt-BR)");
+        list.push_back(std::move(item));
+    }
     return true;
 }
 
@@ -608,7 +631,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
     }
     text = decoded;
 
-    Reader reader{projectPath, project, errors, Section::None, 0, {}};
+    Reader reader{projectPath, project, errors, Section::None, {}, 0, {}};
     std::string expanded;
     std::map<std::string, int> seen;  // section.key -> line, for keys that may appear once
     int fileLines = 0;
@@ -648,8 +671,23 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
                 reader.Fail("expected [Section]");
                 continue;
             }
-            const std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
+            std::string_view name = TrimBlanks(line.substr(1, line.size() - 2));
             reader.section = Section::None;
+            reader.textsLanguage.clear();
+            // [Texts.de]: the texts of one language.
+            constexpr std::string_view TEXTS_OF = "Texts.";
+            if (name.size() > TEXTS_OF.size() && EqualsIgnoringCase(name.substr(0, TEXTS_OF.size()), TEXTS_OF)) {
+                const std::string_view code = name.substr(TEXTS_OF.size());
+                if (!IsLanguageCode(code)) {
+                    reader.section = Section::Unknown;
+                    reader.Fail("[" + std::string(name) + "]: \"" + std::string(code) +
+                                "\" is not a language code (such as de or pt-BR)");
+                    continue;
+                }
+                reader.textsLanguage = ToLowerAscii(code);
+                project.languageTextsLines.emplace(reader.textsLanguage, reader.line);
+                name = name.substr(0, TEXTS_OF.size() - 1);
+            }
             std::vector<std::string_view> known;
             for (const auto& s : SECTIONS) {
                 known.push_back(s.name);
@@ -676,7 +714,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
                             reader.section == Section::Background || reader.section == Section::Texts ||
                             reader.section == Section::Version;
         if (single) {
-            const std::string id = std::to_string(static_cast<int>(reader.section)) + "." + ToLowerAscii(reader.key);
+            const std::string id = std::to_string(static_cast<int>(reader.section)) + reader.textsLanguage + "." +
+                                   ToLowerAscii(reader.key);
             if (const auto it = seen.find(id); it != seen.end()) {
                 reader.Fail("set twice (first on line " + std::to_string(it->second) + ")");
                 continue;

@@ -3,8 +3,11 @@
 //
 //   [Setup]        Name, Version, Publisher, Id, Folder, Group, Compression, MaxCabinetSize,
 //                  ExistingFiles, ReplaceReadOnly, Launch, LaunchChecked, Icon, Output,
-//                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon
-//   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish
+//                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon,
+//                  Languages (codes; default: every built-in language), LanguageFiles (a
+//                  vendor's own language files, builder/language_table.h)
+//   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish,
+//                  Language (a page that lets the user choose the language first)
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
 //                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
 //                  Title1, Title1Font, Title1Placement, Title1Shadow (and the same for Title2)
@@ -14,7 +17,8 @@
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
-//   [Texts]        any text by name (builder/setup_texts.h)
+//   [Texts]        any text by name (builder/setup_texts.h), for English
+//   [Texts.CODE]   the same for the language of that code ([Texts.de])
 //   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
 //
 // Names of sections and keys are compared without regard to case; "#" and ";" begin comment
@@ -127,7 +131,15 @@ struct SetupProject {
         ProjectPlace place;
     };
     std::vector<DeleteRule> deletions;  // [Delete], in the project's order
-    std::map<std::string, std::string> texts;  // by the text's canonical name
+    std::map<std::string, std::string> texts;  // [Texts] (English), by the text's canonical name
+    // [Setup] Languages: the codes in the project's order (the first is the language of the
+    // package's own strings); empty: English and every built-in language.
+    std::vector<std::string> languages;
+    std::vector<std::string> languageFiles;  // [Setup] LanguageFiles, paths as written
+    // [Texts.CODE], by the code in lower case, and the line of each such section's header.
+    std::map<std::string, std::map<std::string, std::string>> languageTexts;
+    std::map<std::string, int> languageTextsLines;
+    bool languagePage = false;  // [Pages] Language
 
     // Where each [Setup]/[Pages]/[Background] key was set, by "section.key" in lower case.
     std::map<std::string, ProjectPlace> places;

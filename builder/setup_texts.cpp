@@ -4,6 +4,7 @@
 
 #include "builder/text_util.h"
 #include "format/setup_package_layout.h"
+#include "format/setup_text_names.h"
 #include "format/uninstaller_block.h"
 
 namespace builder {
@@ -11,6 +12,7 @@ namespace {
 
 using format::MessageCode;
 using format::uninstaller_block::Field;
+namespace text_names = format::text_names;
 
 // The completion page's check box caption lives in a settings field of its own.
 constexpr std::size_t LAUNCH_CHECKBOX_MAX = sizeof(format::SetupSettings::LaunchCheckboxCaption) - 1;
@@ -29,6 +31,10 @@ constexpr SetupText Message(std::string_view name, MessageCode code, std::string
 }
 constexpr SetupText Uninstaller(std::string_view name, Field field, std::string_view text) {
     return {name, TextTarget::Uninstall, static_cast<int>(field), text, NO_LENGTH_LIMIT};
+}
+
+constexpr SetupText Named(std::string_view name, std::string_view text) {
+    return {name, TextTarget::Named, NO_INDEX, text, NO_LENGTH_LIMIT};
 }
 
 constexpr SetupText TEXTS[] = {
@@ -108,6 +114,32 @@ constexpr SetupText TEXTS[] = {
     Caption("DamagedSetupCaption", MessageCode::ExtractionFailed, "Setup"),
     Message("DamagedSetupText", MessageCode::ExtractionFailed,
             "Setup could not extract the application's files. The setup files may be damaged."),
+    // What the setup program shows of its own, by name (format/setup_text_names.h).
+    Named(text_names::LICENSE_ACCEPT, "I &accept the agreement"),
+    Named(text_names::LICENSE_DECLINE, "I &do not accept the agreement"),
+    Named(text_names::BACK_BUTTON, "< &Back"),
+    Named(text_names::NEXT_BUTTON, "&Next >"),
+    Named(text_names::INSTALL_BUTTON, "&Install"),
+    Named(text_names::FINISH_BUTTON, "&Finish"),
+    Named(text_names::LANGUAGE_TITLE, "Select Setup Language"),
+    Named(text_names::LANGUAGE_PROMPT, "Select the language to use during the installation:"),
+    // Texts of the tasks page, of the programs a setup runs and of the one-run-at-a-time check,
+    // named here so that every language file can give them; those parts read them by name.
+    Named("TasksTitle", "Select Additional Tasks"),
+    Named("TasksHeading", "Select Additional Tasks"),
+    Named("TasksBody", "Select the additional tasks you would like Setup to perform while installing %s, then click Next."),
+    Named("TaskDesktop", "Create a &desktop shortcut"),
+    Named("TaskStartup", "&Start %s when Windows starts"),
+    Named("RunProgress", "Running %s..."),
+    Named("RunFailedCaption", "Setup"),
+    Named("RunFailedText", "%s could not be completed (exit code %s). Setup will undo the changes it made."),
+    Named("AlreadyRunningCaption", "Setup"),
+    Named("AlreadyRunningText", "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
+    Named("AppRunningCaption", "Setup"),
+    Named("AppRunningText", "%s is running. Close it, then click Retry to continue or Cancel to exit Setup."),
+    Named("UninstallAlreadyRunning",
+          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
+    Named("RetryButton", "&Retry"),
     // The uninstaller's texts.
     Uninstaller("UninstallTitle", Field::Title, "{app} Uninstall"),
     Uninstaller("UninstallConfirm", Field::ConfirmMessage, "Remove {app} and all of its parts from your computer?"),

@@ -19,6 +19,7 @@ enum class TextTarget {
     Restart,        // index: RestartButton
     LaunchCheckbox, // the completion page's check box (no index)
     Uninstall,      // index: format::uninstaller_block::Field (Title .. ErrorMessage)
+    Named,          // only in the languages' records: the setup program looks it up by name (no index)
 };
 
 // The index of WelcomeLine2 .. WelcomeLine6 among the welcome page's lines.

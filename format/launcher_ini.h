@@ -17,6 +17,7 @@ inline constexpr const char* NO_RESTART = "NoRestart";          // 1: never rest
 inline constexpr const char* PER_USER = "PerUser";              // 1: the run is the user's own, not elevated
 inline constexpr const char* NO_ICONS = "NoIcons";              // 1: no program group, no Start Menu shortcuts
 inline constexpr const char* RECOVER = "Recover";               // 1: undo what a broken run's journal lists
+inline constexpr const char* LANGUAGE = "Language";             // the code of the language to speak (/LANG=)
 // The folder of an earlier installation of the same application (its Add/Remove Programs
 // entry's InstallLocation): what lies there was installed by an earlier version.
 inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";

@@ -20,8 +20,19 @@ enum PackageRecordTag : uint32_t {
     // settings' text fields, the string table, the registry text and the page texts. A
     // package without it holds code-page text (the system's ANSI code page).
     PACKAGE_RECORD_TEXT_ENCODING = 1,
-    // 2 - 9 are kept for the texts' languages: a table of texts per language sits beside the
-    // encoding record and is written in the encoding it names.
+    // The texts of one language the setup speaks (format/language_records.h), one record per
+    // language in the project's order; the first is the language of the strings and settings
+    // above, so that a setup program that knows no languages shows it as it always did.
+    PACKAGE_RECORD_LANGUAGE = 2,
+    // The registry key (as the registry text names it: "HKEY_LOCAL_MACHINE\...") whose
+    // DWORD value LANGUAGE_VALUE_NAME the registry text sets to the first language's id; the
+    // setup program writes the id of the language it chose there instead (the Add/Remove
+    // Programs entry, which the uninstaller reads to speak the same language).
+    PACKAGE_RECORD_LANGUAGE_KEY = 3,
+    // No bytes. When present, the setup program lets the user choose the language on a page of
+    // its own before the wizard.
+    PACKAGE_RECORD_LANGUAGE_PAGE = 4,
+    // 5 - 9 are kept for the texts' languages.
     // 100 is retired (earlier builds: where install wrote the list's digest into the uninstaller).
     // What the uninstaller leaves, so the installed list does not name it: the destinations
     // (as the install file list writes them, "<InstallFolder>\settings.ini") of the files
@@ -47,6 +58,9 @@ enum PackageRecordTag : uint32_t {
     // The application's version as the project gives it, for the log (the text, no zero).
     PACKAGE_RECORD_APPLICATION_VERSION = 201,
 };
+
+// The name of the value that holds the language an installation used (a LANGID, REG_DWORD).
+inline constexpr const char* LANGUAGE_VALUE_NAME = "Language";
 
 // The text a one-text record holds (up to a zero byte, if any); nothing when the package has no
 // such record.

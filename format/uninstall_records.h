@@ -15,7 +15,13 @@ enum UninstallRecordTag : uint32_t {
     // The encoding of the twelve strings and of every record's text (format/text_encoding.h).
     // A block without it holds code-page text (the system's ANSI code page).
     UNINSTALL_RECORD_TEXT_ENCODING = 1,
-    // 2 - 9 are kept for the texts' languages.
+    // The uninstaller's texts in one language (format/language_records.h): one record per
+    // language the setup speaks, by the names of the texts of the project file.
+    UNINSTALL_RECORD_LANGUAGE = 2,
+    // The registry key (full root name, "\\", path) whose DWORD value "Language"
+    // (format::LANGUAGE_VALUE_NAME) names the language the installation used.
+    UNINSTALL_RECORD_LANGUAGE_KEY = 3,
+    // 4 - 9 are kept for the texts' languages.
     // The SHA-256 of the installed list beside the uninstaller (format/installed_list.h):
     // LIST_DIGEST_SIZE bytes. Earlier builds wrote it (install filled the bytes in the
     // installed uninstaller); it is read as before, this build writes INSTALLED_LIST_ENTRY.

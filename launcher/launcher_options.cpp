@@ -82,6 +82,12 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
             options.noCancel = true;
         } else if (!hasValue && EqualsIgnoringCase(name, "/NOICONS")) {
             options.noIcons = true;
+        } else if (hasValue && EqualsIgnoringCase(name, "/LANG")) {
+            if (value.empty()) {
+                if (!failed) errorFound = "The switch /LANG= needs a language code, such as de.";
+                failed = true;
+            }
+            options.language = value;
         } else if (hasValue && EqualsIgnoringCase(name, "/DIR")) {
             if (value.empty()) {
                 if (!failed) errorFound = "The switch /DIR= needs a folder.";
@@ -127,6 +133,9 @@ const char* HelpText() {
            "      The progress window can't be cancelled.\n"
            "/NOICONS\n"
            "      Make no program group and no Start Menu shortcuts.\n"
+           "/LANG=CODE\n"
+           "      Speak this language (de, ja, pt-BR) when the setup\n"
+           "      has it; otherwise the user's Windows language.\n"
            "/DIR=\"FOLDER\"\n"
            "      Install into FOLDER.\n"
            "/D=FOLDER\n"

@@ -23,6 +23,7 @@ struct LauncherOptions {
     bool suppressMessageBoxes = false;  // /SUPPRESSMSGBOXES: a silent run shows no message box
     bool noCancel = false;   // /NOCANCEL: the progress window can't be cancelled
     bool noIcons = false;    // /NOICONS: no program group and no Start Menu shortcuts
+    std::string language;    // /LANG=CODE: the language the setup speaks (install.exe checks the code)
     bool help = false;       // /? or /HELP
 };
 

@@ -268,6 +268,7 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (!logFile.empty()) ok = ok && write(ini_keys::LOG_FILE, logFile);
     if (options.noRestart) ok = ok && write(ini_keys::NO_RESTART, yes);
     if (options.noIcons) ok = ok && write(ini_keys::NO_ICONS, yes);
+    if (!options.language.empty()) ok = ok && write(ini_keys::LANGUAGE, options.language);
     if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
     if (!earlierFolder.empty()) ok = ok && write(ini_keys::EARLIER_FOLDER, earlierFolder);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush

@@ -15,12 +15,16 @@
 #include "common/system_code_page.h"
 #include "common/system_library.h"
 #include "common/text_recoding.h"
+#include "common/registry_key.h"
+#include "format/language_records.h"
+#include "format/package_records.h"
 #include "format/text_encoding.h"
 #include "format/uninstall_records.h"
 #include "uninstall/file_removal.h"
 #include "uninstall/installed_removal.h"
 #include "uninstall/list_entry.h"
 #include "uninstall/paths.h"
+#include "uninstall/registry_entry.h"
 #include "uninstall/registry_removal.h"
 #include "uninstall/self_removal.h"
 #include "uninstall/win32_system.h"
@@ -73,6 +77,50 @@ void Note(Run& run, const std::string& line) {
 bool IsUtf8Block(const Run& run) {
     return format::TextEncodingOf(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_TEXT_ENCODING) ==
            format::TextEncoding::Utf8;
+}
+
+// The language id the installation recorded in its Add/Remove Programs entry; 0 when there is
+// none.
+format::LanguageId RecordedLanguage(const Run& run) {
+    std::string key;
+    if (!format::FindRecordText(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_LANGUAGE_KEY, key))
+        return 0;
+    const std::string entryText = key + ";" + format::LANGUAGE_VALUE_NAME;
+    const auto entry = ParseRegistryEntry(entryText, run.codePage);
+    if (!entry) return 0;
+    DWORD value = 0, size = sizeof value, type = 0;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(common::PredefinedKey(entry->root), std::string(entry->subkey).c_str(), 0, KEY_QUERY_VALUE,
+                      &opened) != ERROR_SUCCESS)
+        return 0;
+    const LONG status = RegQueryValueExA(opened, format::LANGUAGE_VALUE_NAME, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS && type == REG_DWORD ? static_cast<format::LanguageId>(value) : 0;
+}
+
+// The uninstaller speaks the language the installation used (its Add/Remove Programs entry's
+// "Language"), else the user's interface language, else the setup's first: the block's texts
+// in that language replace the five texts of its strings. A block from before languages, or
+// with one language, keeps its strings.
+void SpeakTheInstallationsLanguage(Run& run) {
+    std::vector<format::LanguageTexts> languages;
+    if (!format::ReadLanguageRecords(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_LANGUAGE, languages) ||
+        languages.empty())
+        return;
+    const format::LanguageId recorded = RecordedLanguage(run);
+    const format::LanguageId wanted[] = {recorded, GetUserDefaultUILanguage()};
+    const format::LanguageTexts& language =
+        languages[format::ChooseLanguage(languages, std::span(wanted).subspan(recorded == 0 ? 1 : 0))];
+    const struct {
+        Field field;
+        std::string_view name;
+    } texts[] = {{Field::Title, "UninstallTitle"},         {Field::ConfirmMessage, "UninstallConfirm"},
+                 {Field::InUseMessage, "UninstallInUse"},  {Field::SuccessMessage, "UninstallDone"},
+                 {Field::ErrorMessage, "UninstallError"}};
+    for (const auto& text : texts)
+        if (const auto value = language.Find(text.name)) run.data.fields[static_cast<std::size_t>(text.field)] = *value;
+    Note(run, "language " + std::string(language.code) + " (the installation's " + std::to_string(recorded) + ")");
 }
 
 // A UTF-8 block on a system whose ANSI code page is not UTF-8 (before Windows 10 version
@@ -249,6 +297,7 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     const Win32Folders folders{std::string(FolderOfPath(modulePath, run.codePage))};
     run.data = load();
     Note(run, "uninstall started: " + modulePath + (options.silent ? " (silent)" : ""));
+    SpeakTheInstallationsLanguage(run);
     if (!TextsFitTheCodePage(run)) return End(run, RunEnd::TextsNotShown);
     run.title = std::string(run.data.Title());
     if (run.data.recordsDamaged) {

@@ -20,26 +20,20 @@ bool RecodeField(char* field, std::size_t size, const common::AnsiRecoder& recod
     return true;
 }
 
-void AppendBytes(std::vector<uint8_t>& file, std::string_view bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); }
-
 }  // namespace
 
 bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode, std::vector<char32_t>& missing,
                         bool resultIsUtf8) {
-    std::vector<uint8_t> file;
     bool ok = true;
+    std::string_view blocks[PACKAGE_BLOCK_COUNT];
+    std::string registry;
     for (int id = 0; id < PACKAGE_BLOCK_COUNT; ++id) {
         const PackageBlock& block = package.blocks[id];
-        std::string_view bytes(reinterpret_cast<const char*>(block.data.get()), block.length);
-        std::string recoded;
+        blocks[id] = std::string_view(reinterpret_cast<const char*>(block.data.get()), block.length);
         if (id == RegistryText && block.present()) {
-            ok = common::RecodeStrings(bytes, recode, recoded, missing) && ok;
-            bytes = recoded;
+            ok = common::RecodeStrings(blocks[id], recode, registry, missing) && ok;
+            blocks[id] = registry;
         }
-        uint8_t length[4];
-        format::Store32(length, static_cast<uint32_t>(bytes.size()));
-        file.insert(file.end(), length, length + sizeof length);
-        AppendBytes(file, bytes);
     }
 
     SetupSettings settings = package.settings;
@@ -59,8 +53,6 @@ bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode
         {settings.UninstallerPath, sizeof settings.UninstallerPath},
     };
     for (const Field& field : fields) ok = RecodeField(field.text, field.size, recode, missing) && ok;
-    const auto* settingsBytes = reinterpret_cast<const uint8_t*>(&settings);
-    file.insert(file.end(), settingsBytes, settingsBytes + SETUP_SETTINGS_SIZE);
 
     // The string table, string by string; the tagged records after it stay as they are.
     uint32_t tableEnd = 0;
@@ -69,13 +61,21 @@ bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode
     const std::string_view text(package.text.get(), package.textLength);
     std::string strings;
     ok = common::RecodeStrings(text.substr(0, tableEnd), recode, strings, missing) && ok;
+    // The chosen language's texts that the table has no place for, and the brand line.
+    std::map<std::string, std::string, std::less<>> namedTexts;
+    for (const auto& [name, named] : package.namedTexts) ok = recode(named, namedTexts[name], missing) && ok;
+    std::string brandText;
+    ok = recode(package.brandText, brandText, missing) && ok;
     if (!ok) return false;
-    AppendBytes(file, strings);
-    AppendBytes(file, text.substr(tableEnd));
+    strings.append(text.substr(tableEnd));
 
     SetupPackage recoded;
-    if (!ParseSetupPackage(file, recoded)) return false;
+    if (!ParseSetupPackage(PackageFileBytes(blocks, settings, strings), recoded)) return false;
     recoded.utf8Text = resultIsUtf8;
+    recoded.languageCode = package.languageCode;
+    recoded.languageId = package.languageId;
+    recoded.namedTexts = std::move(namedTexts);
+    recoded.brandText = std::move(brandText);
     package = std::move(recoded);
     return true;
 }

@@ -54,6 +54,8 @@ struct LauncherRequest {
     // "EarlierFolder": where an earlier version of the application is installed (empty: none
     // was found). An upgrade replaces what lies there.
     std::string earlierFolder;
+    // "Language": the code of the language the user asked for (/LANG=); empty: none.
+    std::string language;
     bool noIcons = false;  // "NoIcons" = 1: no program group and no Start Menu shortcuts
 };
 

@@ -1,5 +1,6 @@
 #include "install/core/setup_package.h"
 
+#include "format/little_endian.h"
 #include "format/package_records.h"
 #include "format/text_encoding.h"
 
@@ -48,4 +49,19 @@ bool LoadSetupPackage(const char* path, SetupPackage& package) {
     if (!format::LoadPackageFile(path, package) || !TakeTextEncoding(package)) return false;
     TakeStrings(package);
     return true;
+}
+
+std::vector<uint8_t> PackageFileBytes(const std::string_view (&blocks)[PACKAGE_BLOCK_COUNT], const SetupSettings& settings,
+                                      std::string_view text) {
+    std::vector<uint8_t> file;
+    const auto append = [&file](std::string_view bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
+    for (const std::string_view block : blocks) {
+        uint8_t length[format::BLOCK_LENGTH_SIZE];
+        format::Store32(length, static_cast<uint32_t>(block.size()));
+        file.insert(file.end(), length, length + sizeof length);
+        append(block);
+    }
+    append(std::string_view(reinterpret_cast<const char*>(&settings), SETUP_SETTINGS_SIZE));
+    append(text);
+    return file;
 }

@@ -2,8 +2,12 @@
 // The setup program's package: the package file as read (format/setup_package_layout.h) and the
 // message table filled from its strings.
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "format/setup_package_layout.h"
 #include "install/core/message_table.h"
@@ -31,7 +35,18 @@ struct SetupPackage : format::PackageFile {
     // are in the system's ANSI code page (a package from before the record, or one converted
     // by RecodePackageTexts). RTF composed from the strings escapes what lies beyond ASCII.
     bool utf8Text = false;
+    // The language the run speaks (ApplyPackageLanguage): its code and Windows language id, and
+    // its texts that the string table has no place for, by name. Empty until one is chosen, and
+    // in a package from before languages.
+    std::string languageCode;
+    uint16_t languageId = 0;
+    std::map<std::string, std::string, std::less<>> namedTexts;
 };
+
+// The bytes of a package file: the four blocks (each after its length), the settings, the
+// string text (the table and whatever records follow it).
+std::vector<uint8_t> PackageFileBytes(const std::string_view (&blocks)[PACKAGE_BLOCK_COUNT], const SetupSettings& settings,
+                                      std::string_view text);
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,
 // ends right after the settings, its strings don't fit (format::WalkSetupStrings), or it

@@ -19,14 +19,17 @@
 #include "common/system_library.h"
 #include "common/text_recoding.h"
 #include "format/launcher_ini.h"
+#include "format/package_records.h"
 #include "install/program/background_window.h"
 #include "install/core/command_line.h"
+#include "install/core/package_language.h"
 #include "install/core/package_recoding.h"
 #include "install/core/product.h"
 #include "install/core/registry_values.h"
 #include "install/core/setup_program.h"
 #include "install/core/win32_system_folders.h"
 #include "install/unattended/unattended_face.h"
+#include "install/wizard/language_page.h"
 #include "install/wizard/resource_page_templates.h"
 #include "install/wizard/wizard.h"
 
@@ -80,6 +83,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.perUser = IniSwitch(iniPath, ini_keys::PER_USER);
     request.earlierFolder = IniText(iniPath, ini_keys::EARLIER_FOLDER);
     request.noIcons = IniSwitch(iniPath, ini_keys::NO_ICONS);
+    request.language = IniText(iniPath, ini_keys::LANGUAGE);
     return request;
 }
 
@@ -306,6 +310,52 @@ bool TextsFitTheCodePage(const char* iniPath, DWORD startTicks) {
     return false;
 }
 
+// The language the run speaks (package/language records): the one /LANG names, else the
+// user's Windows interface language, else the package's first; the language page, when the
+// package asks for it and /LANG did not choose, lets the user choose from there. A package from
+// before languages speaks its strings as they are. False when the run ends here: the user
+// cancelled the language page, or the records are damaged.
+bool SpeakTheUsersLanguage(const char* iniPath, DWORD startTicks) {
+    SetupProgram& program = Program();
+    std::vector<format::LanguageTexts> languages;
+    if (!ReadPackageLanguages(program.package, languages)) {
+        LogEvent("the package's language records are damaged");
+        ReportResult(iniPath, Outcome::CouldNotStart, startTicks);
+        return false;
+    }
+    if (languages.empty()) return true;
+    LanguageRequest request{program.request.language, GetUserDefaultUILanguage()};
+    bool unknownCode = false;
+    std::size_t chosen = ChooseRunLanguage(languages, request, unknownCode);
+    if (unknownCode) {
+        std::string codes;
+        for (const auto& language : languages) codes += (codes.empty() ? "" : ", ") + std::string(language.code);
+        LogEvent("/LANG=" + request.code + " is not a language of this setup (" + codes + "); it speaks as without /LANG");
+    }
+    const bool codeChose = !request.code.empty() && !unknownCode;
+    if (program.package.records.Find(format::PACKAGE_RECORD_LANGUAGE_PAGE) && !codeChose &&
+        program.request.silent == SilentLevel::Wizard) {
+        const std::optional<std::size_t> answer = ShowLanguagePage(program.instance, languages, chosen);
+        if (!answer) {
+            LogEvent("the language page was cancelled; nothing is installed");
+            ReportResult(iniPath, Outcome::CancelledBeforeInstall, startTicks);
+            return false;
+        }
+        chosen = *answer;
+    }
+    const std::string code(languages[chosen].code);
+    const unsigned id = languages[chosen].id;
+    if (!ApplyPackageLanguage(program.package, chosen)) {
+        LogEvent("the package can't be read in the language " + code);
+        ReportResult(iniPath, Outcome::CouldNotStart, startTicks);
+        return false;
+    }
+    char ids[64];
+    wsprintfA(ids, "0x%04X; the user's interface language 0x%04X", id, request.userInterfaceLanguage);
+    LogEvent("language " + code + " (" + ids + ")");
+    return true;
+}
+
 // The run after one that ended without a result (a crash, a killed process): what its journal
 // lists is undone with the rollback's own code, newest first. The launcher looks at the
 // journal afterwards: gone when everything was put back; otherwise it names the backups that
@@ -358,7 +408,7 @@ int NormalRun(char* commandLine) {
         program.log = nullptr;
         return 0;
     }
-    if (!TextsFitTheCodePage(arguments.iniPath, startTicks)) {
+    if (!SpeakTheUsersLanguage(arguments.iniPath, startTicks) || !TextsFitTheCodePage(arguments.iniPath, startTicks)) {
         program.log = nullptr;
         return 0;
     }

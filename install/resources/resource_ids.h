@@ -42,3 +42,8 @@
    that the common Save As dialog expects in an old-style template. */
 #define IDD_BROWSE_FOLDER 303
 #define IDC_BROWSE_PATH 8202
+
+/* The language page, shown before the wizard when the package asks for it. */
+#define IDD_LANGUAGE 1010
+#define IDC_LANGUAGE_PROMPT 1040
+#define IDC_LANGUAGE_LIST 1041

@@ -7,6 +7,7 @@
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
+#include "install/wizard/language_font.h"
 #include "install/wizard/browse_paths.h"
 
 namespace {
@@ -79,6 +80,7 @@ UINT_PTR CALLBACK FolderHookProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         SetText(dialog, DRIVE_LIST_LABEL, strings.BrowseDrivesLabel);
         SetText(dialog, IDOK, strings.OkCaption);
         SetText(dialog, IDCANCEL, strings.CancelCaption);
+        ApplyFont(dialog, RunLanguageFont());
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;

@@ -3,6 +3,7 @@
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
+#include "install/wizard/language_font.h"
 #include "install/wizard/message_text.h"
 
 namespace {
@@ -49,6 +50,7 @@ INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrA(dialog, DWLP_USER, code);
         const SetupProgram& program = Program();
         const MessageRow& row = program.package.messages[code];
+        ApplyFont(dialog, RunLanguageFont());
         ShowAnswerButtons(dialog, row);
         if (row.path && program.MessagePath) {
             HWND path = GetDlgItem(dialog, IDC_MESSAGE_PATH);

@@ -8,11 +8,14 @@
 #include "common/system_library.h"
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
+#include "format/setup_text_names.h"
+#include "install/core/package_language.h"
 #include "install/core/product.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
 #include "install/wizard/centre_window.h"
 #include "install/wizard/folder_browser.h"
+#include "install/wizard/language_font.h"
 #include "install/wizard/message_dialog.h"
 #include "install/wizard/wizard_face.h"
 #include "install/wizard/wizard_pages.h"
@@ -31,6 +34,15 @@ struct WizardState {
     const WizardResources* resources = nullptr;  // the entry's, set by CreateWizard
     size_t streamOffset = 0;
 };
+
+namespace names = format::text_names;
+
+// A sheet button's text in the chosen language; the sheet's own when the package has none.
+void SetSheetButtonText(HWND sheet, int id, std::string_view name) {
+    const SetupPackage& package = Program().package;
+    if (package.namedTexts.empty()) return;
+    SetDlgItemTextA(sheet, id, NamedText(package, name, "").c_str());
+}
 
 WizardState& Wizard() {
     static WizardState state;
@@ -116,7 +128,15 @@ void InitPage(HWND page, int slot) {
         SendMessageA(sheet, WM_SETICON, ICON_SMALL,
                      reinterpret_cast<LPARAM>(LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON,
                                                          smallSize, smallSize, LR_SHARED)));
+        // The sheet's buttons speak the chosen language, in a font that has its letters.
+        ApplyFont(sheet, RunLanguageFont());
+        SetSheetButtonText(sheet, SHEET_BACK, names::BACK_BUTTON);
+        SetSheetButtonText(sheet, SHEET_NEXT, names::NEXT_BUTTON);
+        SetSheetButtonText(sheet, SHEET_FINISH, names::FINISH_BUTTON);
+        if (!program.package.namedTexts.empty() && program.package.strings.CancelCaption)
+            SetDlgItemTextA(sheet, IDCANCEL, program.package.strings.CancelCaption);
     }
+    ApplyFont(page, RunLanguageFont());
     HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
     if (settings.PageWindowColorBackground[slot] == 0)
         SendMessageA(text, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
@@ -133,7 +153,13 @@ void InitPage(HWND page, int slot) {
         HANDLE icon = LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_BROWSE), IMAGE_ICON, 16, 16, 0);
         SendDlgItemMessageA(page, IDC_BROWSE, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
     }
-    if (slot == SLOT_LICENSE) CheckRadioButton(page, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE, IDC_LICENSE_DECLINE);
+    if (slot == SLOT_LICENSE) {
+        if (!program.package.namedTexts.empty()) {
+            SetDlgItemTextA(page, IDC_LICENSE_ACCEPT, NamedText(program.package, names::LICENSE_ACCEPT, "").c_str());
+            SetDlgItemTextA(page, IDC_LICENSE_DECLINE, NamedText(program.package, names::LICENSE_DECLINE, "").c_str());
+        }
+        CheckRadioButton(page, IDC_LICENSE_ACCEPT, IDC_LICENSE_DECLINE, IDC_LICENSE_DECLINE);
+    }
     if (slot == SLOT_COMPLETE) {
         HWND check = GetDlgItem(page, IDC_LAUNCH_CHECK);
         if (settings.LaunchAfterSetup == 0 || !program.state.PendingReplacements.empty()) {
@@ -165,8 +191,13 @@ void SetPageButtons(HWND page, int slot, const PageButtons& buttons) {
 
 LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
-    const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
+    const int32_t (&enabled)[PAGE_SLOT_COUNT] = Program().package.settings.PageEnabled;
+    const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, enabled);
     SetPageButtons(page, slot, buttons);
+    // Next starts the installation when the progress page comes next: it says so.
+    int next = slot + 1;
+    while (next < PAGE_SLOT_COUNT && enabled[next] == 0) ++next;
+    SetSheetButtonText(sheet, SHEET_NEXT, next == SLOT_PROGRESS ? names::INSTALL_BUTTON : names::NEXT_BUTTON);
     EnableSheetButtons(sheet, WIZ_CANCEL, TRUE);  // back from the finish page, Cancel works again
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
     if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
