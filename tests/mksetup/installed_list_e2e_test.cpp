@@ -103,9 +103,9 @@ std::string Joined(const std::set<std::string>& set) {
     return text;
 }
 
-// 20,000 files of a few bytes in 1,500 folders (100 with 14 sub-folders each), names with
-// blanks, installed silently into a folder with an "é" whose parents the setup makes, removed
-// silently by the Add/Remove Programs entry's command, nothing left. Before that, a damaged
+// 20,000 files of a few bytes in 1,500 folders (100 with 14 sub-folders each, made natively at
+// build time), names with blanks, installed silently into a folder with an "é" whose parents
+// the setup makes, removed silently by the Add/Remove Programs entry's command, nothing left. Before that, a damaged
 // installed list is refused and nothing is removed.
 TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNothing) {
     constexpr int TOP_FOLDERS = 100, SUB_FOLDERS = 14, FILES = 20000;
@@ -119,22 +119,13 @@ TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNoth
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
     RemoveTree(top);
 
-    std::vector<std::string> folders;
-    for (int t = 0; t < TOP_FOLDERS; ++t) {
-        const std::string part = "part " + std::to_string(t);
-        folders.push_back(part);
-        for (int s = 0; s < SUB_FOLDERS; ++s) folders.push_back(part + "\\sub " + std::to_string(s));
-    }
-    const std::string app = folder + "\\app";
-    for (const std::string& name : folders)
-        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (app + "\\" + name).c_str(), nullptr), ERROR_SUCCESS) << name;
-    for (int i = 0; i < FILES; ++i) {
-        const std::string name = folders[i % FOLDERS] + "\\file " + std::to_string(i) + ".txt";
-        ASSERT_TRUE(WriteFileText(app + "\\" + name, std::to_string(i))) << name;
-    }
+    // The tree (made at build time by make_many_files.py: "part T\\sub S\\file I.txt").
+    const std::string app = WinePath(VT_MANY_FILES_DIR);
+    ASSERT_TRUE(FileExists(WinePath(VT_MANY_FILES_DIR ".stamp")))
+        << app << ": build the target many_files_tree";
     const std::string setup = Build(folder, "many",
                                     "[Setup]\nName = Many Files\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
-                                        "\nCompression = mszip\n[Files]\nFile = app\\* | | recursive\n[Registry]\n"
+                                        "\nCompression = mszip\n[Files]\nFile = " + app + "\\* | | recursive\n[Registry]\n"
                                         "Value = HKLM\\" + publisherKey + "\\Many | Path | <InstallFolder>\n");
     ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
     const size_t entries = ListTree(installed).size();
