@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 
+#include "builder/file_names.h"
 #include "builder/output_file.h"
 
 #include "format/cabinet_checksum.h"
@@ -216,7 +217,7 @@ bool SetWriter::LoadFolder(const std::vector<FolderFile>& files, std::vector<uin
             data.insert(data.end(), f.input->bytes.begin(), f.input->bytes.end());
             continue;
         }
-        std::FILE* in = std::fopen(f.input->path.c_str(), "rb");
+        std::FILE* in = OpenFile(PathOfText(f.input->path), "rb");
         if (!in) {
             error = "can't read '" + f.input->path + "': " + SystemErrorText(errno);
             return false;
@@ -537,7 +538,7 @@ bool SetWriter::Write(const std::vector<CabInputFile>& files, std::string& error
         uint64_t size = file.bytes.size();
         if (!file.path.empty()) {
             std::error_code ec;
-            size = std::filesystem::file_size(file.path, ec);
+            size = std::filesystem::file_size(PathOfText(file.path), ec);
             if (ec) {
                 error = "can't read '" + file.path + "': " + ec.message();
                 return false;

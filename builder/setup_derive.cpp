@@ -10,6 +10,7 @@
 #include <set>
 
 #include "builder/code_page.h"
+#include "builder/file_names.h"
 #include "builder/language_table.h"
 #include "builder/setup_texts.h"
 #include "builder/text_util.h"
@@ -58,9 +59,9 @@ std::string DestinationFolder(std::string folder) {
 fs::path SourcePath(const SetupProject& project, std::string_view source) {
     std::string s(source);
     std::replace(s.begin(), s.end(), '\\', '/');
-    fs::path path(s);
+    fs::path path = PathOfText(s);
     if (path.is_absolute()) return path;
-    return fs::path(project.baseFolder) / path;
+    return PathOfText(project.baseFolder) / path;
 }
 
 bool Matches(std::string_view pattern, std::string_view name) {
@@ -135,7 +136,7 @@ struct FoundFile {
 
 bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector<FoundFile>& found, std::string& error) {
     const fs::path full = SourcePath(project, rule.source);
-    const std::string pattern = full.filename().string();
+    const std::string pattern = TextOfPath(full.filename());
     const bool wildcard = pattern.find_first_of("*?") != std::string::npos;
     std::error_code ec;
     if (!wildcard) {
@@ -145,24 +146,24 @@ bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector
             return false;
         }
         if (!fs::is_regular_file(full, ec)) {
-            error = ProjectError(project, rule.place, "source file not found: " + full.string());
+            error = ProjectError(project, rule.place, "source file not found: " + TextOfPath(full));
             return false;
         }
-        found.push_back({full, full.filename().string(), static_cast<uint64_t>(fs::file_size(full, ec))});
+        found.push_back({full, TextOfPath(full.filename()), static_cast<uint64_t>(fs::file_size(full, ec))});
         return true;
     }
     const fs::path folder = full.parent_path();
-    if (folder.string().find_first_of("*?") != std::string::npos) {
+    if (TextOfPath(folder).find_first_of("*?") != std::string::npos) {
         error = ProjectError(project, rule.place, "a wildcard may stand only in the last part of the source");
         return false;
     }
     if (!fs::is_directory(folder, ec)) {
-        error = ProjectError(project, rule.place, "source folder not found: " + folder.string());
+        error = ProjectError(project, rule.place, "source folder not found: " + TextOfPath(folder));
         return false;
     }
     auto consider = [&](const fs::directory_entry& entry) {
-        if (!entry.is_regular_file(ec) || !Matches(pattern, entry.path().filename().string())) return;
-        std::string relative = fs::relative(entry.path(), folder, ec).generic_string();
+        if (!entry.is_regular_file(ec) || !Matches(pattern, TextOfPath(entry.path().filename()))) return;
+        std::string relative = TextOfPath(fs::relative(entry.path(), folder, ec).generic_u8string());
         std::replace(relative.begin(), relative.end(), '/', '\\');
         found.push_back({entry.path(), relative, static_cast<uint64_t>(entry.file_size(ec))});
     };
@@ -173,7 +174,7 @@ bool ExpandSource(const SetupProject& project, const FileRule& rule, std::vector
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
     }
     if (ec) {
-        error = ProjectError(project, rule.place, "can't list " + folder.string() + ": " + ec.message());
+        error = ProjectError(project, rule.place, "can't list " + TextOfPath(folder) + ": " + ec.message());
         return false;
     }
     if (found.size() == first) {
@@ -386,11 +387,11 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
         }
         // A plain text (UTF-8 or UTF-16) is shown as RTF, whose \u escapes every rich edit
         // control reads whatever the system's code page; an RTF file goes as it is.
-        const bool rtf = EqualsIgnoringCase(fs::path(page.textFile).extension().string(), ".rtf");
+        const bool rtf = EqualsIgnoringCase(TextOfPath(PathOfText(page.textFile).extension()), ".rtf");
         d.settings.PageTextIsRtf[slot] = 1;
         std::string bytes;
         if (!ReadWholeFile(SourcePath(project, page.textFile), bytes)) {
-            error = ProjectError(project, page.place, "can't read the page text " + SourcePath(project, page.textFile).string());
+            error = ProjectError(project, page.place, "can't read the page text " + TextOfPath(SourcePath(project, page.textFile)));
             return false;
         }
         if (rtf) {
@@ -401,7 +402,7 @@ bool FillPages(const SetupProject& project, PackageDescription& d, std::string& 
         std::size_t badLine = 0;
         if (!DecodeTextFile(bytes, text, badLine, reason)) {
             error = ProjectError(project, page.place,
-                                 SourcePath(project, page.textFile).string() + ":" + std::to_string(badLine) + ": " + reason);
+                                 TextOfPath(SourcePath(project, page.textFile)) + ":" + std::to_string(badLine) + ": " + reason);
             return false;
         }
         texts[slot] = PlainTextToRtf(text);
@@ -445,7 +446,7 @@ bool FillBackground(const SetupProject& project, PackageDescription& d, std::str
         if (project.pictures[i].empty()) continue;
         if (!ReadWholeFile(SourcePath(project, project.pictures[i]), pictures[i])) {
             error = ProjectError(project, PlaceOf(project, KEYS[i]),
-                                 "can't read the picture " + SourcePath(project, project.pictures[i]).string());
+                                 "can't read the picture " + TextOfPath(SourcePath(project, project.pictures[i])));
             return false;
         }
     }
@@ -508,13 +509,13 @@ bool DeriveBrands(const SetupProject& project, DerivedSetup& derived, std::strin
     const fs::path path = SourcePath(project, project.icon);
     const ProjectPlace place = PlaceOf(project, "setup.icon");
     if (!ReadWholeFile(path, contents)) {
-        error = ProjectError(project, place, "can't read the icon " + path.string());
+        error = ProjectError(project, place, "can't read the icon " + TextOfPath(path));
         return false;
     }
     std::vector<IconImage> images;
     std::string reason;
     if (!ParseIconFile(std::span(reinterpret_cast<const uint8_t*>(contents.data()), contents.size()), images, reason)) {
-        error = ProjectError(project, place, path.string() + ": " + reason);
+        error = ProjectError(project, place, TextOfPath(path) + ": " + reason);
         return false;
     }
     derived.setupBrand.icon = derived.installBrand.icon = derived.uninstallBrand.icon = images;
@@ -627,7 +628,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
             }
             CabInputFile input;
             input.name = name;
-            input.path = file.path.string();
+            input.path = TextOfPath(file.path);
             if (!format::IsAscii(name)) input.attributes |= format::cab::ATTRIBUTE_NAME_IS_UTF8;
             DosTime(file.path, input.date, input.time);
             derived.cabinetFiles.push_back(std::move(input));

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "common/registry_key.h"
+#include "common/system_code_page.h"
 #include "format/extension_records.h"
 #include "format/package_records.h"
 #include "format/rollback_journal.h"
 #include "format/text_case.h"
+#include "format/text_encoding.h"
 #include "install/actions/action_messages.h"
 #include "install/actions/registry_text.h"
 #include "install/actions/rollback.h"
@@ -200,6 +202,19 @@ void InstalledRecord::Begin() {
     if (!format::FindRecordText(program.package.records, format::PACKAGE_RECORD_INSTALLED_LIST_ENTRY, entry) ||
         program.package.settings.CreateUninstaller == 0)
         return;
+    // A UTF-8 package whose texts were converted into the system's code page: the entry's
+    // key names the key the registry text (converted) writes.
+    if (!program.package.utf8Text &&
+        format::TextEncodingOf(program.package.records, format::PACKAGE_RECORD_TEXT_ENCODING) ==
+            format::TextEncoding::Utf8) {
+        std::string converted;
+        std::vector<char32_t> missing;
+        if (!common::Utf8ToAnsiCodePage(entry, converted, missing)) {
+            LogEvent("the package's place for the installed list's digest can't be named in this code page: no list is kept");
+            return;
+        }
+        entry = std::move(converted);
+    }
     const size_t semicolon = entry.find(';');
     const KeyPathParts key = SplitKeyPath(std::string_view(entry).substr(0, semicolon));
     if (semicolon == std::string::npos || !key.root || key.subKey.empty() || semicolon + 1 == entry.size()) {

@@ -22,8 +22,7 @@ namespace {
 constexpr DWORD WAIT_LIMIT_MS = 60000;
 constexpr DWORD LIST_REFUSED = 4;  // the uninstaller's exit code for a list it refuses
 constexpr DWORD FOLDER_STAYS = 3;  // removed, but the uninstaller's folder stays (the user's file)
-// "é" in the ANSI code page Wine runs these tests in. (Only in the install folder's name:
-// mksetup.exe does not yet read source files whose names have letters beyond ASCII.)
+// "é" in the ANSI code page Wine runs these tests in.
 constexpr char E_ACUTE = '\xE9';
 
 using test_support::RemoveTree;
@@ -104,9 +103,9 @@ std::string Joined(const std::set<std::string>& set) {
     return text;
 }
 
-// 20,000 files of a few bytes in 1,500 folders (100 with 14 sub-folders each), names with
-// blanks, installed silently into a folder with an "é" whose parents the setup makes, removed
-// silently by the Add/Remove Programs entry's command, nothing left. Before that, a damaged
+// 20,000 files of a few bytes in 1,500 folders (100 with 14 sub-folders each, made natively at
+// build time), names with blanks, installed silently into a folder with an "é" whose parents
+// the setup makes, removed silently by the Add/Remove Programs entry's command, nothing left. Before that, a damaged
 // installed list is refused and nothing is removed.
 TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNothing) {
     constexpr int TOP_FOLDERS = 100, SUB_FOLDERS = 14, FILES = 20000;
@@ -120,22 +119,13 @@ TEST(InstalledList, TwentyThousandFilesGoWithoutATraceAndADamagedListRemovesNoth
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, publisherKey);
     RemoveTree(top);
 
-    std::vector<std::string> folders;
-    for (int t = 0; t < TOP_FOLDERS; ++t) {
-        const std::string part = "part " + std::to_string(t);
-        folders.push_back(part);
-        for (int s = 0; s < SUB_FOLDERS; ++s) folders.push_back(part + "\\sub " + std::to_string(s));
-    }
-    const std::string app = folder + "\\app";
-    for (const std::string& name : folders)
-        ASSERT_EQ(SHCreateDirectoryExA(nullptr, (app + "\\" + name).c_str(), nullptr), ERROR_SUCCESS) << name;
-    for (int i = 0; i < FILES; ++i) {
-        const std::string name = folders[i % FOLDERS] + "\\file " + std::to_string(i) + ".txt";
-        ASSERT_TRUE(WriteFileText(app + "\\" + name, std::to_string(i))) << name;
-    }
+    // The tree (made at build time by make_many_files.py: "part T\\sub S\\file I.txt").
+    const std::string app = WinePath(VT_MANY_FILES_DIR);
+    ASSERT_TRUE(FileExists(WinePath(VT_MANY_FILES_DIR ".stamp")))
+        << app << ": build the target many_files_tree";
     const std::string setup = Build(folder, "many",
                                     "[Setup]\nName = Many Files\nVersion = 1.0\nId = " + id + "\nFolder = " + installed +
-                                        "\nCompression = mszip\n[Files]\nFile = app\\* | | recursive\n[Registry]\n"
+                                        "\nCompression = mszip\n[Files]\nFile = " + app + "\\* | | recursive\n[Registry]\n"
                                         "Value = HKLM\\" + publisherKey + "\\Many | Path | <InstallFolder>\n");
     ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
     const size_t entries = ListTree(installed).size();
@@ -247,6 +237,69 @@ TEST(InstalledList, TheListIsTiedToItsAddRemoveProgramsEntry) {
     EXPECT_EQ(RunToEnd("\"" + installed + "\\uninstall.exe\" /S"), 0u);
     EXPECT_TRUE(WaitFor([&] { return !FileExists("C:\\Acme Tied"); })) << Joined(ListTree("C:\\Acme Tied"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entryKey));
+}
+
+std::wstring Wide(const std::string& utf8) {
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), units);
+    return wide;
+}
+
+bool WideFileExists(const std::string& utf8Path) {
+    return GetFileAttributesW(Wide(utf8Path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::wstring> WideRegistryString(HKEY root, const std::string& key, const std::string& name) {
+    wchar_t text[64] = {};
+    DWORD size = sizeof text;
+    if (RegGetValueW(root, Wide(key).c_str(), Wide(name).c_str(), RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(text);
+}
+
+// mksetup.exe (the Windows build) takes a source file whose name is in another script than the
+// system's code page ("Привет.txt" where Wine runs in Western European), and the setup installs
+// and removes it by that name. A registry value the project marks keep stays with the
+// uninstall, though another line writes it under a name that differs only in the case of its
+// Cyrillic letters.
+TEST(InstalledList, NamesInAnyScriptFromTheWindowsBuildTool) {
+    const std::string folder = TestFolder();
+    const std::string id = "Acme.AnyScript", installed = "C:\\Acme Any Script";
+    const std::string name = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";  // Привет.txt
+    const std::string keptKey = "Software\\Acme Any Script \xD0\x9A\xD0\xBE\xD1\x82";   // ... Кот
+    const std::string keptKeyUpper = "Software\\Acme Any Script \xD0\x9A\xD0\x9E\xD0\xA2";  // ... КОТ
+    const std::string value = "\xD0\x98\xD0\xBC\xD1\x8F", valueUpper = "\xD0\x98\xD0\x9C\xD0\xAF";  // Имя, ИМЯ
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, std::string(UNINSTALL_PARENT) + id);
+    RegDeleteKeyW(HKEY_CURRENT_USER, Wide(keptKey).c_str());
+    RemoveTree(installed);
+    const std::string source = folder + "\\" + name;
+    HANDLE file = CreateFileW(Wide(source).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "hello", 5, &written, nullptr));
+    CloseHandle(file);
+    // The project as an editor saves it: UTF-8.
+    const std::string projectPath = folder + "\\any.setup";
+    ASSERT_TRUE(WriteFileText(projectPath, "[Setup]\nName = Any Script\nVersion = 1.0\nId = " + id + "\nFolder = " +
+                                               installed + "\nCompression = mszip\n[Files]\nFile = " + name +
+                                               "\n[Registry]\nValue = HKCU\\" + keptKey + " | " + value +
+                                               " | kept | string | keep\nValue = HKCU\\" + keptKeyUpper + " | " +
+                                               valueUpper + " | written again\n"));
+    const std::string setup = folder + "\\any.exe";
+    std::string said;
+    ASSERT_EQ(MakeSetup(WinePath(VT_MKSETUP_EXE), projectPath, setup, &said), 0u) << said;
+
+    ASSERT_EQ(RunToEnd("\"" + setup + "\" /S"), 0u);
+    EXPECT_TRUE(WideFileExists(installed + "\\" + name));
+    EXPECT_EQ(WideRegistryString(HKEY_CURRENT_USER, keptKey, value), L"written again");
+
+    const auto quiet = UninstallValue(id, "QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet), 0u);
+    EXPECT_TRUE(WaitFor([&] { return !FileExists(installed); })) << Joined(ListTree(installed));
+    EXPECT_EQ(WideRegistryString(HKEY_CURRENT_USER, keptKey, value), L"written again");
+    RegDeleteKeyW(HKEY_CURRENT_USER, Wide(keptKey).c_str());
 }
 
 // 1.0 -> 1.1 -> 1.2, each dropping, adding and changing files, a user's file in the install

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "builder/uninstaller_filler.h"
+#include "format/extension_records.h"
+#include "format/installed_list.h"
+#include "format/uninstall_records.h"
 #include "robot.h"
 #include "tests/support/win32_helpers.h"
 
@@ -330,6 +333,43 @@ TEST_F(UninstallEndToEnd, SilentRunRemovesWhatTheConfirmedRunRemovesAndLogsIt) {
                                     "registry key HKEY_CURRENT_USER\\" + regKey_ + "\\App;: removed",
                                     std::string("result 0 (removed)")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// An uninstaller of an earlier build carries the installed list's digest in its own block (its
+// installation wrote it there): its block is still read. A list that does not match is refused
+// with nothing removed (exit 4); the list that matches is removed, the folder with it.
+TEST_F(UninstallEndToEnd, AnEarlierBuildsBlockWithTheListsDigestIsStillRead) {
+    namespace installed = format::installed;
+    ASSERT_TRUE(CreateDirectoryA(root_.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(app_.c_str(), nullptr));
+    WriteText(app_ + "\\listed.txt");
+    installed::InstalledListBuilder list;
+    ASSERT_TRUE(list.FolderCreated(app_));
+    ASSERT_TRUE(list.FilePlaced(app_ + "\\listed.txt", installed::FileKind::File));
+    ASSERT_TRUE(list.FilePlaced(app_ + "\\uninstall.exe", installed::FileKind::File));
+    const std::vector<uint8_t> listBytes = installed::EncodeInstalledList(list.list());
+    const format::Sha256Digest digest = installed::ListDigest(listBytes);
+    format::ExtensionWriter records;
+    ASSERT_TRUE(records.Add(format::uninstaller_block::INSTALLED_LIST_DIGEST, digest));
+    builder::UninstallStrings strings;
+    strings[7] = TITLE;
+    auto image = ReadBytes(WinePath(VT_UNINSTALL_EXE));
+    std::string error;
+    ASSERT_TRUE(builder::FillUninstaller(image, strings, error, records.bytes())) << error;
+    WriteBytes(app_ + "\\uninstall.exe", image);
+
+    std::vector<uint8_t> changed = listBytes;
+    changed.back() ^= 1;
+    WriteBytes(app_ + "\\uninstall.lst", changed);
+    StartUninstaller(app_, " /S");
+    EXPECT_EQ(WaitForExitWithoutWindow(), 4);
+    EXPECT_TRUE(Exists(app_ + "\\listed.txt"));
+
+    WriteBytes(app_ + "\\uninstall.lst", listBytes);
+    StartUninstaller(app_, " /S");
+    EXPECT_EQ(WaitForExitWithoutWindow(), 0);
+    EXPECT_FALSE(Exists(app_ + "\\listed.txt"));
+    ExpectSelfRemoval(app_);
 }
 
 TEST_F(UninstallEndToEnd, SilentRunWithAProgramInUseWaitsThenEndsWith2RemovingNothing) {
