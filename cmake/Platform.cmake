@@ -82,11 +82,19 @@ endfunction()
 
 # The libraries of the Windows programs that keep speed-optimised code (see -Os above); called
 # once every room is added.
-set(VT_SPEED_CRITICAL_TARGETS vt_format cabinet cab_lzx cab_mszip cab_quantum)
+# Of format/, only the block checksum and the payload hash are such code: the rest (the
+# installed list, the journal, the package layout) is built for size like the programs.
+set(VT_SPEED_CRITICAL_TARGETS cabinet cab_lzx cab_mszip cab_quantum)
+set(VT_SPEED_CRITICAL_SOURCES format/cabinet_checksum.cpp format/sha256.cpp)
 function(vt_keep_speed_critical_code)
   if(VT_WINDOWS)
     foreach(target IN LISTS VT_SPEED_CRITICAL_TARGETS)
       target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O3>)
+    endforeach()
+    foreach(source IN LISTS VT_SPEED_CRITICAL_SOURCES)
+      get_filename_component(folder ${CMAKE_SOURCE_DIR}/${source} DIRECTORY)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${source} DIRECTORY ${folder}
+        PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
     endforeach()
   endif()
 endfunction()
