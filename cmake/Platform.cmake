@@ -82,11 +82,39 @@ endfunction()
 
 # The libraries of the Windows programs that keep speed-optimised code (see -Os above); called
 # once every room is added.
-set(VT_SPEED_CRITICAL_TARGETS vt_format cabinet cab_lzx cab_mszip cab_quantum)
+# Of format/, only the block checksum and the payload hash are such code: the rest (the
+# installed list, the journal, the package layout) is built for size like the programs.
+set(VT_SPEED_CRITICAL_TARGETS cabinet cab_lzx cab_mszip cab_quantum)
+set(VT_SPEED_CRITICAL_SOURCES format/cabinet_checksum.cpp format/sha256.cpp)
 function(vt_keep_speed_critical_code)
   if(VT_WINDOWS)
     foreach(target IN LISTS VT_SPEED_CRITICAL_TARGETS)
       target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O3>)
+    endforeach()
+    foreach(source IN LISTS VT_SPEED_CRITICAL_SOURCES)
+      get_filename_component(folder ${CMAKE_SOURCE_DIR}/${source} DIRECTORY)
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${source} DIRECTORY ${folder}
+        PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+    endforeach()
+  endif()
+endfunction()
+
+# The code of the three shipped programs (install.exe, uninstall.exe, setup.exe) and of every
+# library they link: built without exceptions (nothing catches one), so no function needs the
+# exception runtime (nor the toolchain's printf family: numbers are written digit by digit,
+# which spares a C99 formatter with floating-point conversion, about 18 KB a program).
+# common/terminate_handler.cpp takes the rest of the C++ runtime's weight away. Called once
+# every room is added.
+set(VT_SHIPPED_CODE_TARGETS
+  vt_format cabinet cab_lzx cab_mszip cab_quantum
+  vt_common vt_common_win32 vt_protected_folder vt_system_library vt_terminate_handler
+  install_core install_actions install_wizard install_unattended install_program
+  uninstall_logic uninstall_win32 uninstall
+  launcher_logic launcher_lzx launcher_win32 setup_launcher setup_launcher_user)
+function(vt_trim_shipped_code)
+  if(VT_WINDOWS)
+    foreach(target IN LISTS VT_SHIPPED_CODE_TARGETS)
+      target_compile_options(${target} PRIVATE -fno-exceptions)
     endforeach()
   endif()
 endfunction()

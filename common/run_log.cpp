@@ -1,7 +1,5 @@
 #include "common/run_log.h"
 
-#include <cstdio>
-
 namespace common {
 
 bool RunLog::Open(const char* path) {
@@ -40,10 +38,20 @@ void RunLog::Line(std::string_view text) {
     if (!IsOpen()) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u ", now.wYear, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-    buffer_ += stamp;
+    // "YYYY-MM-DD hh:mm:ss.mmm "
+    const auto put = [this](unsigned value, int digits, char after) {
+        char text[8];
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+        buffer_.append(text, static_cast<size_t>(digits));
+        buffer_ += after;
+    };
+    put(now.wYear, 4, '-');
+    put(now.wMonth, 2, '-');
+    put(now.wDay, 2, ' ');
+    put(now.wHour, 2, ':');
+    put(now.wMinute, 2, ':');
+    put(now.wSecond, 2, '.');
+    put(now.wMilliseconds, 3, ' ');
     for (char c : text) buffer_ += (c == '\r' || c == '\n') ? ' ' : c;
     buffer_ += "\r\n";
     if (buffer_.size() >= FLUSH_SIZE) Flush();

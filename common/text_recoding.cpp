@@ -1,7 +1,7 @@
 #include "common/text_recoding.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 
 #include "format/utf8.h"
 
@@ -35,9 +35,12 @@ std::string DescribeCharacters(const std::vector<char32_t>& characters, std::siz
     for (std::size_t i = 0; i < characters.size() && i < shown; ++i) {
         if (i > 0) text += ", ";
         format::AppendUtf8(text, characters[i]);
-        char code[16];
-        std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(characters[i]));
-        text += code;
+        // " (U+XXXX)": at least four upper-case hexadecimal digits.
+        constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+        std::string digits;
+        for (uint32_t value = characters[i]; value != 0 || digits.size() < 4; value >>= 4)
+            digits.insert(digits.begin(), HEX_DIGITS[value & 0xF]);
+        text += " (U+" + digits + ")";
     }
     if (characters.size() > shown) text += ", and " + std::to_string(characters.size() - shown) + " more";
     return text;

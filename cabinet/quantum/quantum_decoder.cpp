@@ -141,25 +141,29 @@ inline void Renormalise(Coder& c) {
 
 // Division by a model's total as a multiplication: for d < 4096 and a <= d * 65536,
 // (a * ceil(2^40 / d)) >> 40 is exactly a / d (the error a * frac / 2^40 stays below 1 / d).
+// The table is worked out when the first decoder is made rather than stored: 32 KB of
+// constants would travel inside every setup program.
 struct Reciprocals {
     uint64_t of[4096];
 };
-constexpr Reciprocals MakeReciprocals() {
-    Reciprocals r{};
-    for (uint64_t d = 1; d < 4096; ++d) r.of[d] = ((uint64_t{1} << 40) + d - 1) / d;
-    return r;
+Reciprocals g_reciprocals;  // filled by FillReciprocals before any decoding
+void FillReciprocals() {
+    static const bool filled = [] {
+        for (uint64_t d = 1; d < 4096; ++d) g_reciprocals.of[d] = ((uint64_t{1} << 40) + d - 1) / d;
+        return true;
+    }();
+    (void)filled;
 }
-constexpr Reciprocals RECIPROCALS = MakeReciprocals();
 static_assert(quantum::RESCALE_ABOVE + quantum::INCREMENT < 4096);
 
 inline uint32_t DivideByTotal(uint32_t a, uint32_t total) {
-    return static_cast<uint32_t>((a * RECIPROCALS.of[total]) >> 40);
+    return static_cast<uint32_t>((a * g_reciprocals.of[total]) >> 40);
 }
 
 // range * ceil(2^40 / total), so that (f * scale) >> 40 is (f * range) / total for every
 // f <= total with one multiplication once f is known: f * ceil(2^40 / total) stays within
 // 2^40 + total, and times range < 2^17 within 64 bits.
-inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * RECIPROCALS.of[total]; }
+inline uint64_t ScaleOf(uint32_t range, uint32_t total) { return range * g_reciprocals.of[total]; }
 inline uint32_t Scaled(uint32_t f, uint64_t scale) { return static_cast<uint32_t>((f * scale) >> 40); }
 
 // The groups of entries a model's search scans: enough for its symbols, the sentinel being
@@ -572,6 +576,7 @@ int Create(uint32_t* maxUncompressed, const CabDecoderConfig* config, const CabC
     if (callbacks == nullptr || callbacks->alloc == nullptr || callbacks->free == nullptr)
         return DEC_BAD_PARAMETER;
 
+    FillReciprocals();
     void* memory = callbacks->alloc(sizeof(QuantumHandle));
     if (memory == nullptr) return DEC_NO_MEMORY;
     auto* q = new (memory) QuantumHandle{};

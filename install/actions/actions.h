@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "common/path_kind.h"
 
@@ -23,8 +24,22 @@ int IsSelfRegisterName(const char* name);
 // recorded for a rollback; what can't be removed stays, and the log says why.
 void DeleteListedEntries();
 
+// New files that the extraction writes straight to their destinations, by their names in the
+// cabinets (their source names in the work folder): InstallFiles lists the files whose
+// destination no other entry shares, and the extraction marks each one it placed. A file that
+// can't be created new there (it exists, its folder can't be made) goes to the work folder as
+// any other, and the file list's own rules place it.
+struct DirectFile {
+    std::string destination;
+    bool placed = false;
+};
+using DirectFiles = std::unordered_map<std::string, DirectFile>;
+// Creates a new file at destination (its folders too, recorded for a rollback as the file is),
+// for writing; INVALID_HANDLE_VALUE when it exists or can't be made.
+HANDLE CreateDestinationFile(const char* destination);
+
 // Cabinets (cabinet_extraction.cpp).
-int ExtractCabinets(const char* cabinetFolder);
+int ExtractCabinets(const char* cabinetFolder, DirectFiles* direct = nullptr);
 int ExtractCabinet(const char* cabinetPath);
 
 // Registry (registry_entries.cpp).

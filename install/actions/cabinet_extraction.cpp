@@ -40,6 +40,9 @@ struct DriverState {
     bool outputExisted = false;    // the file being written was there before
     bool alreadyReported = false;  // never cleared during the run
     int refusedError = 0;          // a reason of the driver's own to fail the walk
+    std::string lastFolder;        // the folder the last output file went to, made already
+    DirectFiles* direct = nullptr;      // files written straight to their destinations
+    DirectFile* writingDirect = nullptr;  // the one being written
 };
 DriverState g_driver;
 
@@ -139,11 +142,37 @@ void ReportReaderError(int code) {
     if (message) Report(*message, nullptr, ERROR_SUCCESS);
 }
 
+// A file of the direct list goes straight to its destination; -1 when it is not one, or
+// can't be created there new (it then goes to the work folder).
+int OpenDirectFile(const char* name) {
+    if (g_driver.direct == nullptr) return -1;
+    const auto found = g_driver.direct->find(name);
+    if (found == g_driver.direct->end() || found->second.placed) return -1;
+    const std::string& destination = found->second.destination;
+    if (destination.size() >= PATH_BUFFER_SIZE) return -1;
+    const HANDLE file = CreateDestinationFile(destination.c_str());
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    const int handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (handle == -1) {
+        // Recorded as created: the rollback of the failed run removes it.
+        CloseHandle(file);
+        Report(MessageCode::FileNotWritten, destination.c_str());
+        g_driver.alreadyReported = true;
+        return -2;
+    }
+    std::memcpy(g_driver.outputName, destination.c_str(), destination.size() + 1);
+    g_driver.outputExisted = false;
+    g_driver.writingDirect = &found->second;
+    return AvoidZeroHandle(handle);
+}
+
 int OpenOutputFile(const char* name) {
     if (!IsSafeCabinetName(name)) {
         g_driver.refusedError = CAB_ERR_CORRUPT;
         return -1;
     }
+    g_driver.writingDirect = nullptr;
+    if (const int direct = OpenDirectFile(name); direct != -1) return direct == -2 ? -1 : direct;
     std::memcpy(g_driver.outputName, Program().state.WorkFolder, PATH_BUFFER_SIZE);
     if (!JoinPath(g_driver.outputName, name)) {
         Report(MessageCode::FileNotWritten, name);
@@ -153,9 +182,14 @@ int OpenOutputFile(const char* name) {
     char folder[PATH_BUFFER_SIZE] = {};
     const std::string_view folderText = common::FolderOfPath(g_driver.outputName);
     std::memcpy(folder, folderText.data(), folderText.size());
-    if (!CreateFolderPath(folder)) {
-        Report(MessageCode::FolderNotCreated, folder);
-        return -1;
+    // A cabinet holds a folder's files one after another: the folder of the previous file is
+    // there already, and needs no look.
+    if (g_driver.lastFolder != folderText) {
+        if (!CreateFolderPath(folder)) {
+            Report(MessageCode::FolderNotCreated, folder);
+            return -1;
+        }
+        g_driver.lastFolder = folderText;
     }
     // Usually the file is new. One of an earlier run is overwritten, read-only or not, and
     // its attributes are set anew when it is finished.
@@ -188,6 +222,8 @@ void FinishOutputFile(const CabNotification* note) {
                                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (attributes != FILE_ATTRIBUTE_ARCHIVE || g_driver.outputExisted)
         SetFileAttributesA(g_driver.outputName, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    if (g_driver.writingDirect != nullptr) g_driver.writingDirect->placed = true;
+    g_driver.writingDirect = nullptr;
 }
 
 // The cabinet tools mark a name outside ASCII as UTF-8 (format::cab::ATTRIBUTE_NAME_IS_UTF8);
@@ -254,6 +290,7 @@ int CabinetNotify(int kind, CabNotification* note) {
 int ExtractCabinet(const char* cabinetPath) {
     g_driver.cabinetPath = cabinetPath;
     g_driver.refusedError = 0;
+    g_driver.lastFolder.clear();
     CabError error{};
     CabReader* reader = CabCreate(&CALLBACKS, CPU_TYPE, &error);
     if (reader == nullptr) {
@@ -301,7 +338,9 @@ int ExtractCabinet(const char* cabinetPath) {
     return 1;
 }
 
-int ExtractCabinets(const char* cabinetFolder) {
+namespace {
+
+int ExtractListedCabinets(const char* cabinetFolder) {
     const SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
     const int count = settings.CabinetCount > 0 ? settings.CabinetCount : 0;
@@ -348,4 +387,14 @@ int ExtractCabinets(const char* cabinetFolder) {
         }
     }
     return 1;
+}
+
+}  // namespace
+
+int ExtractCabinets(const char* cabinetFolder, DirectFiles* direct) {
+    g_driver.direct = direct;
+    const int extracted = ExtractListedCabinets(cabinetFolder);
+    g_driver.direct = nullptr;
+    g_driver.writingDirect = nullptr;
+    return extracted;
 }

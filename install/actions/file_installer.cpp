@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/system_code_page.h"
@@ -455,6 +457,92 @@ int InstallOneFile(const char* source, const char* destination, int* yesToAll, i
     return 0;
 }
 
+namespace {
+// The folder of the last file CreateDestinationFile made, there already (emptied for each run).
+std::string g_lastDestinationFolder;
+}  // namespace
+
+HANDLE CreateDestinationFile(const char* destination) {
+    // Files of one folder come one after another: its folders were looked at for the last one.
+    std::string& lastFolder = g_lastDestinationFolder;
+    const std::string_view folderText = common::FolderOfPath(destination);
+    if (folderText != lastFolder) {
+        char folder[PATH_BUFFER_SIZE];
+        if (!CopyToPath(folder, folderText)) return INVALID_HANDLE_VALUE;
+        std::string madeFolder;
+        if (!MakeFolderPath(folder, madeFolder)) return INVALID_HANDLE_VALUE;
+        if (!madeFolder.empty()) g_movedFiles.FolderMade(madeFolder);
+        lastFolder = folderText;
+    }
+    // Never over anything: a name that is there (a file, a folder) is left to the file list's
+    // rules. The file is recorded once it exists, so a rollback never removes what was there.
+    const HANDLE file = CreateFileA(destination, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) Rollback().FileCreated(destination);
+    return file;
+}
+
+namespace {
+
+// The source and destination of a file list entry, checked: false (reported) when the entry
+// can't be installed.
+bool ResolveFileEntry(const FileEntry& entry, char (&source)[PATH_BUFFER_SIZE],
+                      char (&destination)[PATH_BUFFER_SIZE], bool report) {
+    SetupProgram& program = Program();
+    char scratch[PATH_BUFFER_SIZE];
+    const std::string name(entry.name);
+    destination[0] = '\0';
+    // The source is named relative to the work folder: one that would reach outside it is
+    // reported as not found, and nothing there is copied or deleted.
+    if (!format::IsSafeRelativeName(name)) {
+        if (report) Report(MessageCode::FileNotFound, name.c_str(), ERROR_SUCCESS);
+        return false;
+    }
+    std::memcpy(source, program.state.WorkFolder, sizeof source);
+    if (!JoinPath(source, name.c_str()) || !CopyToPath(scratch, entry.destination) ||
+        !program.macros->ExpandMacroPath(scratch, destination)) {
+        if (report) Report(MessageCode::FileNotWritten, destination[0] ? destination : source);
+        return false;
+    }
+    // A destination naming a device (or a name Windows would change) is never opened.
+    if (const format::NameProblem problem = format::CheckNameParts(destination);
+        problem != format::NameProblem::None) {
+        if (report) {
+            LogEvent(std::string(destination) + ": " + format::DescribeNameProblem(problem));
+            Report(MessageCode::FileNotWritten, destination, ERROR_INVALID_NAME);
+        }
+        return false;
+    }
+    return true;
+}
+
+// The entries the extraction may write straight to their destinations: each whose source
+// name and destination no other entry shares (an entry that shares one is placed by the file
+// list's rules in the list's order, as the other's copy or replacement).
+DirectFiles ListDirectFiles(std::string_view fileList) {
+    DirectFiles direct;
+    std::unordered_map<std::string, int> destinations;  // folded case: how many entries
+    std::unordered_map<std::string, int> names;
+    std::vector<std::pair<std::string, std::string>> candidates;
+    for (std::string_view text : SplitListEntries(fileList)) {
+        const FileEntry entry = SplitFileEntry(text);
+        char source[PATH_BUFFER_SIZE];
+        char destination[PATH_BUFFER_SIZE];
+        const std::string name(entry.name);
+        ++names[name];
+        if (!ResolveFileEntry(entry, source, destination, false)) continue;
+        ++destinations[format::FoldedCase(destination)];
+        candidates.emplace_back(name, destination);
+    }
+    for (auto& [name, destination] : candidates) {
+        if (names[name] == 1 && destinations[format::FoldedCase(destination)] == 1)
+            direct.emplace(std::move(name), DirectFile{std::move(destination)});
+    }
+    return direct;
+}
+
+}  // namespace
+
 int InstallFiles() {
     SetupProgram& program = Program();
     RunState& state = program.state;
@@ -467,16 +555,14 @@ int InstallFiles() {
     int yesToAll = 0;
     Face().BeginProgress(count);
 
+    char cabinetFolder[PATH_BUFFER_SIZE];
     if (settings.FilesNotInCabinets == 0) {
-        char cabinetFolder[PATH_BUFFER_SIZE];
         std::memcpy(cabinetFolder, state.WorkFolder, sizeof cabinetFolder);
         if (!JoinPath(cabinetFolder, "") || !JoinPath(state.WorkFolder, "~vn30")) {
             Report(MessageCode::ExtractionFailed, state.WorkFolder);
             return 0;
         }
         CreateFolderPath(state.WorkFolder);
-        if (!ExtractCabinets(cabinetFolder)) return 0;
-        if (state.CancelRequested) return 0;
     }
     // From here on the machine changes: every change is recorded, and nothing changes unless
     // it can be.
@@ -487,6 +573,15 @@ int InstallFiles() {
     g_movedFiles.Begin();
     // What the project lists to delete goes before anything is copied.
     DeleteListedEntries();
+    // A new file is written where it belongs as it comes out of its cabinet: no work copy to
+    // move, one file made instead of two names.
+    DirectFiles direct;
+    g_lastDestinationFolder.clear();
+    if (settings.FilesNotInCabinets == 0) {
+        direct = ListDirectFiles(fileList);
+        if (!ExtractCabinets(cabinetFolder, &direct)) return 0;
+        if (state.CancelRequested) return 0;
+    }
 
     size_t done = 0;
     ProgressDisplay display;
@@ -494,30 +589,17 @@ int InstallFiles() {
         const FileEntry entry = SplitFileEntry(text);
         char source[PATH_BUFFER_SIZE];
         char destination[PATH_BUFFER_SIZE] = {};
-        char scratch[PATH_BUFFER_SIZE];
         const std::string name(entry.name);
-        // The source is named relative to the work folder: one that would reach outside it is
-        // reported as not found, and nothing there is copied or deleted.
-        if (!format::IsSafeRelativeName(name)) {
-            Report(MessageCode::FileNotFound, name.c_str(), ERROR_SUCCESS);
-            return 0;
-        }
-        std::memcpy(source, state.WorkFolder, sizeof source);
-        if (!JoinPath(source, name.c_str()) || !CopyToPath(scratch, entry.destination) ||
-            !program.macros->ExpandMacroPath(scratch, destination)) {
-            Report(MessageCode::FileNotWritten, destination[0] ? destination : source);
-            return 0;
-        }
-        // A destination naming a device (or a name Windows would change) is never opened.
-        if (const format::NameProblem problem = format::CheckNameParts(destination);
-            problem != format::NameProblem::None) {
-            LogEvent(std::string(destination) + ": " + format::DescribeNameProblem(problem));
-            Report(MessageCode::FileNotWritten, destination, ERROR_INVALID_NAME);
-            return 0;
-        }
+        if (!ResolveFileEntry(entry, source, destination, true)) return 0;
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
         if (Installed().IsKeptFile(entry.destination)) Installed().KeepOut(destination);
-        if (!InstallOneFile(source, destination, &yesToAll, 1)) return 0;
+        if (const auto placed = direct.find(name); placed != direct.end() && placed->second.placed) {
+            // Written there by the extraction, new, and recorded for a rollback then.
+            Installed().FilePlaced(destination);
+            LogFile(source, destination, "copied (new)");
+        } else if (!InstallOneFile(source, destination, &yesToAll, 1)) {
+            return 0;
+        }
         ++done;
         if (display.Due(done == count)) Face().ShowProgress(done, destination);
         Face().KeepResponsive();

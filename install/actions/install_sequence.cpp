@@ -26,7 +26,6 @@ void CreateShellEntries() {
     const SetupStrings& strings = package.strings;
     const bool icons = !Program().request.noIcons;
     if (settings.GroupItemCount != 0 && icons) CreateProgramGroup();
-    OleInitialize(nullptr);
     const struct {
         int count;
         int folderId;
@@ -35,6 +34,11 @@ void CreateShellEntries() {
                  {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
                  {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts},
                  {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
+    // COM (and with it the window system) is started only for shortcuts to make.
+    bool any = false;
+    for (const auto& list : lists) any = any || (list.count != 0 && list.entries);
+    if (!any) return;
+    OleInitialize(nullptr);
     for (const auto& list : lists) {
         char folder[PATH_BUFFER_SIZE];
         if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))

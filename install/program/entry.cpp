@@ -380,9 +380,6 @@ int NormalRun(char* commandLine) {
     const DWORD startTicks = GetTickCount();
     const std::string wholeLine = commandLine;
 
-    ui.RichEditLibrary = common::LoadSystemLibrary("riched32.dll");
-    ui.CaptionFont = CreateCaptionFont();
-
     LauncherArguments arguments;
     if (!SplitCommandLine(commandLine, arguments)) return 0;
     program.request = ReadLauncherRequest(arguments.iniPath);
@@ -421,7 +418,13 @@ int NormalRun(char* commandLine) {
                                       program.package.strings.ApplicationName);
     LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
 
-    common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
+    // What only windows need is loaded for runs that show them: a run that shows nothing
+    // never touches the window system (on some systems that alone starts a desktop process).
+    if (program.request.silent == SilentLevel::Wizard) {
+        ui.RichEditLibrary = common::LoadSystemLibrary("riched32.dll");
+        ui.CaptionFont = CreateCaptionFont();
+    }
+    if (program.request.silent != SilentLevel::Nothing) common::InitCommonControlClasses(ICC_PROGRESS_CLASS);
     const int status = program.request.silent == SilentLevel::Wizard ? WizardRun(arguments.iniPath, startTicks, ui)
                                                                       : UnattendedRun(arguments.iniPath, startTicks, ui);
     log.Close();

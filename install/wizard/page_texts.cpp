@@ -1,6 +1,5 @@
 #include "install/wizard/page_texts.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -70,9 +69,16 @@ public:
 
 private:
     void PutUnicodeUnit(char32_t unit) {
-        char escape[16];
-        std::snprintf(escape, sizeof escape, "\\u%d?", static_cast<int>(static_cast<int16_t>(unit)));
-        Put(escape);
+        // The unit as a signed 16-bit number, as the format's \uN escape takes it.
+        const int value = static_cast<int16_t>(unit);
+        char digits[8];
+        size_t count = 0;
+        for (unsigned rest = static_cast<unsigned>(value < 0 ? -value : value); rest != 0 || count == 0; rest /= 10)
+            digits[count++] = static_cast<char>('0' + rest % 10);
+        Put("\\u");
+        if (value < 0) Put('-');
+        while (count > 0) Put(digits[--count]);
+        Put('?');
     }
     char* buffer_;
     size_t capacity_;

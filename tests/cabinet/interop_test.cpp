@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "builder/cab_writer.h"
 #include "builder/setup_derive.h"
@@ -92,6 +93,63 @@ TEST_F(Interop, PeersExtractWhatTheWriterWrites) {
                 EXPECT_EQ(cabtest::ReadFile(path.string()), f.bytes) << path;
             }
         }
+    }
+}
+
+// The road a vendor takes: `cabtool create` with every codec and every window it offers
+// (MSZIP, LZX 15-21, Quantum 10-21), each cabinet extracted by both peers byte for byte. The
+// input is small but reaches past the smallest windows: a random run repeated 40 KB and
+// 340 KB later (a match only the larger windows can see), text, a file that spans data
+// blocks, one byte and nothing.
+TEST_F(Interop, PeersExtractWhatCabtoolWritesWithEveryCodecAndWindow) {
+    const bool have7z = HaveTool("7z"), haveCabextract = HaveTool("cabextract");
+    if (!have7z && !haveCabextract) GTEST_SKIP() << "neither 7z nor cabextract is installed";
+    const fs::path input = root_ / "input";
+    fs::create_directories(input / "sub");
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<uint8_t> run = cabtest::Pattern(3000, 99);
+    uint32_t state = 12345;
+    for (uint8_t& byte : run) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    std::vector<uint8_t> far(run);
+    far.resize(40000, 'x');
+    far.insert(far.end(), run.begin(), run.end());
+    far.resize(far.size() + (300u << 10), 0);
+    for (size_t i = 40000 + run.size(); i < far.size(); ++i) far[i] = static_cast<uint8_t>((i * 7) ^ (i >> 9));
+    far.insert(far.end(), run.begin(), run.end());
+    files["far.bin"] = far;
+    std::string text;
+    for (int i = 0; text.size() < 70000; ++i) text += "line " + std::to_string(i * 37 % 1000) + " of the sample text\n";
+    files["sub/text.txt"] = std::vector<uint8_t>(text.begin(), text.end());
+    files["sub/blocks.bin"] = cabtest::Pattern(100000, 5);
+    files["one"] = {'1'};
+    files["empty"] = {};
+    for (const auto& [name, bytes] : files)
+        std::ofstream(input / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    std::vector<std::string> codecs = {"mszip"};
+    for (int bits = 15; bits <= 21; ++bits) codecs.push_back("lzx:" + std::to_string(bits));
+    for (int bits = 10; bits <= 21; ++bits) codecs.push_back("quantum:" + std::to_string(bits));
+    const std::string cabtool = std::string(VT_BINARY_DIR) + "/tools/cabtool/cabtool";
+    for (const std::string& codec : codecs) {
+        SCOPED_TRACE(codec);
+        const fs::path cab = root_ / ("c-" + codec.substr(0, codec.find(':')) + ".cab");
+        const test_support::ToolRun made = test_support::RunCommand(cabtool + " create -c " + codec + " '" +
+                                                                    cab.string() + "' '" + input.string() + "'");
+        ASSERT_EQ(made.status, 0) << made.output;
+        const Peer peers[] = {{"7z", SevenZip}, {"cabextract", CabExtract}};
+        for (const auto& peer : peers) {
+            if (!HaveTool(peer.tool)) continue;
+            SCOPED_TRACE(peer.tool);
+            const fs::path out = root_ / (std::string("out-") + peer.tool);
+            fs::remove_all(out);
+            ASSERT_EQ(std::system(peer.command(cab, out).c_str()), 0);
+            for (const auto& [name, bytes] : files) EXPECT_EQ(cabtest::ReadFile((out / name).string()), bytes) << name;
+        }
+        fs::remove(cab);
     }
 }
 

@@ -421,7 +421,7 @@ TEST(Launcher, DamagedSetupFilesExtractNothing) {
     // The same for a compressed entry that does not give its file, found while extracting.
     LauncherRun decoded;
     ASSERT_TRUE(decoded.Start(setup.fixture.root + "\\damaged" + std::to_string(shortCase) + ".exe", "", setup.temp));
-    const auto decodedBox = decoded.WaitForWindow();
+    const auto decodedBox = decoded.WaitForWindowHolding("The setup file is damaged");
     ASSERT_TRUE(decodedBox);
     const std::string decodedText = robot::StaticText(decodedBox->hwnd);
     EXPECT_NE(decodedText.find("The setup file is damaged"), std::string::npos) << decodedText;

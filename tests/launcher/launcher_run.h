@@ -125,6 +125,21 @@ public:
         return std::nullopt;
     }
 
+    // The launcher's window whose text holds `text`: a message box found past the progress
+    // window, which a slow extraction shows first.
+    std::optional<robot::Window> WaitForWindowHolding(const std::string& text, DWORD timeoutMs = WINDOW_LIMIT_MS) {
+        robot::WindowQuery query;
+        query.className = "#32770";
+        query.processId = processId_;
+        const DWORD start = GetTickCount();
+        do {
+            for (const robot::Window& window : robot::FindWindows(query))
+                if (robot::StaticText(window.hwnd).find(text) != std::string::npos) return window;
+            if (WaitForSingleObject(process_, 20) == WAIT_OBJECT_0) return std::nullopt;
+        } while (GetTickCount() - start < timeoutMs);
+        return std::nullopt;
+    }
+
     bool installerStarted() const { return !children_.empty(); }
     bool wizardSeen() const { return wizardSeen_; }
     const std::vector<std::string>& windowsSeen() const { return windowsSeen_; }
