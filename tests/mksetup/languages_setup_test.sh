@@ -40,8 +40,6 @@ Version = 1.0
 Id = Vt.LanguagesTest
 Folder = C:\Notes Languages
 Languages = en, de, ja, ru
-[Background]
-Window = none
 [Files]
 File = src\notes.txt
 PROJECT
