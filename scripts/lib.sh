@@ -22,13 +22,14 @@ vt_need_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Everything the build and the tests need.
+# Everything the build and the tests need (fonts-wqy-zenhei: the Chinese, Japanese and Korean
+# letters of the setups that speak those languages, which Wine takes from the system's fonts).
 vt_need_build_packages() {
   vt_need_packages build-essential cmake ninja-build python3 \
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools \
     googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libz-mingw-w64-dev \
     wine64 libwine xvfb xauth p7zip-full cabextract imagemagick x11-apps \
-    osslsigncode openssl
+    osslsigncode openssl fonts-wqy-zenhei
 }
 
 vt_need_fuzz_packages() {

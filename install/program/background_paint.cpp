@@ -5,6 +5,7 @@
 #include "install/core/dib_info.h"
 #include "install/core/setup_program.h"
 #include "install/resources/resource_ids.h"
+#include "install/wizard/language_font.h"
 
 namespace {
 
@@ -105,7 +106,9 @@ LOGFONTA LogicalFontOf(const FontSpec& spec) {
     font.lfItalic = spec.italic;
     font.lfUnderline = spec.underline;
     font.lfStrikeOut = spec.strikeOut;
-    font.lfCharSet = ANSI_CHARSET;
+    // The project's face, in the character set of the language the setup speaks: a title in its
+    // letters never shows boxes where the face lacks them (ANSI_CHARSET for Western languages).
+    font.lfCharSet = CharsetOfLanguage(Program().package.languageId);
     static_assert(sizeof font.lfFaceName == sizeof spec.faceName);
     std::memcpy(font.lfFaceName, spec.faceName, sizeof font.lfFaceName);
     return font;

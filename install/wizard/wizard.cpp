@@ -114,6 +114,20 @@ LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM
     return 0;
 }
 
+// The page text in the face of the chosen language's font, where its letters need one; its sizes
+// and weights stay as the text gives them.
+void UseLanguageFace(HWND text) {
+    HFONT font = RunLanguageFont();
+    LOGFONTA face{};
+    if (!font || !GetObjectA(font, sizeof face, &face)) return;
+    CHARFORMATA format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_FACE | CFM_CHARSET;
+    format.bCharSet = face.lfCharSet;
+    lstrcpynA(format.szFaceName, face.lfFaceName, sizeof format.szFaceName);
+    SendMessageA(text, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+}
+
 void InitPage(HWND page, int slot) {
     SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
@@ -147,6 +161,7 @@ void InitPage(HWND page, int slot) {
     SendMessageA(text, EM_STREAMIN, settings.PageTextIsRtf[slot] ? SF_RTF : SF_TEXT,
                  reinterpret_cast<LPARAM>(&stream));
     SendMessageA(text, EM_HIDESELECTION, TRUE, 0);
+    UseLanguageFace(text);
 
     if (slot == SLOT_FOLDER) {
         SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);

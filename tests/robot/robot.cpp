@@ -58,7 +58,24 @@ BOOL CALLBACK CollectChild(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
+namespace {
+bool g_textsAsUtf8 = false;
+}  // namespace
+
+void ReadTextsAsUtf8() { g_textsAsUtf8 = true; }
+
 std::string WindowText(HWND hwnd) {
+    if (g_textsAsUtf8) {
+        wchar_t wide[4096] = {};
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, sizeof wide / sizeof wide[0], reinterpret_cast<LPARAM>(wide),
+                                 SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &length))
+            return {};
+        wide[sizeof wide / sizeof wide[0] - 1] = 0;
+        char utf8[sizeof wide / sizeof wide[0] * 3] = {};
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+        return std::string(utf8);
+    }
     char buffer[4096] = {};
     DWORD_PTR length = 0;
     if (!SendMessageTimeoutA(hwnd, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,

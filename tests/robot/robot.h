@@ -34,8 +34,10 @@ struct Control {
     bool enabled = false;
 };
 
-// A window's text, asked with WM_GETTEXT and a timeout (works across processes).
+// A window's text, asked with WM_GETTEXT and a timeout (works across processes): in this
+// program's ANSI code page, or as UTF-8 once ReadTextsAsUtf8 was called (any script).
 std::string WindowText(HWND hwnd);
+void ReadTextsAsUtf8();
 std::string ClassName(HWND hwnd);
 
 // Top-level windows that match, in z-order.

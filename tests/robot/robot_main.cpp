@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <windows.h>
+#include <shellapi.h>
 
 #include "robot.h"
 
@@ -19,6 +23,7 @@ void PrintUsage() {
         "  list                      wait for it and list its controls (id, class, visible,\n"
         "                            enabled, text)\n"
         "  text                      wait for it and print the text of its static controls\n"
+        "  (--texts utf8: the texts printed as UTF-8, whatever the code page)\n"
         "  click --button TEXT | --id N   wait for it and press a button\n"
         "  key --vk N                wait for it and press a key (virtual-key code)\n"
         "  gone                      wait until no matching window is left\n"
@@ -31,9 +36,34 @@ void PrintWindow(const robot::Window& w) {
                 static_cast<unsigned long>(w.processId), w.className.c_str(), w.caption.c_str());
 }
 
+// The arguments as UTF-8 from the wide command line, for --texts utf8: a caption in any script
+// compares with the UTF-8 texts read.
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide && i < count; ++i) {
+        char utf8[4096] = {};
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8, sizeof utf8, nullptr, nullptr);
+        arguments.emplace_back(utf8);
+    }
+    if (wide) LocalFree(wide);
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> utf8;
+    std::vector<char*> utf8Pointers;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--texts" && std::string_view(argv[i + 1]) == "utf8") {
+            utf8 = Utf8Arguments();
+            if (static_cast<int>(utf8.size()) != argc) break;
+            for (std::string& argument : utf8) utf8Pointers.push_back(argument.data());
+            argv = utf8Pointers.data();
+            break;
+        }
     if (argc < 2 || std::string_view(argv[1]) == "--help") {
         PrintUsage();
         return argc < 2 ? 2 : 0;
@@ -58,6 +88,7 @@ int main(int argc, char** argv) {
         else if (option == "--button") button = value;
         else if (option == "--id") id = std::atoi(value);
         else if (option == "--vk") vk = std::atoi(value);
+        else if (option == "--texts" && std::string_view(value) == "utf8") robot::ReadTextsAsUtf8();
         else {
             std::fprintf(stderr, "robot: unknown option %s\n", argv[i - 1]);
             return 2;
