@@ -3,7 +3,8 @@
 //
 //   [Setup]        Name, Version, Publisher, Id, Folder, Group, Compression, MaxCabinetSize,
 //                  ExistingFiles, ReplaceReadOnly, Launch, LaunchChecked, Icon, Output,
-//                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon
+//                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon,
+//                  AppMutex
 //   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
 //                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
@@ -14,6 +15,9 @@
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
+//   [Run]          Program = TARGET [| arguments=...] [| silentargs=...] [| wait=yes|no]
+//                  [| success=0,3010] [| condition=...] [| progress=...] (format/run_entry.h)
+//   [UninstallRun] the same, run by the uninstaller before it removes anything
 //   [Texts]        any text by name (builder/setup_texts.h)
 //   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
 //
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "builder/compressor.h"
+#include "format/run_entry.h"
 #include "format/setup_package_layout.h"
 
 namespace builder {
@@ -62,6 +67,12 @@ inline constexpr int SHORTCUT_PLACE_COUNT = 5;
 struct ShortcutRule {
     ShortcutPlace where = ShortcutPlace::Desktop;
     std::string name, target, arguments, icon, iconIndex, workingFolder, hotkey, show;
+    ProjectPlace place;
+};
+
+// A program of [Run] or [UninstallRun].
+struct RunRule {
+    format::RunEntry entry;
     ProjectPlace place;
 };
 
@@ -127,6 +138,9 @@ struct SetupProject {
         ProjectPlace place;
     };
     std::vector<DeleteRule> deletions;  // [Delete], in the project's order
+    std::vector<RunRule> runs;           // [Run], in the project's order
+    std::vector<RunRule> uninstallRuns;  // [UninstallRun]
+    std::vector<std::string> appMutexes;  // [Setup] AppMutex: the application's mutexes while it runs
     std::map<std::string, std::string> texts;  // by the text's canonical name
 
     // Where each [Setup]/[Pages]/[Background] key was set, by "section.key" in lower case.

@@ -31,6 +31,10 @@ constexpr SetupText Uninstaller(std::string_view name, Field field, std::string_
     return {name, TextTarget::Uninstall, static_cast<int>(field), text, NO_LENGTH_LIMIT};
 }
 
+constexpr SetupText Named(std::string_view name, RunTextPlace place, std::string_view text) {
+    return {name, TextTarget::RunText, place, text, NO_LENGTH_LIMIT};
+}
+
 constexpr SetupText TEXTS[] = {
     // Page captions (the wizard's title bar).
     Page("WelcomeTitle", TextTarget::PageTitle, format::SLOT_WELCOME, "Welcome"),
@@ -114,6 +118,21 @@ constexpr SetupText TEXTS[] = {
     Uninstaller("UninstallInUse", Field::InUseMessage, "{app} is running. Close it, then choose OK."),
     Uninstaller("UninstallDone", Field::SuccessMessage, "{app} has been removed from your computer."),
     Uninstaller("UninstallError", Field::ErrorMessage, "{app} could not be removed."),
+    // Programs run, other runs of the same product and the application while it runs ("%s":
+    // the program's or the application's name, then the exit code).
+    Named("RunProgress", FOR_SETUP_ONLY, "Running %s..."),
+    Named("RunFailedCaption", FOR_SETUP_ONLY, "Setup"),
+    Named("RunFailedText", FOR_SETUP_ONLY,
+          "%s could not be completed (exit code %s). Setup will undo the changes it made."),
+    Named("AlreadyRunningCaption", FOR_SETUP_ONLY, "Setup"),
+    Named("AlreadyRunningText", FOR_SETUP_ONLY,
+          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
+    Named("AppRunningCaption", FOR_UNINSTALLER_TOO, "Setup"),
+    Named("AppRunningText", FOR_UNINSTALLER_TOO,
+          "%s is running. Close it, then click Retry to continue or Cancel to exit Setup."),
+    Named("RetryButton", FOR_SETUP_ONLY, "&Retry"),
+    Named("UninstallAlreadyRunning", FOR_UNINSTALLER_ONLY,
+          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
 };
 
 }  // namespace
