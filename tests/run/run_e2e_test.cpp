@@ -51,6 +51,10 @@ struct RunFolder {
         EXPECT_EQ(MakeSetup(WinePath(VT_MKSETUP_EXE), path, setup, &said), 0u) << said;
         return setup;
     }
+    // A recorder still waiting (a test that stopped early) ends with the test.
+    ~RunFolder() { WriteFileText(record + ".stop", "stop"); }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
     void Stop() const { EXPECT_TRUE(WriteFileText(record + ".stop", "stop")); }
     bool Waits(const char* suffix) const {
         return WaitUntil([&] { return FileExists(record + suffix); }, RUN_LIMIT_MS);
