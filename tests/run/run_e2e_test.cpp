@@ -167,11 +167,16 @@ TEST(OneRunAtATime, ASecondSetupOfTheSameProductEndsWith1618) {
     EXPECT_EQ(first.WaitForExit(RUN_LIMIT_MS), 0u) << Read(run.root + "\\first.log");
     EXPECT_TRUE(FileExists(app + "\\app.txt"));
 
-    // The wizard as the first: a silent setup started meanwhile is refused.
+    // The wizard as the first: a silent setup started meanwhile is refused, and so is the
+    // uninstaller of the installed product, which removes nothing.
     SetupRun shown;
     ASSERT_TRUE(shown.StartCommand("\"" + setup + "\""));
     ASSERT_TRUE(shown.WaitForWizard());
     EXPECT_EQ(Install(setup, run.root + "\\third.log", REFUSAL_LIMIT_MS), 1618u);
+    const auto quiet = UninstallValue("Vendor." + id, "QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet, REFUSAL_LIMIT_MS), 1618u);
+    EXPECT_TRUE(FileExists(app + "\\app.txt"));
     ASSERT_TRUE(shown.Press(IDCANCEL));
     const auto question = shown.WaitForMessage();
     ASSERT_TRUE(question);
@@ -181,7 +186,7 @@ TEST(OneRunAtATime, ASecondSetupOfTheSameProductEndsWith1618) {
 }
 
 // While the application runs (it holds its AppMutex), an unattended setup installs nothing and
-// ends with 1618; once it has ended, the same setup installs.
+// ends with 1618; once it has ended, the same setup installs. The quiet uninstaller likewise.
 TEST(OneRunAtATime, TheRunningApplicationStopsAnUnattendedSetup) {
     const RunFolder run;
     const std::string id = "RunAppOpen", app = "C:\\Run App Open";
@@ -199,6 +204,21 @@ TEST(OneRunAtATime, TheRunningApplicationStopsAnUnattendedSetup) {
     EXPECT_EQ(application.WaitForExit(RUN_LIMIT_MS), 0u);
     EXPECT_EQ(Install(setup, run.root + "\\installed.log"), 0u) << Read(run.root + "\\installed.log");
     EXPECT_TRUE(FileExists(app + "\\app.txt"));
+
+    // The uninstaller, quiet, removes nothing while the application runs, and all once it ended.
+    DeleteFileA((run.record + ".stop").c_str());
+    DeleteFileA((run.record + ".held").c_str());
+    SetupRun again;
+    ASSERT_TRUE(again.StartCommand("\"" + WinePath(VT_RUN_RECORDER_EXE) + "\" hold=VtRunAppOpenMutex"));
+    ASSERT_TRUE(run.Waits(".held"));
+    const auto quiet = UninstallValue("Vendor." + id, "QuietUninstallString");
+    ASSERT_TRUE(quiet.has_value());
+    EXPECT_EQ(RunToEnd(*quiet, REFUSAL_LIMIT_MS), 1618u);
+    EXPECT_TRUE(FileExists(app + "\\app.txt"));
+    run.Stop();
+    EXPECT_EQ(again.WaitForExit(RUN_LIMIT_MS), 0u);
+    EXPECT_EQ(RunToEnd(*quiet, RUN_LIMIT_MS), 0u);
+    EXPECT_FALSE(FileExists(app + "\\app.txt"));
     Forget(id, app);
 }
 
