@@ -734,7 +734,7 @@ TEST(SetupProject, BrokenRunLinesNameTheLineAndTheFault) {
         {"[Run]\nProgram = <InstallFolder>\\a.exe | success=0,x\n", "success: expected exit codes"},
         {"[Run]\nProgram = <InstallFolder>\\a.exe | wait=no | success=0,3010\n", "only when the setup waits"},
         {"[Run]\nProgram = <InstallFolder>\\a.exe | condition=!HKXX\\Soft\n", "condition: a condition names"},
-        {"[Run]\nCommand = <InstallFolder>\\a.exe\n", "unknown key in [Run] (did you mean Program?)"},
+        {"[Run]\nProgramm = <InstallFolder>\\a.exe\n", "unknown key in [Run] (did you mean Program?)"},
         {"[UninstallRun]\nProgram = <InstallFolder>\\a.exe | condition=<Sys>\n", "condition: a file condition"},
         {"[Setup]\nAppMutex = a,,b\n", "expected mutex names"},
     };
