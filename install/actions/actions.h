@@ -53,7 +53,8 @@ std::optional<DWORD> RunProgramToEnd(const char* application, const char* comman
 // The package's [Run] programs, in order, once the files are in place. False when one could
 // not be started or ended with an exit code it does not count as success: the failure has
 // been reported (and logged), and the caller rolls the installation back. An exit code of
-// 3010 counted as success sets RestartNeeded.
+// 3010 counted as success sets RestartNeeded. False too when the user cancelled meanwhile
+// (CancelRequested, taken after the running program has ended).
 bool RunPackagePrograms();
 // While the application runs (one of the package's AppMutex names exists): the wizard asks to
 // close it (Retry, Cancel); an unattended run logs it and gives up. False when the user or the

@@ -90,9 +90,17 @@ SequenceEnd RunInstallSequence() {
         RecordRegistryEntriesForRestart();
     }
     // The package's programs (a prerequisite's installer, say), once everything is in place;
-    // one that fails undoes the installation like any other failure.
-    if (!RunPackagePrograms()) {
+    // one that fails undoes the installation like any other failure. A Cancel meanwhile is
+    // taken once the running program has ended (it can't be stopped halfway).
+    state.Installing = true;
+    const bool programsRan = RunPackagePrograms();
+    state.Installing = false;
+    if (!programsRan) {
         Rollback().RollBack();
+        if (state.CancelRequested) {
+            LogEvent("cancelled by the user");
+            return SequenceEnd::Cancelled;
+        }
         state.InstallFailed = true;
         LogEvent("the installation failed");
         return SequenceEnd::Failed;

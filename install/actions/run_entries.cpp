@@ -121,6 +121,10 @@ bool RunPackagePrograms() {
             return false;
         }
         if (!RunOne(*entry, i)) return false;
+        if (Program().state.CancelRequested) {
+            LogEvent("run: cancelled by the user after " + entry->program);
+            return false;
+        }
     }
     Face().ShowProgress(records.size(), "");
     return true;
