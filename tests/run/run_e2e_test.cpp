@@ -222,5 +222,38 @@ TEST(OneRunAtATime, TheRunningApplicationStopsAnUnattendedSetup) {
     Forget(id, app);
 }
 
+// The wizard asks to close the running application before it installs anything; Retry once
+// the application has ended goes on and installs.
+TEST(OneRunAtATime, TheWizardAsksToCloseTheApplicationAndRetryGoesOn) {
+    const RunFolder run;
+    const std::string id = "RunAppAsk", app = "C:\\Run App Ask";
+    Forget(id, app);
+    const std::string setup = run.Build("setup", Project(id, app, "AppMutex = VtRunAppAskMutex\n"));
+    SetupRun application;
+    ASSERT_TRUE(application.StartCommand("\"" + WinePath(VT_RUN_RECORDER_EXE) + "\" hold=VtRunAppAskMutex"));
+    ASSERT_TRUE(run.Waits(".held"));
+
+    SetupRun wizard;
+    ASSERT_TRUE(wizard.StartCommand("\"" + setup + "\""));
+    ASSERT_TRUE(wizard.WaitForWizard());
+    ASSERT_TRUE(wizard.NextFrom(SLOT_WELCOME));
+    ASSERT_TRUE(wizard.NextFrom(SLOT_FOLDER));
+    const auto question = wizard.WaitForMessage();
+    ASSERT_TRUE(question);
+    EXPECT_NE(question->text.find("RunAppAsk is running. Close it, then click Retry"), std::string::npos)
+        << question->text;
+    EXPECT_EQ(question->buttons, (std::vector<std::string>{"Retry", "Cancel"}));
+    EXPECT_FALSE(FileExists(app + "\\app.txt"));
+
+    run.Stop();
+    EXPECT_EQ(application.WaitForExit(RUN_LIMIT_MS), 0u);
+    ASSERT_TRUE(wizard.Answer(*question, "Retry"));
+    ASSERT_TRUE(wizard.WaitForSlot(SLOT_COMPLETE));
+    ASSERT_TRUE(wizard.Press(FINISH));
+    EXPECT_EQ(wizard.WaitForExit(), 0u);
+    EXPECT_TRUE(FileExists(app + "\\app.txt"));
+    Forget(id, app);
+}
+
 }  // namespace
 }  // namespace e2e
