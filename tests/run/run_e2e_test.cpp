@@ -131,6 +131,28 @@ TEST(RunPrograms, AFailingProgramUndoesTheInstallation) {
     EXPECT_NE(said.find("ended with exit code 5, not one of 0: a failure"), std::string::npos) << said;
 }
 
+// In the wizard a failing program is shown with its exit code before the installation is undone.
+TEST(RunPrograms, TheWizardShowsAFailureAndUndoesTheInstallation) {
+    const RunFolder run;
+    const std::string id = "RunFailsShown", app = "C:\\Run Fails Shown";
+    Forget(id, app);
+    const std::string setup = run.Build(
+        "setup", Project(id, app, "") + "[Run]\nProgram = <InstallFolder>\\recorder.exe | arguments=exit=5\n");
+    SetupRun wizard;
+    ASSERT_TRUE(wizard.StartCommand("\"" + setup + "\""));
+    ASSERT_TRUE(wizard.WaitForWizard());
+    ASSERT_TRUE(wizard.NextFrom(SLOT_WELCOME));
+    ASSERT_TRUE(wizard.NextFrom(SLOT_FOLDER));
+    const auto error = wizard.WaitForMessage();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->text.find("recorder.exe could not be completed (exit code 5). Setup will undo the changes it made."),
+              std::string::npos)
+        << error->text;
+    ASSERT_TRUE(wizard.Answer(*error, "OK"));
+    EXPECT_EQ(wizard.WaitForExit(), 3u);
+    EXPECT_FALSE(FileExists(app)) << "the installation was not undone";
+}
+
 // Two setups of one product at once: the second, silent or the wizard, ends at once with 1618
 // and the first completes; the wizard's second says so in a box.
 TEST(OneRunAtATime, ASecondSetupOfTheSameProductEndsWith1618) {
