@@ -20,6 +20,7 @@
 #include "format/language_records.h"
 #include "format/package_records.h"
 #include "format/registry_names.h"
+#include "format/run_entry.h"
 #include "format/safe_name.h"
 #include "format/text_encoding.h"
 #include "format/uninstall_records.h"
@@ -368,10 +369,29 @@ bool FillTexts(const SetupProject& project, const Language& language, PackageDes
         case TextTarget::LaunchCheckbox: CopyField(d.settings.LaunchCheckboxCaption, sizeof d.settings.LaunchCheckboxCaption, text); break;
         case TextTarget::Uninstall: uninstall[static_cast<std::size_t>(t.index)] = text; break;
         case TextTarget::Named: break;  // only in the languages' records
+        case TextTarget::RunText: break;  // by name, in records (RunTextsRecord)
         }
     }
     return true;
 }
+
+// The texts about programs run and other runs, by name, for the package or the uninstaller's
+// block (format::FindNamedText).
+std::vector<uint8_t> RunTextsRecord(const SetupProject& project, bool forUninstaller) {
+    std::vector<std::string> strings;
+    for (const auto& t : SetupTexts()) {
+        if (t.target != TextTarget::RunText) continue;
+        if (t.index == (forUninstaller ? FOR_SETUP_ONLY : FOR_UNINSTALLER_ONLY)) continue;
+        strings.emplace_back(t.name);
+        strings.push_back(ProjectText(project, t.name));
+    }
+    // The uninstaller has no other place for the name its texts' "%s" stands for.
+    if (forUninstaller) strings.insert(strings.end(), {"ApplicationName", project.name});
+    const std::string joined = format::JoinRecordStrings(strings);
+    return {joined.begin(), joined.end()};
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 bool FillPages(const SetupProject& project, PackageDescription& d, std::string& error) {
     std::array<std::string, format::PAGE_SLOT_COUNT> texts;
@@ -547,6 +567,8 @@ void WarnOfUninstalledTargets(const SetupProject& project, const std::map<std::s
     };
     if (!project.launch.empty()) check(PlaceOf(project, "setup.launch"), project.launch);
     for (const ShortcutRule& shortcut : project.shortcuts) check(shortcut.place, shortcut.target);
+    for (const auto* runs : {&project.runs, &project.uninstallRuns})
+        for (const RunRule& run : *runs) check(run.place, run.entry.program);
 }
 
 }  // namespace
@@ -733,6 +755,14 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         const std::string joined = format::JoinRecordStrings(paths);
         d.Records.emplace_back(format::PACKAGE_RECORD_DELETE_ENTRIES, std::vector<uint8_t>(joined.begin(), joined.end()));
     }
+    // Programs run, one run at a time and the application's mutexes.
+    for (const RunRule& rule : project.runs)
+        d.Records.emplace_back(format::PACKAGE_RECORD_RUN_ENTRY, Bytes(format::EncodeRunEntry(rule.entry)));
+    d.Records.emplace_back(format::PACKAGE_RECORD_RUN_TEXTS, RunTextsRecord(project, false));
+    const std::string runLock = format::RunLockName(project.id, project.admin);
+    d.Records.emplace_back(format::PACKAGE_RECORD_RUN_LOCK, Bytes(runLock));
+    const std::string appMutexes = format::JoinRecordStrings(project.appMutexes);
+    if (!project.appMutexes.empty()) d.Records.emplace_back(format::PACKAGE_RECORD_APP_MUTEXES, Bytes(appMutexes));
     s.ReplaceReadOnly = project.replaceReadOnly ? 1 : 0;
     s.CreateUninstaller = project.uninstaller ? 1 : 0;
     CopyField(s.UninstallerPath, sizeof s.UninstallerPath, project.uninstaller ? UNINSTALLER_PATH : "");
@@ -782,6 +812,11 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
             for (const Language& language : languages)
                 records.Add(format::uninstaller_block::UNINSTALL_RECORD_LANGUAGE, LanguageRecordBytes(project, language, true));
         }
+        for (const RunRule& rule : project.uninstallRuns)
+            records.Add(format::uninstaller_block::UNINSTALL_RECORD_RUN_ENTRY, format::EncodeRunEntry(rule.entry));
+        records.Add(format::uninstaller_block::UNINSTALL_RECORD_RUN_TEXTS, RunTextsRecord(project, true));
+        records.Add(format::uninstaller_block::UNINSTALL_RECORD_RUN_LOCK, runLock);
+        if (!project.appMutexes.empty()) records.Add(format::uninstaller_block::UNINSTALL_RECORD_APP_MUTEXES, appMutexes);
         derived.uninstallRecords = records.bytes();
         const auto fits = [&] {
             return UninstallDataSize(u, derived.uninstallRecords) <= format::uninstaller_block::STRING_AREA_SIZE;
@@ -799,6 +834,11 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
         }
     } else {
         derived.uninstall = UninstallStrings{};
+        if (!project.uninstallRuns.empty()) {
+            error = ProjectError(project, project.uninstallRuns.front().place,
+                                 "[UninstallRun] needs the uninstaller (Uninstaller = yes)");
+            return false;
+        }
     }
     return true;
 }

@@ -20,7 +20,10 @@ constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
 constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
 constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
-enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version };
+enum class Section {
+    None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version, Run,
+    UninstallRun
+};
 
 struct SectionName {
     std::string_view name;
@@ -30,14 +33,14 @@ constexpr SectionName SECTIONS[] = {
     {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
     {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},         {"Delete", Section::Delete},
-    {"Version", Section::Version},
+    {"Version", Section::Version},     {"Run", Section::Run},             {"UninstallRun", Section::UninstallRun},
 };
 
 constexpr std::string_view SETUP_KEYS[] = {
     "Name",      "Version", "Publisher",    "Id",          "Folder",     "Group",     "Compression",
     "MaxCabinetSize", "ExistingFiles", "ReplaceReadOnly", "Launch", "LaunchChecked", "Icon", "Output",
     "Privileges", "Architecture", "Uninstaller", "SignTool", "BrandText", "DisplayIcon", "Languages",
-    "LanguageFiles",
+    "LanguageFiles", "AppMutex",
 };
 constexpr std::string_view VERSION_KEYS[] = {"Company", "Product", "Description", "Copyright", "FileVersion",
                                              "ProductVersion"};
@@ -62,13 +65,15 @@ constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desk
 constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 constexpr std::string_view DELETE_KEYS[] = {"Path"};
+constexpr std::string_view RUN_KEYS[] = {"Program"};
+constexpr std::string_view RUN_FIELDS[] = {"arguments", "silentargs", "wait", "success", "condition", "progress"};
+// The longest text of a [Run] field, and the most mutex names: what a setup's records carry.
+constexpr std::size_t RUN_TEXT_MAX = 1024;
+constexpr std::size_t MUTEX_NAME_MAX = 200;
+constexpr std::size_t MAX_APP_MUTEXES = 8;
 
 // The root keys a project may name, by their short names or their full ones.
-constexpr format::NamedValue<format::RegistryRoot> ROOTS[] = {
-    {"HKCR", format::RegistryRoot::ClassesRoot}, {"HKLM", format::RegistryRoot::LocalMachine},
-    {"HKCU", format::RegistryRoot::CurrentUser}, {"HKU", format::RegistryRoot::Users},
-    {"HKCC", format::RegistryRoot::CurrentConfig},
-};
+constexpr const auto& ROOTS = format::REGISTRY_ROOT_SHORT_NAMES;
 
 // The project's names of the value types.
 constexpr format::NamedValue<format::RegistryValueType> REGISTRY_TYPES[] = {
@@ -186,7 +191,51 @@ struct Reader {
     bool Languages(std::string_view value);
     bool Delete(std::string_view value);
     bool Version(std::string_view value);
+    bool Run(std::string_view value, std::vector<RunRule>& rules, std::string_view sectionName);
 };
+
+bool Reader::Run(std::string_view value, std::vector<RunRule>& rules, std::string_view sectionName) {
+    if (!EqualsIgnoringCase(key, "Program")) return FailUnknownKey(RUN_KEYS, sectionName);
+    const auto parts = SplitTrimmed(value, '|');
+    if (parts.empty() || parts[0].empty())
+        return Fail("expected TARGET [| arguments=...] [| silentargs=...] [| wait=yes] [| success=0,3010] "
+                    "[| condition=...] [| progress=...]");
+    RunRule rule;
+    rule.place = ProjectPlace{line, "Program"};
+    format::RunEntry& entry = rule.entry;
+    entry.program = parts[0];
+    const bool fullPath = entry.program.size() > 2 && entry.program[1] == ':' && entry.program[2] == '\\';
+    if (entry.program.front() != '<' && !fullPath)
+        return Fail("a program is a path headed by a path macro (<InstallFolder>\\setup.exe) or a full path");
+    if (!CheckDestination(entry.program)) return false;
+    if (entry.program.size() > PATH_FIELD_MAX)
+        return Fail("the path is longer than " + std::to_string(PATH_FIELD_MAX) + " characters");
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::size_t equals = parts[i].find('=');
+        if (equals == std::string::npos) return Fail("expected field=value, not " + Quoted(parts[i]));
+        const std::string name(TrimBlanks(std::string_view(parts[i]).substr(0, equals)));
+        const std::string fieldValue(TrimBlanks(std::string_view(parts[i]).substr(equals + 1)));
+        if (fieldValue.size() > RUN_TEXT_MAX)
+            return Fail(name + ": at most " + std::to_string(RUN_TEXT_MAX) + " characters");
+        std::string problem;
+        if (EqualsIgnoringCase(name, "arguments")) entry.arguments = fieldValue;
+        else if (EqualsIgnoringCase(name, "silentargs")) entry.silentArguments = fieldValue;
+        else if (EqualsIgnoringCase(name, "wait")) {
+            if (!ParseBool(fieldValue, entry.wait)) return Fail("wait: expected yes or no");
+        } else if (EqualsIgnoringCase(name, "success")) {
+            if (!format::ParseSuccessCodes(fieldValue, entry.successCodes, problem)) return Fail("success: " + problem);
+        } else if (EqualsIgnoringCase(name, "condition")) {
+            format::RunCondition condition;
+            if (!format::ParseRunCondition(fieldValue, condition, problem)) return Fail("condition: " + problem);
+            entry.condition = fieldValue;
+        } else if (EqualsIgnoringCase(name, "progress")) entry.progress = fieldValue;
+        else return Fail("unknown field " + Quoted(name) + Suggestion(name, RUN_FIELDS));
+    }
+    if (!entry.wait && (entry.successCodes.size() != 1 || entry.successCodes[0] != 0))
+        return Fail("success: exit codes are checked only when the setup waits (wait=yes)");
+    rules.push_back(std::move(rule));
+    return true;
+}
 
 bool Reader::Delete(std::string_view value) {
     if (!EqualsIgnoringCase(key, "Path")) return FailUnknownKey(DELETE_KEYS, "Delete");
@@ -264,6 +313,18 @@ bool Reader::Setup(std::string_view value) {
     if (EqualsIgnoringCase(key, "DisplayIcon"))
         return CheckDestination(value) && PutText(p.displayIcon, value, PATH_FIELD_MAX);
     if (EqualsIgnoringCase(key, "Languages") || EqualsIgnoringCase(key, "LanguageFiles")) return Languages(value);
+    if (EqualsIgnoringCase(key, "AppMutex")) {
+        p.appMutexes.clear();
+        for (const std::string& name : SplitTrimmed(value, ',')) {
+            if (name.empty()) return Fail("expected mutex names separated by commas");
+            if (name.size() > MUTEX_NAME_MAX || name.find('|') != std::string::npos)
+                return Fail("a mutex name has at most " + std::to_string(MUTEX_NAME_MAX) + " characters, no \"|\"");
+            p.appMutexes.push_back(name);
+        }
+        if (p.appMutexes.size() > MAX_APP_MUTEXES)
+            return Fail("at most " + std::to_string(MAX_APP_MUTEXES) + " mutex names");
+        return true;
+    }
     if (EqualsIgnoringCase(key, "BrandText")) {
         p.brandText.emplace();
         return PutText(*p.brandText, value, PATH_FIELD_MAX);
@@ -748,6 +809,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         case Section::Texts: ok = reader.Texts(value); break;
         case Section::Delete: ok = reader.Delete(value); break;
         case Section::Version: ok = reader.Version(value); break;
+        case Section::Run: ok = reader.Run(value, project.runs, "Run"); break;
+        case Section::UninstallRun: ok = reader.Run(value, project.uninstallRuns, "UninstallRun"); break;
         }
         if (!ok) continue;
         if (single && reader.section != Section::Texts) {

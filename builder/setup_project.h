@@ -5,7 +5,7 @@
 //                  ExistingFiles, ReplaceReadOnly, Launch, LaunchChecked, Icon, Output,
 //                  Privileges, Architecture, Uninstaller, SignTool, BrandText, DisplayIcon,
 //                  Languages (codes; default: every built-in language), LanguageFiles (a
-//                  vendor's own language files, builder/language_table.h)
+//                  vendor's own language files, builder/language_table.h), AppMutex
 //   [Pages]        Welcome, License, BeforeInstall, Folder, Progress, AfterInstall, Finish,
 //                  Language (a page that lets the user choose the language first)
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
@@ -17,6 +17,9 @@
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
+//   [Run]          Program = TARGET [| arguments=...] [| silentargs=...] [| wait=yes|no]
+//                  [| success=0,3010] [| condition=...] [| progress=...] (format/run_entry.h)
+//   [UninstallRun] the same, run by the uninstaller before it removes anything
 //   [Texts]        any text by name (builder/setup_texts.h), for English
 //   [Texts.CODE]   the same for the language of that code ([Texts.de])
 //   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "builder/compressor.h"
+#include "format/run_entry.h"
 #include "format/setup_package_layout.h"
 
 namespace builder {
@@ -66,6 +70,12 @@ inline constexpr int SHORTCUT_PLACE_COUNT = 5;
 struct ShortcutRule {
     ShortcutPlace where = ShortcutPlace::Desktop;
     std::string name, target, arguments, icon, iconIndex, workingFolder, hotkey, show;
+    ProjectPlace place;
+};
+
+// A program of [Run] or [UninstallRun].
+struct RunRule {
+    format::RunEntry entry;
     ProjectPlace place;
 };
 
@@ -140,6 +150,9 @@ struct SetupProject {
     std::map<std::string, std::map<std::string, std::string>> languageTexts;
     std::map<std::string, int> languageTextsLines;
     bool languagePage = false;  // [Pages] Language
+    std::vector<RunRule> runs;           // [Run], in the project's order
+    std::vector<RunRule> uninstallRuns;  // [UninstallRun]
+    std::vector<std::string> appMutexes;  // [Setup] AppMutex: the application's mutexes while it runs
 
     // Where each [Setup]/[Pages]/[Background] key was set, by "section.key" in lower case.
     std::map<std::string, ProjectPlace> places;

@@ -36,6 +36,9 @@ constexpr SetupText Uninstaller(std::string_view name, Field field, std::string_
 constexpr SetupText Named(std::string_view name, std::string_view text) {
     return {name, TextTarget::Named, NO_INDEX, text, NO_LENGTH_LIMIT};
 }
+constexpr SetupText RunNamed(std::string_view name, RunTextPlace place, std::string_view text) {
+    return {name, TextTarget::RunText, place, text, NO_LENGTH_LIMIT};
+}
 
 constexpr SetupText TEXTS[] = {
     // Page captions (the wizard's title bar).
@@ -130,22 +133,27 @@ constexpr SetupText TEXTS[] = {
     Named("TasksBody", "Select the additional tasks you would like Setup to perform while installing %s, then click Next."),
     Named("TaskDesktop", "Create a &desktop shortcut"),
     Named("TaskStartup", "&Start %s when Windows starts"),
-    Named("RunProgress", "Running %s..."),
-    Named("RunFailedCaption", "Setup"),
-    Named("RunFailedText", "%s could not be completed (exit code %s). Setup will undo the changes it made."),
-    Named("AlreadyRunningCaption", "Setup"),
-    Named("AlreadyRunningText", "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
-    Named("AppRunningCaption", "Setup"),
-    Named("AppRunningText", "%s is running. Close it, then click Retry to continue or Cancel to exit Setup."),
-    Named("UninstallAlreadyRunning",
-          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
-    Named("RetryButton", "&Retry"),
     // The uninstaller's texts.
     Uninstaller("UninstallTitle", Field::Title, "{app} Uninstall"),
     Uninstaller("UninstallConfirm", Field::ConfirmMessage, "Remove {app} and all of its parts from your computer?"),
     Uninstaller("UninstallInUse", Field::InUseMessage, "{app} is running. Close it, then choose OK."),
     Uninstaller("UninstallDone", Field::SuccessMessage, "{app} has been removed from your computer."),
     Uninstaller("UninstallError", Field::ErrorMessage, "{app} could not be removed."),
+    // Programs run, other runs of the same product and the application while it runs ("%s":
+    // the program's or the application's name, then the exit code).
+    RunNamed("RunProgress", FOR_SETUP_ONLY, "Running %s..."),
+    RunNamed("RunFailedCaption", FOR_SETUP_ONLY, "Setup"),
+    RunNamed("RunFailedText", FOR_SETUP_ONLY,
+          "%s could not be completed (exit code %s). Setup will undo the changes it made."),
+    RunNamed("AlreadyRunningCaption", FOR_SETUP_ONLY, "Setup"),
+    RunNamed("AlreadyRunningText", FOR_SETUP_ONLY,
+          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
+    RunNamed("AppRunningCaption", FOR_UNINSTALLER_TOO, "Setup"),
+    RunNamed("AppRunningText", FOR_UNINSTALLER_TOO,
+          "%s is running. Close it, then click Retry to continue or Cancel to exit Setup."),
+    RunNamed("RetryButton", FOR_SETUP_ONLY, "&Retry"),
+    RunNamed("UninstallAlreadyRunning", FOR_UNINSTALLER_ONLY,
+          "Another setup or uninstall of %s is running. Wait until it has finished, then try again."),
 };
 
 }  // namespace

@@ -20,7 +20,13 @@ enum class TextTarget {
     LaunchCheckbox, // the completion page's check box (no index)
     Uninstall,      // index: format::uninstaller_block::Field (Title .. ErrorMessage)
     Named,          // only in the languages' records: the setup program looks it up by name (no index)
+    // Carried by name in a record of the package (PACKAGE_RECORD_RUN_TEXTS) and, with index
+    // FOR_UNINSTALLER_TOO, of the uninstaller's block (UNINSTALL_RECORD_RUN_TEXTS).
+    RunText,
 };
+
+// RunText's index: where the text goes.
+enum RunTextPlace : int { FOR_SETUP_ONLY, FOR_UNINSTALLER_ONLY, FOR_UNINSTALLER_TOO };
 
 // The index of WelcomeLine2 .. WelcomeLine6 among the welcome page's lines.
 inline constexpr int FIRST_WELCOME_LINE = 2;

@@ -21,6 +21,12 @@ inline constexpr const char* LANGUAGE = "Language";             // the code of t
 // The folder of an earlier installation of the same application (its Add/Remove Programs
 // entry's InstallLocation): what lies there was installed by an earlier version.
 inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";
+// The product's run mutex (format::RunLockName): RUN_LOCK_HELD when setup.exe holds it for this
+// run (install then holds nothing of its own), RUN_LOCK_TAKEN when another run of the product
+// holds it (install refuses, as Outcome::AnotherRunActive). Absent: install takes it itself.
+inline constexpr const char* RUN_LOCK = "RunLock";
+inline constexpr int RUN_LOCK_HELD = 1;
+inline constexpr int RUN_LOCK_TAKEN = 2;
 
 // Written by install.exe for setup.exe.
 inline constexpr const char* RESULT = "Result";       // an Outcome
@@ -52,11 +58,14 @@ enum class Outcome : int {
     CancelledWhileInstalling = 5,
     RestartNeeded = 3010,   // installed; files wait for a restart that was not started
     RestartStarted = 1641,  // installed; Windows is restarting for the resume run
+    // Nothing installed: another run of the same product's setup or uninstaller is active, or
+    // (unattended) the application itself runs (it holds one of its AppMutex names).
+    AnotherRunActive = 1618,
 };
 
-inline constexpr std::array<Outcome, 7> OUTCOMES = {
+inline constexpr std::array<Outcome, 8> OUTCOMES = {
     Outcome::Installed,     Outcome::CouldNotStart, Outcome::CancelledBeforeInstall, Outcome::Failed,
-    Outcome::CancelledWhileInstalling, Outcome::RestartNeeded, Outcome::RestartStarted,
+    Outcome::CancelledWhileInstalling, Outcome::RestartNeeded, Outcome::RestartStarted, Outcome::AnotherRunActive,
 };
 
 // True when value is one of the outcome codes.

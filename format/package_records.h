@@ -6,8 +6,9 @@
 //
 // Tags are grouped by what they serve:
 //     1 -  99   texts and languages
-//   100 - 199   files, upgrades and removal
-//   200 - 299   the vendor's options: brand, pages, tasks, programs run, one run at a time
+//   100 - 119   files, upgrades and removal
+//   120 - 149   tasks, programs run, one run at a time
+//   200 - 299   the vendor's options: brand, pages
 #include <cstdint>
 #include <string>
 
@@ -53,6 +54,20 @@ enum PackageRecordTag : uint32_t {
     // is newer than the packaged file's is kept, whatever ExistingFileRule says: a newer shared
     // library is never replaced by an older one.
     PACKAGE_RECORD_KEEP_NEWER_VERSIONS = 111,
+    // One record per program of the project's [Run] section, in the project's order
+    // (format/run_entry.h): run once the files are in place, before the installation is
+    // committed.
+    PACKAGE_RECORD_RUN_ENTRY = 130,
+    // The texts the setup shows about the programs it runs and about other runs and the
+    // application (RunProgress, RunFailedCaption, AlreadyRunningText, AppRunningText, ...), by
+    // name: name, text, name, text... as zero-terminated strings (format::FindNamedText).
+    PACKAGE_RECORD_RUN_TEXTS = 131,
+    // The mutex that one run of this product holds from start to end (format::RunLockName;
+    // the text, no zero). A package without it runs whatever else runs.
+    PACKAGE_RECORD_RUN_LOCK = 140,
+    // The mutexes the application holds while it runs ([Setup] AppMutex), zero-terminated
+    // strings end to end: the setup does not install while one of them exists.
+    PACKAGE_RECORD_APP_MUTEXES = 141,
     // The line at the bottom left of every wizard page: the vendor's brand (the text, no zero).
     PACKAGE_RECORD_BRAND_TEXT = 200,
     // The application's version as the project gives it, for the log (the text, no zero).

@@ -23,6 +23,17 @@ constexpr std::optional<RegistryRoot> LookUpRegistryRoot(std::string_view name) 
 }
 constexpr std::string_view NameOfRegistryRoot(RegistryRoot root) { return NameOfValue(REGISTRY_ROOT_NAMES, root); }
 
+// The short names a project may write for the roots it may name.
+inline constexpr NamedValue<RegistryRoot> REGISTRY_ROOT_SHORT_NAMES[] = {
+    {"HKCR", RegistryRoot::ClassesRoot}, {"HKLM", RegistryRoot::LocalMachine}, {"HKCU", RegistryRoot::CurrentUser},
+    {"HKU", RegistryRoot::Users},        {"HKCC", RegistryRoot::CurrentConfig},
+};
+// A root by its short name or its full one.
+constexpr std::optional<RegistryRoot> LookUpRegistryRootOrShortName(std::string_view name) {
+    if (const auto root = ValueOfName(REGISTRY_ROOT_SHORT_NAMES, name)) return root;
+    return LookUpRegistryRoot(name);
+}
+
 // The value types of the registry text's fourth field.
 enum class RegistryValueType { String, ExpandString, MultiString, Dword, Binary };
 

@@ -6,7 +6,8 @@
 // Tags are grouped by what they serve:
 //     1 -  99   texts and languages
 //   100 - 199   what is removed (lists beyond the block, what the setup recorded)
-//   200 - 299   the vendor's options: programs run, one run at a time
+//   130 - 149   programs run, one run at a time
+//   200 - 299   the vendor's options
 #include <cstdint>
 
 namespace format::uninstaller_block {
@@ -34,6 +35,16 @@ enum UninstallRecordTag : uint32_t {
     // list or the value is missing or they do not match; one without it (nor
     // INSTALLED_LIST_DIGEST) removes what the block's lists name.
     INSTALLED_LIST_ENTRY = 101,
+    // One record per program of the project's [UninstallRun] section (format/run_entry.h), run
+    // in the project's order before anything is removed.
+    UNINSTALL_RECORD_RUN_ENTRY = 130,
+    // The uninstaller's texts about programs it runs, other runs and the application, by name
+    // (format::FindNamedText; the layout of PACKAGE_RECORD_RUN_TEXTS).
+    UNINSTALL_RECORD_RUN_TEXTS = 131,
+    // The product's run mutex (format::RunLockName; the text), shared with its setup.
+    UNINSTALL_RECORD_RUN_LOCK = 140,
+    // The application's mutexes ([Setup] AppMutex), zero-terminated strings end to end.
+    UNINSTALL_RECORD_APP_MUTEXES = 141,
 };
 
 inline constexpr uint32_t LIST_DIGEST_SIZE = 32;

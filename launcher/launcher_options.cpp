@@ -157,7 +157,9 @@ const char* HelpText() {
            "3 failed while installing\n"
            "5 cancelled while installing\n"
            "3010 installed; Windows must be restarted to finish\n"
-           "1641 installed; Windows is being restarted to finish";
+           "1641 installed; Windows is being restarted to finish\n"
+           "1618 another setup of this application, or\n"
+           "   (unattended) the application itself, is running";
 }
 
 namespace {

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/run_lock.h"
 #include "common/system_library.h"
 #include "format/launcher_ini.h"
 #include "format/rollback_journal.h"
+#include "format/run_entry.h"
 #include "format/utf8.h"
 #include "launcher/launcher_options.h"
 #include "launcher/payload_extract.h"
@@ -23,6 +25,8 @@ namespace launcher {
 namespace {
 
 namespace ini_keys = format::launcher_ini;
+using common::RunLock;
+using common::RunLockResult;
 
 constexpr const char* INI_NAME = "setup.ini";
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -256,7 +260,8 @@ std::string FullPath(const std::string& path) {
 }
 
 bool WriteIni(const std::string& ini, const std::string& folder, const LauncherOptions& options,
-              const std::string& installFolder, const std::string& earlierFolder, const std::string& logFile) {
+              const std::string& installFolder, const std::string& earlierFolder, const std::string& logFile,
+              int runLock) {
     const auto write = [&ini](const char* key, const std::string& value) {
         return WritePrivateProfileStringA(ini_keys::SECTION, key, value.c_str(), ini.c_str()) != FALSE;
     };
@@ -271,6 +276,7 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (!options.language.empty()) ok = ok && write(ini_keys::LANGUAGE, options.language);
     if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
     if (!earlierFolder.empty()) ok = ok && write(ini_keys::EARLIER_FOLDER, earlierFolder);
+    if (runLock != 0) ok = ok && write(ini_keys::RUN_LOCK, std::to_string(runLock));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
     return ok;
 }
@@ -341,6 +347,17 @@ Outcome Run(HINSTANCE instance) {
     if (const std::string scope = OtherScopeProblem(payload.applicationId, payload.applicationName); !scope.empty()) {
         messages.Error(scope);
         return Outcome::CouldNotStart;
+    }
+    // One run of the product at a time: this one holds the product's mutex to its end, and
+    // install (which has the texts to say so) hears whether another run holds it.
+    RunLock runLock;
+    int runLockState = 0;
+    if (!payload.applicationId.empty()) {
+        switch (runLock.Acquire(format::RunLockName(payload.applicationId, !PER_USER_SETUP))) {
+        case RunLockResult::Held: runLockState = ini_keys::RUN_LOCK_HELD; break;
+        case RunLockResult::Taken: runLockState = ini_keys::RUN_LOCK_TAKEN; break;
+        case RunLockResult::Failed: break;  // install tries for itself
+        }
     }
     // One bar: the payload checked, extracted, and each extracted file checked again.
     const uint64_t total = payload.TotalSize();
@@ -413,7 +430,7 @@ Outcome Run(HINSTANCE instance) {
         }
     }
     const std::string ini = folder.Child(INI_NAME);
-    if (!WriteIni(ini, folder.path(), options, installFolder, earlierFolder, logFile)) {
+    if (!WriteIni(ini, folder.path(), options, installFolder, earlierFolder, logFile, runLockState)) {
         window.Close();
         messages.Error(ini + " can't be written: " + SystemReason(GetLastError()) + ".");
         return Outcome::CouldNotStart;

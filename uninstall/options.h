@@ -27,6 +27,13 @@ Options ParseOptions(std::string_view commandLine);
 // was removed.
 // TextsNotShown: the block is UTF-8, the system's ANSI code page is not, and a name or text has
 // a character that code page lacks; nothing was removed.
-enum class ExitCode : int { Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3, ListRefused = 4, TextsNotShown = 5 };
+// ProgramFailed: a program of [UninstallRun] could not be started or ended with an exit code it
+// does not count as success; nothing was removed.
+// AnotherRunActive: another setup or uninstaller of the same product runs, or (with /S) the
+// application does; nothing was removed.
+enum class ExitCode : int {
+    Removed = 0, Cancelled = 1, StillInUse = 2, FolderStays = 3, ListRefused = 4, TextsNotShown = 5,
+    ProgramFailed = 6, AnotherRunActive = 1618
+};
 
 }  // namespace uninstall

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_lock.h"
 #include "common/run_log.h"
 #include "common/system_code_page.h"
 #include "common/system_library.h"
@@ -27,6 +28,7 @@
 #include "uninstall/registry_entry.h"
 #include "uninstall/registry_removal.h"
 #include "uninstall/self_removal.h"
+#include "uninstall/uninstall_programs.h"
 #include "uninstall/win32_system.h"
 
 namespace uninstall {
@@ -53,6 +55,7 @@ struct Run {
     std::string listPath;
     std::vector<std::string> listedPrograms;
     std::vector<std::string> left;  // what was to go and is still there
+    common::RunLock lock;  // the product's run mutex, held to the end of the run
 };
 
 // More lines than this of what was left are not put into the closing message (the log has all).
@@ -151,6 +154,47 @@ bool TextsFitTheCodePage(Run& run) {
                     MB_OK | MB_ICONERROR);
     }
     return false;
+}
+
+// One run of the product at a time: false when another setup or uninstaller of it holds the
+// product's mutex (the user is told unless silent).
+bool TakeRunLock(Run& run) {
+    std::string name;
+    if (!format::FindRecordText(run.data.records, format::uninstaller_block::UNINSTALL_RECORD_RUN_LOCK, name) ||
+        name.empty())
+        return true;
+    switch (run.lock.Acquire(name)) {
+    case common::RunLockResult::Held: Note(run, "this run holds " + name); return true;
+    case common::RunLockResult::Failed:
+        Note(run, "the run's mutex " + name + " can't be made: " + common::WindowsErrorText(GetLastError()));
+        return true;
+    case common::RunLockResult::Taken: break;
+    }
+    Note(run, "another setup or uninstall of this product is running (" + name + " is held); nothing is removed");
+    if (!run.options.silent)
+        Ask(run, BlockText(run.data, "UninstallAlreadyRunning", {BlockText(run.data, "ApplicationName")}),
+            MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+// While the application runs (one of its AppMutex names exists): asks to close it (Retry,
+// Cancel); silent, the run gives up at once.
+RunEnd WaitForApplicationToClose(Run& run) {
+    const auto record = run.data.records.Find(format::uninstaller_block::UNINSTALL_RECORD_APP_MUTEXES);
+    if (!record) return RunEnd::Finished;
+    const std::vector<std::string_view> names = format::SplitRecordStrings(*record);
+    while (true) {
+        std::string running;
+        for (const std::string_view name : names)
+            if (common::MutexExists(std::string(name))) running = name;
+        if (running.empty()) return RunEnd::Finished;
+        Note(run, "the application is running (its mutex " + running + " exists)");
+        if (run.options.silent) return RunEnd::AnotherRunActive;
+        const std::string text = BlockText(run.data, "AppRunningText", {BlockText(run.data, "ApplicationName")});
+        if (MessageBoxA(nullptr, text.c_str(), BlockText(run.data, "AppRunningCaption").c_str(),
+                        MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+            return RunEnd::Cancelled;
+    }
 }
 
 bool Confirm(const Run& run) {
@@ -263,6 +307,8 @@ const char* EndName(RunEnd end) {
         case RunEnd::Finished: return "removed";
         case RunEnd::ListRefused: return "the installed list was refused; nothing removed";
         case RunEnd::FolderStays: return "removed, but the folder stays";
+        case RunEnd::AnotherRunActive: return "another run of the product or the application runs; nothing removed";
+        case RunEnd::ProgramFailed: return "a program run before the removal failed; nothing removed";
     }
     return "?";
 }
@@ -282,6 +328,8 @@ ExitCode ExitCodeOf(RunEnd end) {
         case RunEnd::Finished: return ExitCode::Removed;
         case RunEnd::ListRefused: return ExitCode::ListRefused;
         case RunEnd::FolderStays: return ExitCode::FolderStays;
+        case RunEnd::AnotherRunActive: return ExitCode::AnotherRunActive;
+        case RunEnd::ProgramFailed: return ExitCode::ProgramFailed;
     }
     return ExitCode::Cancelled;
 }
@@ -304,6 +352,7 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
         Note(run, "the uninstaller's data block is damaged; nothing is removed");
         return End(run, RunEnd::ListRefused);
     }
+    if (!TakeRunLock(run)) return End(run, RunEnd::AnotherRunActive);
     const auto listEntry = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_ENTRY);
     const auto blockDigest = run.data.records.Find(format::uninstaller_block::INSTALLED_LIST_DIGEST);
     if (listEntry || blockDigest) {
@@ -344,8 +393,19 @@ RunEnd RunUninstall(DataLoader load, const Options& options) {
     CollectRemovalList(run, folders);
 
     if (!Confirm(run)) return End(run, RunEnd::Cancelled);
+    if (const RunEnd closed = WaitForApplicationToClose(run); closed != RunEnd::Finished) return End(run, closed);
     const RunEnd waited = WaitWhileInUse(run);
     if (waited != RunEnd::Finished) return End(run, waited);
+    // The [UninstallRun] programs, before anything goes: one that fails stops the run.
+    std::string failure;
+    if (!RunUninstallPrograms(run.data, folders, options.silent, [&](const std::string& line) { Note(run, line); },
+                              failure)) {
+        if (!options.silent) {
+            const std::string text = std::string(run.data.ErrorMessage()) + "\n\n" + failure;
+            Ask(run, text, MB_OK | MB_ICONERROR);
+        }
+        return End(run, RunEnd::ProgramFailed);
+    }
 
     std::vector<std::string> foldersAfterExit;
     Leftovers left;

@@ -19,6 +19,10 @@ enum class RunEnd {
     // were not removed, or something held it): the log and the closing message say why.
     FolderStays,
     ListRefused,  // the installed list is missing, changed or damaged; nothing was removed
+    // Another setup or uninstaller of the product runs, or (silent) the application itself
+    // does (one of its AppMutex names exists); nothing was removed.
+    AnotherRunActive,
+    ProgramFailed,  // an [UninstallRun] program could not start or failed; nothing was removed
 };
 
 ExitCode ExitCodeOf(RunEnd end);

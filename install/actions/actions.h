@@ -4,7 +4,10 @@
 // reported by message code where it failed.
 #include <windows.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "common/path_kind.h"
@@ -55,6 +58,26 @@ void SelfRegisterCollected();  // walks SelfRegisterPaths
 // it), currentFolder the folder it starts in (null: this program's). No handle is inherited.
 int RunProgram(const char* application, const char* commandLine, int wait, int newConsole, int showCommand,
                const char* currentFolder = nullptr);
+// The same for a program that the package runs ([Run]): shown normally; with wait, the face's
+// windows are served until it ends and its exit code is returned (without: 0 once started).
+// Nothing when it could not be started (GetLastError says why).
+std::optional<DWORD> RunProgramToEnd(const char* application, const char* commandLine, const char* currentFolder,
+                                     bool wait);
+
+// Programs of the package and other runs (run_entries.cpp).
+// The package's [Run] programs, in order, once the files are in place. False when one could
+// not be started or ended with an exit code it does not count as success: the failure has
+// been reported (and logged), and the caller rolls the installation back. An exit code of
+// 3010 counted as success sets RestartNeeded. False too when the user cancelled meanwhile
+// (CancelRequested, taken after the running program has ended).
+bool RunPackagePrograms();
+// While the application runs (one of the package's AppMutex names exists): the wizard asks to
+// close it (Retry, Cancel); an unattended run logs it and gives up. False when the user or the
+// run gives up.
+bool WaitForApplicationToClose();
+// A text of the package's named texts (PACKAGE_RECORD_RUN_TEXTS), each "%s" in turn replaced by
+// the arguments; empty when the package lacks it.
+std::string PackageText(std::string_view name, std::initializer_list<std::string_view> arguments = {});
 
 // Restart and resume (resume.cpp).
 // Writes the resume file, created new at resumePath, with the pending list given.

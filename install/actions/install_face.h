@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "install/core/message_table.h"
 
@@ -36,6 +37,16 @@ public:
 
     // The window that owns the shell's own dialogs; null when there is none.
     virtual HWND Owner() const = 0;
+
+    // A message whose caption and text are given (the package's named texts, filled in): an
+    // error with OK, or a question with Retry and Cancel. Returns IDOK, IDRETRY or IDCANCEL.
+    // A face that shows nothing answers as an unattended run must: OK, and Cancel to Retry.
+    enum class NoticeButtons { Ok, RetryCancel };
+    virtual int Notice(const std::string& caption, const std::string& text, NoticeButtons buttons) {
+        (void)caption;
+        (void)text;
+        return buttons == NoticeButtons::RetryCancel ? IDCANCEL : IDOK;
+    }
 
 protected:
     // Handles the messages that wait for the face's windows.

@@ -64,6 +64,11 @@ void EnableShutdownPrivilege() {
 SequenceEnd RunInstallSequence() {
     RunState& state = Program().state;
     state.CancelRequested = false;
+    // Nothing is installed over the running application.
+    if (!WaitForApplicationToClose()) {
+        LogEvent("nothing is installed while the application runs");
+        return SequenceEnd::Cancelled;
+    }
     state.InstallStarted = true;
     LogEvent("installing into " + std::string(state.InstallFolder));
     Installed().Begin();
@@ -87,6 +92,22 @@ SequenceEnd RunInstallSequence() {
         WriteRegistryEntries();
     } else {
         RecordRegistryEntriesForRestart();
+    }
+    // The package's programs (a prerequisite's installer, say), once everything is in place;
+    // one that fails undoes the installation like any other failure. A Cancel meanwhile is
+    // taken once the running program has ended (it can't be stopped halfway).
+    state.Installing = true;
+    const bool programsRan = RunPackagePrograms();
+    state.Installing = false;
+    if (!programsRan) {
+        Rollback().RollBack();
+        if (state.CancelRequested) {
+            LogEvent("cancelled by the user");
+            return SequenceEnd::Cancelled;
+        }
+        state.InstallFailed = true;
+        LogEvent("the installation failed");
+        return SequenceEnd::Failed;
     }
     // The installed list and its digest, before the commit: a run that can't leave an
     // uninstaller able to remove it is undone like any other that fails.

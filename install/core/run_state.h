@@ -21,6 +21,12 @@ struct RunState {
     // The sequence has begun (something may have changed), and has run to its end.
     bool InstallStarted = false;
     bool InstallCompleted = false;
+    // A program the package ran ended with exit code 3010: it worked, and Windows must restart
+    // before its work is complete (the run ends with Outcome::RestartNeeded).
+    bool RestartNeeded = false;
+    // Nothing was installed because another run of the product, or (unattended) the
+    // application itself, runs: Outcome::AnotherRunActive.
+    bool AnotherRunActive = false;
 
     // Text lists: entries ended by "|"; the byte count is the string's size.
     std::string PendingReplacements;  // "source;destination|" of files deferred to a restart
@@ -57,6 +63,9 @@ struct LauncherRequest {
     // "Language": the code of the language the user asked for (/LANG=); empty: none.
     std::string language;
     bool noIcons = false;  // "NoIcons" = 1: no program group and no Start Menu shortcuts
+    // "RunLock": 0 (absent) this run takes the product's mutex itself, RUN_LOCK_HELD the
+    // launcher holds it for this run, RUN_LOCK_TAKEN another run holds it.
+    int runLock = 0;
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

@@ -14,6 +14,7 @@
 #include "install/actions/actions.h"
 #include "install/actions/install_sequence.h"
 #include "install/actions/rollback.h"
+#include "common/run_lock.h"
 #include "common/run_log.h"
 #include "common/system_code_page.h"
 #include "common/system_library.h"
@@ -84,6 +85,7 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.earlierFolder = IniText(iniPath, ini_keys::EARLIER_FOLDER);
     request.noIcons = IniSwitch(iniPath, ini_keys::NO_ICONS);
     request.language = IniText(iniPath, ini_keys::LANGUAGE);
+    request.runLock = static_cast<int>(GetPrivateProfileIntA(ini_keys::SECTION, ini_keys::RUN_LOCK, 0, iniPath));
     return request;
 }
 
@@ -96,6 +98,7 @@ const char* ResultName(Outcome result) {
     case Outcome::CancelledWhileInstalling: return "cancelled while installing";
     case Outcome::RestartNeeded: return "installed, restart needed";
     case Outcome::RestartStarted: return "installed, restart started";
+    case Outcome::AnotherRunActive: return "another run of the product or the application runs; nothing installed";
     }
     return "?";
 }
@@ -153,7 +156,8 @@ int FinishRun(const char* iniPath, bool mayLaunch, DWORD startTicks, WizardResou
     RemoveDirectoryA(state.WorkFolder);
     WritePrivateProfileStringA(ini_keys::SECTION, ini_keys::EXIT_CODE, std::to_string(ini_keys::FINISHED).c_str(),
                                iniPath);
-    ReportResult(iniPath, Outcome::Installed, startTicks);
+    if (state.RestartNeeded) LogEvent("a program that setup ran needs Windows to restart");
+    ReportResult(iniPath, state.RestartNeeded ? Outcome::RestartNeeded : Outcome::Installed, startTicks);
     Release(ReleaseFrom::PageTexts, ui);
     return 1;
 }
@@ -356,6 +360,39 @@ bool SpeakTheUsersLanguage(const char* iniPath, DWORD startTicks) {
     return true;
 }
 
+// One run of the product at a time: the launcher holds the product's mutex for this run, or
+// this run takes it (held until lock ends). False when another run holds it: the wizard says
+// so in a message box, an unattended run only in the log, and the result is AnotherRunActive.
+bool TakeRunLock(common::RunLock& lock, const char* iniPath, DWORD startTicks) {
+    SetupProgram& program = Program();
+    std::string name;
+    if (!format::FindRecordText(program.package.records, format::PACKAGE_RECORD_RUN_LOCK, name) || name.empty())
+        return true;
+    int state = program.request.runLock;
+    if (state == 0) {
+        switch (lock.Acquire(name)) {
+        case common::RunLockResult::Held: state = ini_keys::RUN_LOCK_HELD; break;
+        case common::RunLockResult::Taken: state = ini_keys::RUN_LOCK_TAKEN; break;
+        case common::RunLockResult::Failed:
+            LogEvent("the run's mutex " + name + " can't be made: " + WindowsErrorText(GetLastError()));
+            return true;
+        }
+    }
+    if (state != ini_keys::RUN_LOCK_TAKEN) {
+        LogEvent("this run holds " + name + (lock.held() ? "" : " (through the launcher)"));
+        return true;
+    }
+    LogEvent("another setup or uninstall of this product is running (" + name + " is held); nothing is installed");
+    if (program.request.silent == SilentLevel::Wizard) {
+        const char* application = program.package.strings.ApplicationName;
+        MessageBoxA(nullptr, PackageText("AlreadyRunningText", {application ? application : ""}).c_str(),
+                    PackageText("AlreadyRunningCaption").c_str(), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    }
+    program.state.AnotherRunActive = true;
+    ReportResult(iniPath, Outcome::AnotherRunActive, startTicks);
+    return false;
+}
+
 // The run after one that ended without a result (a crash, a killed process): what its journal
 // lists is undone with the rollback's own code, newest first. The launcher looks at the
 // journal afterwards: gone when everything was put back; otherwise it names the backups that
@@ -418,6 +455,12 @@ int NormalRun(char* commandLine) {
                                       program.package.strings.ApplicationName);
     LogEvent(std::string("work folder ") + state.WorkFolder + ", install folder " + state.InstallFolder);
 
+    common::RunLock runLock;
+    if (!TakeRunLock(runLock, arguments.iniPath, startTicks)) {
+        log.Close();
+        program.log = nullptr;
+        return 0;
+    }
     // What only windows need is loaded for runs that show them: a run that shows nothing
     // never touches the window system (on some systems that alone starts a desktop process).
     if (program.request.silent == SilentLevel::Wizard) {

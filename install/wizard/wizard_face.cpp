@@ -53,3 +53,8 @@ void WizardFace::ServeWindows() {
 HWND WizardFace::Owner() const {
     return Program().wizardWindow;
 }
+
+int WizardFace::Notice(const std::string& caption, const std::string& text, NoticeButtons buttons) {
+    const UINT style = buttons == NoticeButtons::RetryCancel ? MB_RETRYCANCEL | MB_ICONWARNING : MB_OK | MB_ICONERROR;
+    return MessageBoxA(Program().wizardWindow, text.c_str(), caption.c_str(), style | MB_SETFOREGROUND);
+}

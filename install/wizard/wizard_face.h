@@ -12,6 +12,7 @@ public:
     void BeginProgress(size_t count) override;
     void ShowProgress(size_t done, const char* status) override;
     HWND Owner() const override;
+    int Notice(const std::string& caption, const std::string& text, NoticeButtons buttons) override;
 
 protected:
     void ServeWindows() override;

@@ -16,6 +16,7 @@
 #include "format/cabinet_format.h"
 #include "format/little_endian.h"
 #include "format/package_records.h"
+#include "format/run_entry.h"
 #include "format/text_encoding.h"
 #include "format/uninstall_records.h"
 #include "install/core/setup_package.h"
@@ -647,6 +648,115 @@ TEST(SetupProject, ManyFilesNoLongerOverflowTheUninstaller) {
                                   folder.Project(), project, error));
     EXPECT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
     EXPECT_EQ(derived.cabinetFiles.size(), 300u);
+}
+
+// [Run] and [UninstallRun] lines go into the package and the uninstaller's block as one record
+// each, in the project's order, with the product's run mutex, the application's mutexes and
+// the texts the programs show.
+TEST(SetupProject, ProgramsRunAndOneRunAtATimeAreCarriedAsRecords) {
+    ProjectFolder folder("run_records");
+    folder.Write("a.exe", "MZ");
+    folder.Write("vc_redist.exe", "MZ");
+    const std::string text =
+        "[Setup]\nName = A\nVersion = 1\nId = Vendor.A\nAppMutex = AMutex, Global\\AMutex2\n"
+        "[Files]\nFile = a.exe\nFile = vc_redist.exe\n"
+        "[Run]\n"
+        "Program = <InstallFolder>\\vc_redist.exe | arguments=/install | silentargs=/install /quiet | "
+        "success=0,3010,1638 | condition=!HKLM\\Software\\Runtime;Installed | progress=Installing the runtime...\n"
+        "Program = <InstallFolder>\\a.exe | arguments=--first-run | wait=no\n"
+        "[UninstallRun]\nProgram = <InstallFolder>\\a.exe | arguments=--unregister\n"
+        "[Texts]\nRunProgress = Busy with %s\n";
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject(text, folder.Project(), project, error)) << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    EXPECT_TRUE(derived.warnings.empty());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
+    format::PackageFile package;
+    ASSERT_TRUE(format::ParsePackageFile(bytes, package));
+
+    const auto runs = package.records.FindAll(format::PACKAGE_RECORD_RUN_ENTRY);
+    ASSERT_EQ(runs.size(), 2u);
+    const auto first = format::DecodeRunEntry(runs[0]);
+    const auto second = format::DecodeRunEntry(runs[1]);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->program, "<InstallFolder>\\vc_redist.exe");
+    EXPECT_EQ(first->ArgumentsFor(false), "/install");
+    EXPECT_EQ(first->ArgumentsFor(true), "/install /quiet");
+    EXPECT_EQ(first->successCodes, (std::vector<uint32_t>{0, 3010, 1638}));
+    EXPECT_EQ(first->condition, "!HKLM\\Software\\Runtime;Installed");
+    EXPECT_EQ(first->progress, "Installing the runtime...");
+    EXPECT_TRUE(first->wait);
+    EXPECT_EQ(second->ArgumentsFor(true), "--first-run");
+    EXPECT_FALSE(second->wait);
+
+    std::string lock;
+    ASSERT_TRUE(format::FindRecordText(package.records, format::PACKAGE_RECORD_RUN_LOCK, lock));
+    EXPECT_EQ(lock, format::RunLockName("Vendor.A", true));
+    const auto mutexes = package.records.Find(format::PACKAGE_RECORD_APP_MUTEXES);
+    ASSERT_TRUE(mutexes);
+    EXPECT_EQ(format::SplitRecordStrings(*mutexes), (std::vector<std::string_view>{"AMutex", "Global\\AMutex2"}));
+    const auto texts = package.records.Find(format::PACKAGE_RECORD_RUN_TEXTS);
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(format::FindNamedText(*texts, "RunProgress"), "Busy with %s");
+    EXPECT_EQ(format::FindNamedText(*texts, "AlreadyRunningText"),
+              "Another setup or uninstall of %s is running. Wait until it has finished, then try again.");
+    EXPECT_FALSE(format::FindNamedText(*texts, "UninstallAlreadyRunning"));
+
+    format::ExtensionRecords block;
+    ASSERT_EQ(format::ReadExtensionRecords(derived.uninstallRecords, block), format::ExtensionProblem::None);
+    const auto uninstallRuns = block.FindAll(format::uninstaller_block::UNINSTALL_RECORD_RUN_ENTRY);
+    ASSERT_EQ(uninstallRuns.size(), 1u);
+    EXPECT_EQ(format::DecodeRunEntry(uninstallRuns[0])->arguments, "--unregister");
+    std::string blockLock;
+    ASSERT_TRUE(format::FindRecordText(block, format::uninstaller_block::UNINSTALL_RECORD_RUN_LOCK, blockLock));
+    EXPECT_EQ(blockLock, lock);
+    const auto blockTexts = block.Find(format::uninstaller_block::UNINSTALL_RECORD_RUN_TEXTS);
+    ASSERT_TRUE(blockTexts);
+    EXPECT_EQ(format::FindNamedText(*blockTexts, "ApplicationName"), "A");
+    EXPECT_TRUE(format::FindNamedText(*blockTexts, "UninstallAlreadyRunning"));
+    EXPECT_TRUE(block.Find(format::uninstaller_block::UNINSTALL_RECORD_APP_MUTEXES));
+
+    // A per-user setup's runs meet in the session's namespace.
+    project.admin = false;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
+    ASSERT_TRUE(format::ParsePackageFile(bytes, package));
+    ASSERT_TRUE(format::FindRecordText(package.records, format::PACKAGE_RECORD_RUN_LOCK, lock));
+    EXPECT_EQ(lock, format::RunLockName("Vendor.A", false));
+}
+
+TEST(SetupProject, BrokenRunLinesNameTheLineAndTheFault) {
+    const struct {
+        std::string lines;
+        std::string said;
+    } cases[] = {
+        {"[Run]\nProgram =\n", "expected TARGET"},
+        {"[Run]\nProgram = setup.exe\n", "headed by a path macro"},
+        {"[Run]\nProgram = <Nowhere>\\setup.exe\n", "unknown path macro"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | arguments\n", "expected field=value"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | argumnets=/x\n", "did you mean arguments?"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | wait=sometimes\n", "wait: expected yes or no"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | success=0,x\n", "success: expected exit codes"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | wait=no | success=0,3010\n", "only when the setup waits"},
+        {"[Run]\nProgram = <InstallFolder>\\a.exe | condition=!HKXX\\Soft\n", "condition: a condition names"},
+        {"[Run]\nProgramm = <InstallFolder>\\a.exe\n", "unknown key in [Run] (did you mean Program?)"},
+        {"[UninstallRun]\nProgram = <InstallFolder>\\a.exe | condition=<Sys>\n", "condition: a file condition"},
+        {"[Setup]\nAppMutex = a,,b\n", "expected mutex names"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        SetupProject project;
+        std::string error;
+        const std::string text = "[Setup]\nName = A\nVersion = 1\n" +
+                                 (c.lines.starts_with("[Setup]") ? c.lines.substr(8) : c.lines);
+        EXPECT_FALSE(ParseSetupProject(text, "app.setup", project, error));
+        const std::string where = c.lines.starts_with("[Setup]") ? "app.setup:4: " : "app.setup:5: ";
+        EXPECT_NE(error.find(where), std::string::npos) << error;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
 }
 
 TEST(SetupProject, EveryTextHasAUniqueNameAndADefaultWhereTheSetupNeedsOne) {

@@ -521,7 +521,7 @@ TEST(LauncherOptions, HelpTextFitsItsBox) {
         start = end + 1;
     }
     for (const char* name : {"/SILENT", "/S or /VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NOICONS", "/DIR=",
-                             "/D=", "/LOG", "/NORESTART", "/?", "3010", "1641"})
+                             "/D=", "/LOG", "/NORESTART", "/?", "3010", "1641", "1618"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -565,7 +565,7 @@ TEST(LauncherOptions, ProgramNameAndNames) {
     const auto exitCode = [](int result, int exitCode) {
         return static_cast<int>(launcher::ExitCodeFromInstall(result, exitCode));
     };
-    for (const int code : {0, 1, 2, 3, 5, 1641, 3010}) EXPECT_EQ(exitCode(code, 1), code);
+    for (const int code : {0, 1, 2, 3, 5, 1641, 3010, 1618}) EXPECT_EQ(exitCode(code, 1), code);
     EXPECT_EQ(exitCode(-1, 1), 0);
     EXPECT_EQ(exitCode(-1, 0), 3);
     EXPECT_EQ(exitCode(4, 1), 0);
