@@ -8,9 +8,11 @@
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
 //                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
 //                  Title1, Title1Font, Title1Placement, Title1Shadow (and the same for Title2)
-//   [Files]        File = SOURCE [| DESTINATION FOLDER] [| recursive register keep]
-//   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep]
+//   [Tasks]        Task = NAME [| DESCRIPTION] [| unchecked] (desktop and startup are built in)
+//   [Files]        File = SOURCE [| DESTINATION FOLDER] [| recursive register keep] [| task=NAME]
+//   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep] [| task=NAME]
 //   [Shortcuts]    Group, Desktop, SendTo, StartMenu, Startup = NAME | TARGET [| field=value ...]
+//                  (task=NAME among the fields; "task=!NAME": made when NAME is not chosen)
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
@@ -44,6 +46,7 @@ struct FileRule {
     bool recursive = false;   // the wildcard also matches in subfolders, which are kept
     bool selfRegister = false;
     bool keep = false;  // never removed by the uninstaller
+    std::string task;   // the task it depends on ("!" first: made when not chosen); empty: none
     ProjectPlace place;
 };
 
@@ -53,6 +56,7 @@ struct RegistryRule {
     std::string data;
     std::string type;  // the package's type name: String, Unexpanded String, Multiple Strings, DWORD, Binary/Hex
     bool keep = false;
+    std::string task;  // as FileRule::task
     ProjectPlace place;
 };
 
@@ -62,6 +66,7 @@ inline constexpr int SHORTCUT_PLACE_COUNT = 5;
 struct ShortcutRule {
     ShortcutPlace where = ShortcutPlace::Desktop;
     std::string name, target, arguments, icon, iconIndex, workingFolder, hotkey, show;
+    std::string task;  // as FileRule::task; a Desktop or Startup shortcut depends on the built-in task when offered
     ProjectPlace place;
 };
 
@@ -78,6 +83,14 @@ struct BackgroundTitle {
     std::string font = "36,0,700,1,0,0,Times New Roman";
     int placement = 0;
     bool shadow = true;
+};
+
+// A task of the [Tasks] section: a check box of the tasks page.
+struct TaskRule {
+    std::string name;
+    std::string description;  // empty for a built-in task: its text of [Texts]
+    bool checked = true;
+    ProjectPlace place;
 };
 
 struct SetupProject {
@@ -118,6 +131,7 @@ struct SetupProject {
     // [Version]: the setup's programs' version information; empty: derived (builder/setup_derive.h)
     std::string company, product, description, copyright, fileVersion, productVersion;
 
+    std::vector<TaskRule> tasks;  // in the page's order
     std::vector<FileRule> files;
     std::vector<RegistryRule> registry;
     std::vector<ShortcutRule> shortcuts;

@@ -108,6 +108,13 @@ constexpr SetupText TEXTS[] = {
     Caption("DamagedSetupCaption", MessageCode::ExtractionFailed, "Setup"),
     Message("DamagedSetupText", MessageCode::ExtractionFailed,
             "Setup could not extract the application's files. The setup files may be damaged."),
+    // The tasks page and the built-in tasks ("%s": the application's name).
+    Indexed("TasksTitle", TextTarget::Tasks, TASKS_TITLE, "Select Additional Tasks"),
+    Indexed("TasksHeading", TextTarget::Tasks, TASKS_HEADING, "Select Additional Tasks"),
+    Indexed("TasksBody", TextTarget::Tasks, TASKS_BODY,
+            "Select the additional tasks you would like Setup to perform while installing %s, then click Next."),
+    Indexed("TaskDesktop", TextTarget::Tasks, TASK_DESKTOP, "Create a &desktop shortcut"),
+    Indexed("TaskStartup", TextTarget::Tasks, TASK_STARTUP, "&Start %s when Windows starts"),
     // The uninstaller's texts.
     Uninstaller("UninstallTitle", Field::Title, "{app} Uninstall"),
     Uninstaller("UninstallConfirm", Field::ConfirmMessage, "Remove {app} and all of its parts from your computer?"),

@@ -20,6 +20,11 @@ inline constexpr const char* RECOVER = "Recover";               // 1: undo what 
 // The folder of an earlier installation of the same application (its Add/Remove Programs
 // entry's InstallLocation): what lies there was installed by an earlier version.
 inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";
+// The tasks asked for on the command line (format/setup_tasks.h): "Tasks" exactly these,
+// "MergeTasks" the choice changed by these; written only when the switch was given (an empty
+// "Tasks" chooses none).
+inline constexpr const char* TASKS = "Tasks";
+inline constexpr const char* MERGE_TASKS = "MergeTasks";
 
 // Written by install.exe for setup.exe.
 inline constexpr const char* RESULT = "Result";       // an Outcome

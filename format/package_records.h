@@ -41,6 +41,11 @@ enum PackageRecordTag : uint32_t {
     // is newer than the packaged file's is kept, whatever ExistingFileRule says: a newer shared
     // library is never replaced by an older one.
     PACKAGE_RECORD_KEEP_NEWER_VERSIONS = 111,
+    // 120 - 129: the additional tasks (format/setup_tasks.h has their layouts): the page and
+    // its tasks, the entries that depend on a task, the key that keeps the user's choice.
+    PACKAGE_RECORD_TASKS = 120,
+    PACKAGE_RECORD_TASK_ENTRIES = 121,
+    PACKAGE_RECORD_TASK_CHOICE_KEY = 122,
     // The line at the bottom left of every wizard page: the vendor's brand (the text, no zero).
     PACKAGE_RECORD_BRAND_TEXT = 200,
     // The application's version as the project gives it, for the log (the text, no zero).

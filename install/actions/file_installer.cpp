@@ -489,9 +489,15 @@ int InstallFiles() {
     DeleteListedEntries();
 
     size_t done = 0;
+    size_t index = 0;
     ProgressDisplay display;
     for (std::string_view text : SplitListEntries(fileList)) {
         const FileEntry entry = SplitFileEntry(text);
+        if (!TaskEntryWanted(format::TaskEntryKind::File, index++)) {
+            LogEvent(std::string(entry.destination) + ": not installed, its task is not chosen");
+            ++done;
+            continue;
+        }
         char source[PATH_BUFFER_SIZE];
         char destination[PATH_BUFFER_SIZE] = {};
         char scratch[PATH_BUFFER_SIZE];

@@ -27,18 +27,21 @@ void CreateShellEntries() {
     const bool icons = !Program().request.noIcons;
     if (settings.GroupItemCount != 0 && icons) CreateProgramGroup();
     OleInitialize(nullptr);
+    using format::TaskEntryKind;
     const struct {
         int count;
         int folderId;
         const char* entries;
-    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
-                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
-                 {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts},
-                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
+        TaskEntryKind kind;
+    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts, TaskEntryKind::Desktop},
+                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts, TaskEntryKind::SendTo},
+                 {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts,
+                  TaskEntryKind::StartMenu},
+                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts, TaskEntryKind::Startup}};
     for (const auto& list : lists) {
         char folder[PATH_BUFFER_SIZE];
         if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))
-            CreateShortcuts(list.entries, folder, list.count);
+            CreateShortcuts(list.entries, folder, list.count, list.kind);
     }
     OleUninitialize();
 }

@@ -58,10 +58,27 @@ void WriteEntry(const RegistryEntry& entry) {
 
 }  // namespace
 
-void RecordRegistryEntriesForRestart() {
+std::string WantedRegistryText() {
     const PackageBlock& block = Program().package.block(RegistryText);
-    if (!block.present()) return;
-    for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
+    std::string text;
+    if (block.present()) {
+        size_t index = 0;
+        for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
+            if (TaskEntryWanted(format::TaskEntryKind::Registry, index++))
+                text += std::string(entry.keyPath) + ";" + std::string(entry.valueName) + ";" + std::string(entry.data) +
+                        ";" + std::string(entry.typeName) + "|";
+            else
+                LogEvent("registry value " + std::string(entry.keyPath) + " [" + std::string(entry.valueName) +
+                         "]: not written, its task is not chosen");
+        }
+    }
+    return text + TaskChoiceRegistryEntry();
+}
+
+void RecordRegistryEntriesForRestart() {
+    const std::string text = WantedRegistryText();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const RegistryEntry& entry : ParseRegistryText(bytes)) {
         const KeyPathParts key = SplitKeyPath(entry.keyPath);
         if (key.root && !Installed().IsKeptValue(entry.keyPath, entry.valueName))
             Installed().BeforeWritingValue(common::PredefinedKey(*key.root), std::string(key.subKey),
@@ -70,8 +87,8 @@ void RecordRegistryEntriesForRestart() {
 }
 
 int WriteRegistryEntries() {
-    const PackageBlock& block = Program().package.block(RegistryText);
-    if (!block.present()) return 1;
-    for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) WriteEntry(entry);
+    const std::string text = WantedRegistryText();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const RegistryEntry& entry : ParseRegistryText(bytes)) WriteEntry(entry);
     return 1;
 }

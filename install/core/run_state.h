@@ -1,6 +1,7 @@
 #pragma once
 // The run state of the setup program: one program-wide instance, owned by the entry.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "format/launcher_ini.h"
@@ -55,6 +56,9 @@ struct LauncherRequest {
     // was found). An upgrade replaces what lies there.
     std::string earlierFolder;
     bool noIcons = false;  // "NoIcons" = 1: no program group and no Start Menu shortcuts
+    // "Tasks" and "MergeTasks", when given: the tasks chosen on the command line
+    // (format::ApplyTaskList).
+    std::optional<std::string> tasks, mergeTasks;
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

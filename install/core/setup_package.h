@@ -6,6 +6,7 @@
 #include <string>
 
 #include "format/setup_package_layout.h"
+#include "format/setup_tasks.h"
 #include "install/core/message_table.h"
 
 // The layout's names as the setup program uses them everywhere.
@@ -31,11 +32,16 @@ struct SetupPackage : format::PackageFile {
     // are in the system's ANSI code page (a package from before the record, or one converted
     // by RecodePackageTexts). RTF composed from the strings escapes what lies beyond ASCII.
     bool utf8Text = false;
+    // The additional tasks (format/setup_tasks.h): none for a package without them; the
+    // entries that depend on one; where the user's choice is kept (empty: nowhere).
+    format::TaskPage tasks;
+    std::vector<format::TaskCondition> taskConditions;
+    std::string taskChoiceKey;
 };
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,
-// ends right after the settings, its strings don't fit (format::WalkSetupStrings), or it
-// names a text encoding this program does not know.
+// ends right after the settings, its strings don't fit (format::WalkSetupStrings), it
+// names a text encoding this program does not know, or its tasks record can't be read.
 bool LoadSetupPackage(const char* path, SetupPackage& package);
 
 // The same from bytes already in memory.

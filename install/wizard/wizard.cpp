@@ -23,6 +23,9 @@ constexpr int SHEET_BACK = 12323;
 constexpr int SHEET_NEXT = 12324;
 constexpr int SHEET_FINISH = 12325;
 constexpr UINT WM_START_INSTALL = WM_USER;
+// The tasks page has no slot of the package's page settings: it goes by a number past them.
+constexpr int TASKS_PAGE = PAGE_SLOT_COUNT;
+static_assert(IDC_TASK_LAST - IDC_TASK_FIRST + 1 == static_cast<int>(format::MAX_TASKS));
 
 struct WizardState {
     PageRange pages;
@@ -102,6 +105,27 @@ LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM
     return 0;
 }
 
+// The tasks page: its texts and a check box per task, ticked as proposed.
+void InitTasksPage(HWND page) {
+    const SetupProgram& program = Program();
+    const format::TaskPage& tasks = program.package.tasks;
+    SetDlgItemTextA(page, IDC_TASKS_HEADING, tasks.heading.c_str());
+    SetDlgItemTextA(page, IDC_TASKS_BODY, tasks.body.c_str());
+    for (size_t i = 0; i < tasks.tasks.size() && i < format::MAX_TASKS; ++i) {
+        const int id = IDC_TASK_FIRST + static_cast<int>(i);
+        SetDlgItemTextA(page, id, tasks.tasks[i].description.c_str());
+        CheckDlgButton(page, id, i < program.tasks.size() && program.tasks[i] ? BST_CHECKED : BST_UNCHECKED);
+        ShowWindow(GetDlgItem(page, id), SW_SHOW);
+    }
+}
+
+// A task's check box was clicked: the choice follows it.
+void TakeTaskCheck(HWND page, int id) {
+    const size_t i = static_cast<size_t>(id - IDC_TASK_FIRST);
+    format::TaskChoice& chosen = Program().tasks;
+    if (i < chosen.size()) chosen[i] = IsDlgButtonChecked(page, id) == BST_CHECKED;
+}
+
 void InitPage(HWND page, int slot) {
     SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
@@ -116,6 +140,12 @@ void InitPage(HWND page, int slot) {
         SendMessageA(sheet, WM_SETICON, ICON_SMALL,
                      reinterpret_cast<LPARAM>(LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON,
                                                          smallSize, smallSize, LR_SHARED)));
+    }
+    if (slot == TASKS_PAGE) {
+        SetWindowLongPtrA(page, DWLP_USER, slot);
+        InitTasksPage(page);
+        if (Wizard().pages.first > SLOT_FOLDER) CentreWindow(sheet);  // the first page shown
+        return;
     }
     HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
     if (settings.PageWindowColorBackground[slot] == 0)
@@ -165,7 +195,8 @@ void SetPageButtons(HWND page, int slot, const PageButtons& buttons) {
 
 LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
-    const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
+    PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled);
+    if (slot == TASKS_PAGE && Wizard().pages.first > SLOT_FOLDER) buttons.shown = WIZ_NEXT;  // no page before it
     SetPageButtons(page, slot, buttons);
     EnableSheetButtons(sheet, WIZ_CANCEL, TRUE);  // back from the finish page, Cancel works again
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
@@ -282,6 +313,10 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case WM_COMMAND:
         // The browse button and the licence's choice; every other command is the dialog's own.
+        if (LOWORD(wParam) >= IDC_TASK_FIRST && LOWORD(wParam) <= IDC_TASK_LAST && HIWORD(wParam) == BN_CLICKED) {
+            TakeTaskCheck(page, LOWORD(wParam));
+            return TRUE;
+        }
         if (LOWORD(wParam) == IDC_LICENSE_ACCEPT || LOWORD(wParam) == IDC_LICENSE_DECLINE) {
             const int slot = SlotOf(page);
             SetPageButtons(page, slot, ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled));
@@ -314,9 +349,21 @@ HWND CreateWizard(HWND owner, const WizardResources& resources) {
     if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[SLOT_FOLDER] = 0;
     program.face = &Wizard().face;
 
-    PROPSHEETPAGEA pages[PAGE_SLOT_COUNT] = {};
+    PROPSHEETPAGEA pages[PAGE_SLOT_COUNT + 1] = {};
     UINT count = 0;
+    const format::TaskPage& tasks = program.package.tasks;
     for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (slot == SLOT_PROGRESS && !tasks.tasks.empty()) {
+            // The tasks page, after the folder page.
+            PROPSHEETPAGEA& page = pages[count++];
+            page.dwSize = sizeof page;
+            page.dwFlags = PSP_DEFAULT | (tasks.title.empty() ? 0 : PSP_USETITLE);
+            page.hInstance = program.instance;
+            page.pszTemplate = MAKEINTRESOURCEA(IDD_PAGE_TASKS);
+            page.pfnDlgProc = WizardPageProc;
+            page.lParam = TASKS_PAGE;
+            page.pszTitle = tasks.title.c_str();
+        }
         if (settings.PageEnabled[slot] == 0) continue;
         PROPSHEETPAGEA& page = pages[count++];
         page.dwSize = sizeof page;
