@@ -20,7 +20,7 @@ constexpr std::size_t PATH_FIELD_MAX = format::PATH_FIELD_SIZE - 1;
 constexpr std::size_t FONT_FIELD_MAX = sizeof(format::SetupSettings::TitleFont1) - 1;
 constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
-enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version, Tasks };
+enum class Section { None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version, Tasks, Winget };
 
 struct SectionName {
     std::string_view name;
@@ -30,7 +30,7 @@ constexpr SectionName SECTIONS[] = {
     {"Setup", Section::Setup},         {"Pages", Section::Pages},         {"Background", Section::Background},
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
     {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},         {"Delete", Section::Delete},
-    {"Version", Section::Version},     {"Tasks", Section::Tasks},
+    {"Version", Section::Version},     {"Tasks", Section::Tasks},         {"Winget", Section::Winget},
 };
 
 constexpr std::string_view SETUP_KEYS[] = {
@@ -60,6 +60,9 @@ constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desk
                                                                  "Startup"};
 constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show", "task"};
 constexpr std::string_view TASKS_KEYS[] = {"Task"};
+constexpr std::string_view WINGET_KEYS[] = {"Id", "Url", "License", "ShortDescription", "Locale"};
+// The longest text of a package manager's manifest field.
+constexpr std::size_t WINGET_TEXT_MAX = 256;
 constexpr std::string_view TASK_FIELD = "task=";
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 constexpr std::string_view DELETE_KEYS[] = {"Path"};
@@ -186,6 +189,7 @@ struct Reader {
     bool Delete(std::string_view value);
     bool Version(std::string_view value);
     bool Tasks(std::string_view value);
+    bool Winget(std::string_view value);
 
     // A "task=NAME" or "task=!NAME" condition's value, checked for its form (whether the task
     // exists is checked once the whole project is read).
@@ -210,6 +214,24 @@ struct Reader {
         return true;
     }
 };
+
+bool Reader::Winget(std::string_view value) {
+    auto& w = project.winget;
+    if (EqualsIgnoringCase(key, "Url")) {
+        const bool http = StartsWithIgnoringCase(value, "https://") || StartsWithIgnoringCase(value, "http://");
+        if (!http || value.size() <= std::string_view("https://").size() || value.find_first_of(" \t") != std::string_view::npos)
+            return Fail("expected the address the setup file is downloaded from: https://...");
+        w.url = value;
+        return true;
+    }
+    std::string* const fields[] = {&w.id, nullptr, &w.license, &w.description, &w.locale};
+    for (std::size_t i = 0; i < std::size(WINGET_KEYS); ++i)
+        if (fields[i] && EqualsIgnoringCase(key, WINGET_KEYS[i])) {
+            if (value.empty()) return Fail("expected a text");
+            return PutText(*fields[i], value, WINGET_TEXT_MAX);
+        }
+    return FailUnknownKey(WINGET_KEYS, "Winget");
+}
 
 bool Reader::Tasks(std::string_view value) {
     if (!EqualsIgnoringCase(key, "Task")) return FailUnknownKey(TASKS_KEYS, "Tasks");
@@ -734,7 +756,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
 
         const bool single = reader.section == Section::Setup || reader.section == Section::Pages ||
                             reader.section == Section::Background || reader.section == Section::Texts ||
-                            reader.section == Section::Version;
+                            reader.section == Section::Version || reader.section == Section::Winget;
         if (single) {
             const std::string id = std::to_string(static_cast<int>(reader.section)) + "." + ToLowerAscii(reader.key);
             if (const auto it = seen.find(id); it != seen.end()) {
@@ -770,6 +792,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         case Section::Delete: ok = reader.Delete(value); break;
         case Section::Version: ok = reader.Version(value); break;
         case Section::Tasks: ok = reader.Tasks(value); break;
+        case Section::Winget: ok = reader.Winget(value); break;
         }
         if (!ok) continue;
         if (single && reader.section != Section::Texts) {

@@ -18,6 +18,7 @@
 //                  wildcards in the last part: format/delete_entry.h)
 //   [Texts]        any text by name (builder/setup_texts.h)
 //   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
+//   [Winget]       Id, Url, License, ShortDescription, Locale (the package manager's manifests)
 //
 // Names of sections and keys are compared without regard to case; "#" and ";" begin comment
 // lines; paths are relative to the project file's folder. The README has the reference.
@@ -130,6 +131,11 @@ struct SetupProject {
 
     // [Version]: the setup's programs' version information; empty: derived (builder/setup_derive.h)
     std::string company, product, description, copyright, fileVersion, productVersion;
+
+    // [Winget]: what the package manager's manifests need beyond the rest (builder/winget_manifest.h)
+    struct WingetRule {
+        std::string id, url, license, description, locale;
+    } winget;
 
     std::vector<TaskRule> tasks;  // in the page's order
     std::vector<FileRule> files;
