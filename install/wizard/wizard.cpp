@@ -23,6 +23,8 @@ constexpr int SHEET_BACK = 12323;
 constexpr int SHEET_NEXT = 12324;
 constexpr int SHEET_FINISH = 12325;
 constexpr UINT WM_START_INSTALL = WM_USER;
+// The window property that keeps a read-only text's own window procedure.
+constexpr const char* READ_ONLY_TEXT_PROC = "VtReadOnlyTextProc";
 // The tasks page has no slot of the package's page settings: it goes by a number past them.
 constexpr int TASKS_PAGE = PAGE_SLOT_COUNT;
 static_assert(IDC_TASK_LAST - IDC_TASK_FIRST + 1 == static_cast<int>(format::MAX_TASKS));
@@ -75,6 +77,28 @@ DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG want
     offset += count;
     *given = static_cast<LONG>(count);
     return 0;
+}
+
+// The page texts are read-only: no caret blinks in them, whether they get the focus by a
+// click or by the keyboard (they still scroll by the mouse wheel and the keys).
+LRESULT CALLBACK ReadOnlyTextProc(HWND text, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(text, READ_ONLY_TEXT_PROC));
+    if (!original) return DefWindowProcA(text, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        RemovePropA(text, READ_ONLY_TEXT_PROC);
+        SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        return CallWindowProcA(original, text, message, wParam, lParam);
+    }
+    const LRESULT result = CallWindowProcA(original, text, message, wParam, lParam);
+    const bool mayShowCaret = message == WM_SETFOCUS || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+                              (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+    if (mayShowCaret && GetFocus() == text) DestroyCaret();
+    return result;
+}
+
+void WithoutCaret(HWND text) {
+    const LONG_PTR original = SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReadOnlyTextProc));
+    SetPropA(text, READ_ONLY_TEXT_PROC, reinterpret_cast<HANDLE>(original));
 }
 
 // The vendor's brand line, etched into the button row left of the buttons.
@@ -157,6 +181,7 @@ void InitPage(HWND page, int slot) {
     SendMessageA(text, EM_STREAMIN, settings.PageTextIsRtf[slot] ? SF_RTF : SF_TEXT,
                  reinterpret_cast<LPARAM>(&stream));
     SendMessageA(text, EM_HIDESELECTION, TRUE, 0);
+    WithoutCaret(text);
 
     if (slot == SLOT_FOLDER) {
         SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
@@ -216,7 +241,7 @@ LRESULT OnWizardFinish(HWND page, int slot) {
     // Told not to restart, the run leaves the pending files to the next start without asking.
     if (!state.PendingReplacements.empty() && program.request.noRestart) state.RestartNow = true;
     while (!state.PendingReplacements.empty() && !state.RestartNow) {
-        if (ShowMessage(MessageIndex(MessageCode::RestartNow), sheet) == ANSWER_OK) {
+        if (ShowMessage(MessageIndex(MessageCode::RestartNow), sheet) == ANSWER_YES) {
             state.RestartNow = true;
             break;
         }
