@@ -493,11 +493,7 @@ int InstallFiles() {
     ProgressDisplay display;
     for (std::string_view text : SplitListEntries(fileList)) {
         const FileEntry entry = SplitFileEntry(text);
-        if (!TaskEntryWanted(format::TaskEntryKind::File, index++)) {
-            LogEvent(std::string(entry.destination) + ": not installed, its task is not chosen");
-            ++done;
-            continue;
-        }
+        const bool wanted = TaskEntryWanted(format::TaskEntryKind::File, index++);
         char source[PATH_BUFFER_SIZE];
         char destination[PATH_BUFFER_SIZE] = {};
         char scratch[PATH_BUFFER_SIZE];
@@ -513,6 +509,11 @@ int InstallFiles() {
             !program.macros->ExpandMacroPath(scratch, destination)) {
             Report(MessageCode::FileNotWritten, destination[0] ? destination : source);
             return 0;
+        }
+        if (!wanted) {
+            LogEvent(std::string(destination) + ": not installed, its task is not chosen");
+            ++done;
+            continue;
         }
         // A destination naming a device (or a name Windows would change) is never opened.
         if (const format::NameProblem problem = format::CheckNameParts(destination);

@@ -29,6 +29,14 @@ bool ExpandValueText(std::string_view text, std::string& expanded) {
     return true;
 }
 
+// The value as written, for the log: a string's text with its path macro resolved; any other
+// type's data as the package gives it.
+std::string WrittenValueText(uint32_t type, const std::vector<uint8_t>& bytes, std::string_view data) {
+    if (type != VALUE_SZ && type != VALUE_EXPAND_SZ) return std::string(data);
+    const auto* text = reinterpret_cast<const char*>(bytes.data());
+    return std::string(text, strnlen(text, bytes.size()));
+}
+
 void WriteEntry(const RegistryEntry& entry) {
     const uint32_t type = ValueTypeOfName(entry.typeName);
     const KeyPathParts key = SplitKeyPath(entry.keyPath);
@@ -40,7 +48,7 @@ void WriteEntry(const RegistryEntry& entry) {
     const std::string name(EffectiveValueName(entry.valueName));
     HKEY opened = nullptr;
     const std::string what = "registry value " + std::string(entry.keyPath) + " [" + name + "] " +
-                             std::string(entry.typeName) + " = " + std::string(entry.data);
+                             std::string(entry.typeName) + " = " + WrittenValueText(type, bytes, entry.data);
     if (!Rollback().KeyCreated(root, subKey) || !Rollback().ValueSet(root, subKey, name)) {
         LogEvent(what + ": not written, since it could not be recorded for a rollback");
         return;

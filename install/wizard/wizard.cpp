@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/system_library.h"
@@ -23,6 +24,11 @@ constexpr int SHEET_BACK = 12323;
 constexpr int SHEET_NEXT = 12324;
 constexpr int SHEET_FINISH = 12325;
 constexpr UINT WM_START_INSTALL = WM_USER;
+// Where the side picture lies on every page template, in dialog units.
+constexpr int SIDE_PICTURE_WIDTH_DLU = 80;
+constexpr int SIDE_PICTURE_HEIGHT_DLU = 148;
+// The window property that keeps a page's scaled copy of the side picture.
+constexpr const char* SIDE_PICTURE_COPY = "VtSidePicture";
 // The window property that keeps a read-only text's own window procedure.
 constexpr const char* READ_ONLY_TEXT_PROC = "VtReadOnlyTextProc";
 // The tasks page has no slot of the package's page settings: it goes by a number past them.
@@ -80,7 +86,9 @@ DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG want
 }
 
 // The page texts are read-only: no caret blinks in them, whether they get the focus by a
-// click or by the keyboard (they still scroll by the mouse wheel and the keys).
+// click or by the keyboard (they still scroll by the mouse wheel and the keys). The text never
+// hears that it has the focus, so it makes no caret; should it make one all the same, the caret
+// goes as soon as the message that made it has been handled.
 LRESULT CALLBACK ReadOnlyTextProc(HWND text, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto original = reinterpret_cast<WNDPROC>(GetPropA(text, READ_ONLY_TEXT_PROC));
     if (!original) return DefWindowProcA(text, message, wParam, lParam);
@@ -89,16 +97,42 @@ LRESULT CALLBACK ReadOnlyTextProc(HWND text, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
         return CallWindowProcA(original, text, message, wParam, lParam);
     }
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return 0;
     const LRESULT result = CallWindowProcA(original, text, message, wParam, lParam);
-    const bool mayShowCaret = message == WM_SETFOCUS || (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
-                              (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
-    if (mayShowCaret && GetFocus() == text) DestroyCaret();
+    if (GetFocus() == text) DestroyCaret();
     return result;
 }
 
 void WithoutCaret(HWND text) {
     const LONG_PTR original = SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReadOnlyTextProc));
     SetPropA(text, READ_ONLY_TEXT_PROC, reinterpret_cast<HANDLE>(original));
+}
+
+// The side picture fills its place on the page, whatever the screen's DPI makes of the page's
+// dialog units: at 150% the picture is drawn half as large again, leaving no gap below it.
+// The scaled copy belongs to the page (SIDE_PICTURE_COPY) and goes with it.
+void FitSidePicture(HWND page) {
+    HWND picture = nullptr;
+    for (HWND child = GetWindow(page, GW_CHILD); child && !picture; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = {};
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            picture = child;
+    }
+    if (!picture) return;
+    RECT area{0, 0, SIDE_PICTURE_WIDTH_DLU, SIDE_PICTURE_HEIGHT_DLU};
+    MapDialogRect(page, &area);
+    const auto current = reinterpret_cast<HBITMAP>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP shown{};
+    if (!current || GetObjectA(current, sizeof shown, &shown) == 0) return;
+    // Within a pixel of the picture's own size (the screen's usual DPI) it is shown as it is.
+    if (std::abs(area.right - shown.bmWidth) <= 1 && std::abs(area.bottom - shown.bmHeight) <= 1) return;
+    HANDLE scaled = LoadImageA(Program().instance, MAKEINTRESOURCEA(IDB_WIZARD_PICTURE), IMAGE_BITMAP, area.right,
+                               area.bottom, 0);
+    if (!scaled) return;
+    SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
+    SetWindowPos(picture, nullptr, 0, 0, area.right, area.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetPropA(page, SIDE_PICTURE_COPY, scaled);
 }
 
 // The vendor's brand line, etched into the button row left of the buttons.
@@ -165,6 +199,7 @@ void InitPage(HWND page, int slot) {
                      reinterpret_cast<LPARAM>(LoadImageA(program.instance, MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON,
                                                          smallSize, smallSize, LR_SHARED)));
     }
+    FitSidePicture(page);
     if (slot == TASKS_PAGE) {
         SetWindowLongPtrA(page, DWLP_USER, slot);
         InitTasksPage(page);
@@ -359,6 +394,9 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
     case WM_START_INSTALL:
         RunProgressPage(page);
         return TRUE;
+    case WM_DESTROY:
+        if (HANDLE scaled = RemovePropA(page, SIDE_PICTURE_COPY)) DeleteObject(scaled);
+        return FALSE;
     default:
         return FALSE;
     }

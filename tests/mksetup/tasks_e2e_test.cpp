@@ -112,6 +112,11 @@ TEST(Tasks, ChosenBySwitchesKeptForTheNextRunAndRemovedByTheUninstaller) {
     EXPECT_EQ(WhatWasMade(), (Made{false, true, true, false})) << Read(folder + "\\first.log");
     EXPECT_EQ(Value("Always"), "1");
     EXPECT_EQ(UninstallValue(ID, CHOICE_VALUE), "!desktop,mytask");
+    // The log shows values as written: the install folder, not its macro; and what a task left out.
+    const std::string log = Read(folder + "\\first.log");
+    EXPECT_NE(log.find("[InstallLocation] String = C:\\Task Demo: written"), std::string::npos) << log;
+    EXPECT_EQ(log.find("<InstallFolder>"), std::string::npos) << log;
+    EXPECT_NE(log.find("[NoExtra]: not written, its task is not chosen"), std::string::npos) << log;
 
     // The next run proposes that choice; /MERGETASKS= adds the desktop shortcut to it.
     ASSERT_EQ(Install(setup, folder + "\\second.log", "/MERGETASKS=\"desktop\""), 0u) << Read(folder + "\\second.log");
