@@ -1,5 +1,7 @@
 #include "builder/setup_build.h"
 
+#include "builder/winget_manifest.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -267,8 +269,21 @@ bool Builder::Run() {
 }  // namespace
 
 bool BuildSetup(const SetupProject& project, const BuildOptions& options, BuildResult& result, std::string& error) {
+    if (!options.wingetFolder.empty()) {
+        ProjectErrors errors;
+        CheckWingetProject(project, errors);
+        if (!errors.empty()) {
+            error = errors.Text();
+            return false;
+        }
+    }
     Builder builder(project, options, result, error);
-    return builder.Run();
+    if (!builder.Run()) return false;
+    // From the finished (signed) file, so that its SHA-256 is the one users download.
+    if (!options.wingetFolder.empty() &&
+        !WriteWingetManifests(project, result.output, options.wingetFolder, result.manifests, error))
+        return false;
+    return true;
 }
 
 bool BuildSetupFromFile(const std::string& projectPath, const BuildOptions& options, BuildResult& result,
@@ -286,6 +301,11 @@ bool BuildSetupFromFile(const std::string& projectPath, const BuildOptions& opti
         DerivedSetup derived;
         std::string more;
         if (!DeriveSetup(project, 0, derived, more)) error += "\n" + more;
+        if (!options.wingetFolder.empty()) {
+            ProjectErrors errors;
+            CheckWingetProject(project, errors);
+            if (!errors.empty()) error += "\n" + errors.Text();
+        }
         return false;
     }
     return BuildSetup(project, options, result, error);

@@ -28,6 +28,9 @@ struct BuildOptions {
     // Progress and steps, one line each; null: quiet.
     std::function<void(const std::string& line)> report;
     ProjectDefines defines;  // what "{#NAME}" stands for in the project
+    // Where the package manager's manifests for the finished setup go (builder/winget_manifest.h);
+    // empty: none are written.
+    std::string wingetFolder;
 };
 
 struct BuildResult {
@@ -38,6 +41,7 @@ struct BuildResult {
     std::vector<std::string> cabinets;
     std::size_t uninstallerBytesUsed = 0;
     std::vector<std::string> warnings;  // "FILE:LINE: key: warning: ..."; the setup is written all the same
+    std::vector<std::string> manifests;  // the manifests written (BuildOptions::wingetFolder)
 };
 
 bool BuildSetup(const SetupProject& project, const BuildOptions& options, BuildResult& result, std::string& error);

@@ -22,6 +22,7 @@
 #include "format/registry_names.h"
 #include "format/run_entry.h"
 #include "format/safe_name.h"
+#include "format/setup_tasks.h"
 #include "format/text_encoding.h"
 #include "format/uninstall_records.h"
 #include "format/utf8.h"
@@ -370,6 +371,7 @@ bool FillTexts(const SetupProject& project, const Language& language, PackageDes
         case TextTarget::Uninstall: uninstall[static_cast<std::size_t>(t.index)] = text; break;
         case TextTarget::Named: break;  // only in the languages' records
         case TextTarget::RunText: break;  // by name, in records (RunTextsRecord)
+        case TextTarget::Tasks: break;  // in the tasks record (DeriveTasks)
         }
     }
     return true;
@@ -571,6 +573,43 @@ void WarnOfUninstalledTargets(const SetupProject& project, const std::map<std::s
         for (const RunRule& run : *runs) check(run.place, run.entry.program);
 }
 
+format::TaskCondition ConditionOf(format::TaskEntryKind kind, std::size_t index, const std::string& task) {
+    format::TaskCondition condition;
+    condition.kind = kind;
+    condition.index = static_cast<uint32_t>(index);
+    condition.negated = !task.empty() && task.front() == '!';
+    condition.task = condition.negated ? task.substr(1) : task;
+    return condition;
+}
+
+// "%s" in a task text stands for the application's name.
+std::string TaskText(const SetupProject& project, std::string_view name) {
+    return ReplaceAll(ProjectText(project, name), "%s", project.name);
+}
+
+// The tasks page and its tasks, the entries that depend on a task, and where the choice is
+// kept (the Add/Remove Programs entry, when the setup makes one).
+void DeriveTasks(const SetupProject& project, const std::vector<format::TaskCondition>& conditions,
+                 PackageDescription& d) {
+    if (project.tasks.empty()) return;
+    format::TaskPage page;
+    page.title = TaskText(project, "TasksTitle");
+    page.heading = TaskText(project, "TasksHeading");
+    page.body = TaskText(project, "TasksBody");
+    for (const TaskRule& rule : project.tasks) {
+        std::string description = rule.description;
+        if (description.empty())
+            description = TaskText(project, EqualsIgnoringCase(rule.name, format::TASK_DESKTOP) ? "TaskDesktop" : "TaskStartup");
+        page.tasks.push_back({rule.name, description, rule.checked});
+    }
+    const auto add = [&](uint32_t tag, const std::string& text) {
+        d.Records.emplace_back(tag, std::vector<uint8_t>(text.begin(), text.end()));
+    };
+    add(format::PACKAGE_RECORD_TASKS, format::EncodeTaskPage(page));
+    if (!conditions.empty()) add(format::PACKAGE_RECORD_TASK_ENTRIES, format::EncodeTaskConditions(conditions));
+    if (project.uninstaller) add(format::PACKAGE_RECORD_TASK_CHOICE_KEY, UninstallKey(project));
+}
+
 }  // namespace
 
 std::string UninstallKey(const SetupProject& project) {
@@ -614,6 +653,8 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     std::string madeRemovals;
     std::vector<std::string> keptFiles, keptValues;  // what the installed list must not name
     std::set<std::string> madeFolders;
+    std::vector<format::TaskCondition> conditions;  // the entries that depend on a task
+    std::size_t fileIndex = 0;
     for (const FileRule& rule : project.files) {
         std::vector<FoundFile> found;
         if (!ExpandSource(project, rule, found, error)) {
@@ -656,6 +697,8 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
             derived.cabinetFiles.push_back(std::move(input));
             derived.fileBytes += file.size;
             fileList += name + ";" + destination + "|";
+            if (!rule.task.empty()) conditions.push_back(ConditionOf(format::TaskEntryKind::File, fileIndex, rule.task));
+            ++fileIndex;
             if (rule.selfRegister) selfRegister += name + "|";
             if (rule.keep) keptFiles.push_back(destination);
             if (!rule.keep && UninstallerKnowsMacro(Head(destination))) {
@@ -690,9 +733,14 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     std::array<std::string, SHORTCUT_PLACE_COUNT> linkLists;
     std::vector<std::string>* const lists[] = {&d.GroupItems, &d.DesktopShortcuts, &d.SendToShortcuts,
                                                &d.StartMenuShortcuts, &d.StartupShortcuts};
+    static constexpr format::TaskEntryKind SHORTCUT_KINDS[] = {
+        format::TaskEntryKind::Group, format::TaskEntryKind::Desktop, format::TaskEntryKind::SendTo,
+        format::TaskEntryKind::StartMenu, format::TaskEntryKind::Startup};
     for (const ShortcutRule& s : project.shortcuts) {
         const std::string entry = ShortcutEntry(s);
-        lists[static_cast<int>(s.where)]->push_back(entry);
+        auto& list = *lists[static_cast<int>(s.where)];
+        if (!s.task.empty()) conditions.push_back(ConditionOf(SHORTCUT_KINDS[static_cast<int>(s.where)], list.size(), s.task));
+        list.push_back(entry);
         if (s.where != ShortcutPlace::Group) linkLists[static_cast<int>(s.where)] += s.name + ";";
     }
     if (!d.GroupItems.empty()) d.ProgramGroupName = project.group;
@@ -702,8 +750,10 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     // (a default value has no name the list could give), never a key guessed from its name; the
     // installed list records which keys the setup created.
     std::string registryText, registryRemovals;
-    for (const RegistryRule& r : project.registry) {
+    for (std::size_t i = 0; i < project.registry.size(); ++i) {
+        const RegistryRule& r = project.registry[i];
         registryText += RegistryEntry(r.key, r.name, r.data, r.type);
+        if (!r.task.empty()) conditions.push_back(ConditionOf(format::TaskEntryKind::Registry, i, r.task));
         if (!r.keep && !r.name.empty()) registryRemovals += r.key + ";" + r.name + "|";
         if (r.keep) keptValues.push_back(r.key + ";" + (r.name.empty() ? std::string(format::DEFAULT_VALUE_NAME) : r.name));
     }
@@ -771,6 +821,7 @@ bool DeriveSetup(const SetupProject& project, uint64_t uninstallerBytes, Derived
     for (const Language& language : languages)
         d.Records.emplace_back(format::PACKAGE_RECORD_LANGUAGE, LanguageRecordBytes(project, language, false));
     if (project.languagePage) d.Records.emplace_back(format::PACKAGE_RECORD_LANGUAGE_PAGE, std::vector<uint8_t>{});
+    DeriveTasks(project, conditions, d);
     const std::string brandText = BrandText(project);
     d.Records.emplace_back(format::PACKAGE_RECORD_BRAND_TEXT, std::vector<uint8_t>(brandText.begin(), brandText.end()));
     d.Records.emplace_back(format::PACKAGE_RECORD_APPLICATION_VERSION,

@@ -11,6 +11,7 @@
 #include "format/delete_entry.h"
 #include "format/path_macros.h"
 #include "format/registry_names.h"
+#include "format/setup_tasks.h"
 #include "format/utf8.h"
 
 namespace builder {
@@ -22,7 +23,7 @@ constexpr int PLACEMENT_MAX = format::PLACEMENT_CODE_COUNT - 1;
 
 enum class Section {
     None, Unknown, Setup, Pages, Background, Files, Registry, Shortcuts, Uninstall, Texts, Delete, Version, Run,
-    UninstallRun
+    UninstallRun, Tasks, Winget
 };
 
 struct SectionName {
@@ -34,6 +35,7 @@ constexpr SectionName SECTIONS[] = {
     {"Files", Section::Files},         {"Registry", Section::Registry},   {"Shortcuts", Section::Shortcuts},
     {"Uninstall", Section::Uninstall}, {"Texts", Section::Texts},         {"Delete", Section::Delete},
     {"Version", Section::Version},     {"Run", Section::Run},             {"UninstallRun", Section::UninstallRun},
+    {"Tasks", Section::Tasks},         {"Winget", Section::Winget},
 };
 
 constexpr std::string_view SETUP_KEYS[] = {
@@ -62,7 +64,12 @@ constexpr std::string_view FILES_KEYS[] = {"File"};
 constexpr std::string_view REGISTRY_KEYS[] = {"Value"};
 constexpr std::string_view SHORTCUT_KEYS[SHORTCUT_PLACE_COUNT] = {"Group", "Desktop", "SendTo", "StartMenu",
                                                                  "Startup"};
-constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show"};
+constexpr std::string_view SHORTCUT_FIELDS[] = {"arguments", "icon", "iconindex", "folder", "hotkey", "show", "task"};
+constexpr std::string_view TASKS_KEYS[] = {"Task"};
+constexpr std::string_view WINGET_KEYS[] = {"Id", "Url", "License", "ShortDescription", "Locale"};
+// The longest text of a package manager's manifest field.
+constexpr std::size_t WINGET_TEXT_MAX = 256;
+constexpr std::string_view TASK_FIELD = "task=";
 constexpr std::string_view UNINSTALL_KEYS[] = {"Remove"};
 constexpr std::string_view DELETE_KEYS[] = {"Path"};
 constexpr std::string_view RUN_KEYS[] = {"Program"};
@@ -191,8 +198,79 @@ struct Reader {
     bool Languages(std::string_view value);
     bool Delete(std::string_view value);
     bool Version(std::string_view value);
+    bool Tasks(std::string_view value);
+    bool Winget(std::string_view value);
+
+    // A "task=NAME" or "task=!NAME" condition's value, checked for its form (whether the task
+    // exists is checked once the whole project is read).
+    bool TaskCondition(std::string_view value, std::string& task) {
+        const std::string_view name = !value.empty() && value.front() == '!' ? value.substr(1) : value;
+        if (!format::IsTaskName(name))
+            return Fail("task=: expected a task's name (letters, digits, _ and -), or ! and a name");
+        task = value;
+        return true;
+    }
+    // Takes the "task=..." parts out of an entry's parts.
+    bool TakeTaskPart(std::vector<std::string>& parts, std::string& task) {
+        for (auto it = parts.begin(); it != parts.end();) {
+            if (it->size() >= TASK_FIELD.size() && EqualsIgnoringCase(std::string_view(*it).substr(0, TASK_FIELD.size()), TASK_FIELD)) {
+                if (!task.empty()) return Fail("one task= condition per entry");
+                if (!TaskCondition(TrimBlanks(std::string_view(*it).substr(TASK_FIELD.size())), task)) return false;
+                it = parts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        return true;
+    }
     bool Run(std::string_view value, std::vector<RunRule>& rules, std::string_view sectionName);
 };
+
+bool Reader::Winget(std::string_view value) {
+    auto& w = project.winget;
+    if (EqualsIgnoringCase(key, "Url")) {
+        const bool http = StartsWithIgnoringCase(value, "https://") || StartsWithIgnoringCase(value, "http://");
+        if (!http || value.size() <= std::string_view("https://").size() || value.find_first_of(" \t") != std::string_view::npos)
+            return Fail("expected the address the setup file is downloaded from: https://...");
+        w.url = value;
+        return true;
+    }
+    std::string* const fields[] = {&w.id, nullptr, &w.license, &w.description, &w.locale};
+    for (std::size_t i = 0; i < std::size(WINGET_KEYS); ++i)
+        if (fields[i] && EqualsIgnoringCase(key, WINGET_KEYS[i])) {
+            if (value.empty()) return Fail("expected a text");
+            return PutText(*fields[i], value, WINGET_TEXT_MAX);
+        }
+    return FailUnknownKey(WINGET_KEYS, "Winget");
+}
+
+bool Reader::Tasks(std::string_view value) {
+    if (!EqualsIgnoringCase(key, "Task")) return FailUnknownKey(TASKS_KEYS, "Tasks");
+    const auto parts = SplitTrimmed(value, '|');
+    if (parts.size() > 3) return Fail("expected NAME [| DESCRIPTION] [| unchecked]");
+    TaskRule task;
+    task.place = ProjectPlace{line, key};
+    task.name = parts[0];
+    if (!format::IsTaskName(task.name))
+        return Fail("a task's name is 1 to " + std::to_string(format::MAX_TASK_NAME) +
+                    " letters, digits, _ and -: the name /TASKS= gives");
+    const bool builtIn = EqualsIgnoringCase(task.name, format::TASK_DESKTOP) || EqualsIgnoringCase(task.name, format::TASK_STARTUP);
+    if (parts.size() > 1) task.description = parts[1];
+    if (task.description.empty() && !builtIn)
+        return Fail("the task needs a description: the text of its check box");
+    if (parts.size() > 2 && !parts[2].empty()) {
+        if (!EqualsIgnoringCase(parts[2], "unchecked") && !EqualsIgnoringCase(parts[2], "checked"))
+            return Fail("unknown flag " + Quoted(parts[2]) + ": expected unchecked or checked");
+        task.checked = EqualsIgnoringCase(parts[2], "checked");
+    }
+    for (const TaskRule& other : project.tasks)
+        if (EqualsIgnoringCase(other.name, task.name))
+            return Fail("the task " + task.name + " is named twice (first on line " + std::to_string(other.place.line) + ")");
+    if (project.tasks.size() >= format::MAX_TASKS)
+        return Fail("at most " + std::to_string(format::MAX_TASKS) + " tasks fit on the page");
+    project.tasks.push_back(std::move(task));
+    return true;
+}
 
 bool Reader::Run(std::string_view value, std::vector<RunRule>& rules, std::string_view sectionName) {
     if (!EqualsIgnoringCase(key, "Program")) return FailUnknownKey(RUN_KEYS, sectionName);
@@ -468,10 +546,11 @@ bool Reader::Background(std::string_view value) {
 
 bool Reader::Files(std::string_view value) {
     if (!EqualsIgnoringCase(key, "File")) return FailUnknownKey(FILES_KEYS, "Files");
-    const auto parts = SplitTrimmed(value, '|');
+    auto parts = SplitTrimmed(value, '|');
     FileRule rule;
     rule.place = ProjectPlace{line, "File"};
-    rule.source = parts[0];
+    if (!TakeTaskPart(parts, rule.task)) return false;
+    rule.source = parts.empty() ? std::string() : parts[0];
     if (rule.source.empty()) return Fail("expected SOURCE [| DESTINATION FOLDER] [| FLAGS]");
     if (parts.size() > 1) rule.destination = parts[1];
     if (parts.size() > 3) return Fail("too many parts: expected SOURCE | DESTINATION FOLDER | FLAGS");
@@ -492,9 +571,10 @@ bool Reader::Files(std::string_view value) {
 
 bool Reader::Registry(std::string_view value) {
     if (!EqualsIgnoringCase(key, "Value")) return FailUnknownKey(REGISTRY_KEYS, "Registry");
-    const auto parts = SplitTrimmed(value, '|');
-    if (parts.size() < 3 || parts.size() > 5) return Fail("expected KEY | NAME | DATA [| TYPE] [| keep]");
+    auto parts = SplitTrimmed(value, '|');
     RegistryRule rule;
+    if (!TakeTaskPart(parts, rule.task)) return false;
+    if (parts.size() < 3 || parts.size() > 5) return Fail("expected KEY | NAME | DATA [| TYPE] [| keep] [| task=NAME]");
     rule.place = ProjectPlace{line, "Value"};
     const std::string_view keyPath = parts[0];
     const std::string_view root = format::PathHead(keyPath);
@@ -567,6 +647,9 @@ bool Reader::Shortcuts(std::string_view value) {
             if (!ParseInt(fieldValue, 0, INT32_MAX, number)) return Fail("iconindex: expected a number");
             rule.iconIndex = fieldValue;
         } else if (EqualsIgnoringCase(name, "folder")) rule.workingFolder = fieldValue;
+        else if (EqualsIgnoringCase(name, "task")) {
+            if (!TaskCondition(fieldValue, rule.task)) return false;
+        }
         else if (EqualsIgnoringCase(name, "hotkey")) {
             const bool letter = fieldValue.size() == 1;
             const bool function = fieldValue.size() == 2 && (fieldValue[0] == 'F' || fieldValue[0] == 'f') &&
@@ -773,7 +856,7 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
 
         const bool single = reader.section == Section::Setup || reader.section == Section::Pages ||
                             reader.section == Section::Background || reader.section == Section::Texts ||
-                            reader.section == Section::Version;
+                            reader.section == Section::Version || reader.section == Section::Winget;
         if (single) {
             const std::string id = std::to_string(static_cast<int>(reader.section)) + reader.textsLanguage + "." +
                                    ToLowerAscii(reader.key);
@@ -811,6 +894,8 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
         case Section::Version: ok = reader.Version(value); break;
         case Section::Run: ok = reader.Run(value, project.runs, "Run"); break;
         case Section::UninstallRun: ok = reader.Run(value, project.uninstallRuns, "UninstallRun"); break;
+        case Section::Tasks: ok = reader.Tasks(value); break;
+        case Section::Winget: ok = reader.Winget(value); break;
         }
         if (!ok) continue;
         if (single && reader.section != Section::Texts) {
@@ -830,6 +915,27 @@ bool ParseSetupProject(std::string_view text, const std::string& projectPath, Se
     if (project.version.empty() && !given(Section::Setup, "version"))
         reader.Fail("[Setup] needs Version = the application's version");
     if (project.files.empty() && fileLines == 0) reader.Fail("[Files] needs at least one File = SOURCE line");
+    // Every task= names a task of [Tasks]; a Desktop or Startup shortcut depends on the built-in
+    // task of its place when the project offers it.
+    const auto offered = [&](std::string_view name) {
+        for (const TaskRule& task : project.tasks)
+            if (EqualsIgnoringCase(task.name, name)) return true;
+        return false;
+    };
+    const auto checkTask = [&](const std::string& task, const ProjectPlace& place) {
+        const std::string_view name = !task.empty() && task.front() == '!' ? std::string_view(task).substr(1) : std::string_view(task);
+        if (!task.empty() && !offered(name))
+            errors.Add(ProjectError(project, place, "task=" + task + ": no such task in [Tasks]"));
+    };
+    for (const FileRule& rule : project.files) checkTask(rule.task, rule.place);
+    for (const RegistryRule& rule : project.registry) checkTask(rule.task, rule.place);
+    for (ShortcutRule& rule : project.shortcuts) {
+        if (rule.task.empty() && rule.where == ShortcutPlace::Desktop && offered(format::TASK_DESKTOP))
+            rule.task = format::TASK_DESKTOP;
+        if (rule.task.empty() && rule.where == ShortcutPlace::Startup && offered(format::TASK_STARTUP))
+            rule.task = format::TASK_STARTUP;
+        checkTask(rule.task, rule.place);
+    }
     if (project.id.empty()) project.id = project.name;
     if (project.group.empty()) project.group = project.name;
     if (project.folder.empty())

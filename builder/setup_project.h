@@ -11,9 +11,11 @@
 //   [Background]   Kind, Window, Caption, Color, TextColor, ShadowColor, Picture,
 //                  TrueColorPicture, Logo, TrueColorLogo, LogoPlacement, Stretch,
 //                  Title1, Title1Font, Title1Placement, Title1Shadow (and the same for Title2)
-//   [Files]        File = SOURCE [| DESTINATION FOLDER] [| recursive register keep]
-//   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep]
+//   [Tasks]        Task = NAME [| DESCRIPTION] [| unchecked] (desktop and startup are built in)
+//   [Files]        File = SOURCE [| DESTINATION FOLDER] [| recursive register keep] [| task=NAME]
+//   [Registry]     Value = KEY | NAME | DATA [| TYPE] [| keep] [| task=NAME]
 //   [Shortcuts]    Group, Desktop, SendTo, StartMenu, Startup = NAME | TARGET [| field=value ...]
+//                  (task=NAME among the fields; "task=!NAME": made when NAME is not chosen)
 //   [Uninstall]    Remove = PATH (files the application makes as it runs)
 //   [Delete]       Path = MACRO\PATH (files and folders the setup removes before it copies;
 //                  wildcards in the last part: format/delete_entry.h)
@@ -23,6 +25,7 @@
 //   [Texts]        any text by name (builder/setup_texts.h), for English
 //   [Texts.CODE]   the same for the language of that code ([Texts.de])
 //   [Version]      Company, Product, Description, Copyright, FileVersion, ProductVersion
+//   [Winget]       Id, Url, License, ShortDescription, Locale (the package manager's manifests)
 //
 // Names of sections and keys are compared without regard to case; "#" and ";" begin comment
 // lines; paths are relative to the project file's folder. The README has the reference.
@@ -52,6 +55,7 @@ struct FileRule {
     bool recursive = false;   // the wildcard also matches in subfolders, which are kept
     bool selfRegister = false;
     bool keep = false;  // never removed by the uninstaller
+    std::string task;   // the task it depends on ("!" first: made when not chosen); empty: none
     ProjectPlace place;
 };
 
@@ -61,6 +65,7 @@ struct RegistryRule {
     std::string data;
     std::string type;  // the package's type name: String, Unexpanded String, Multiple Strings, DWORD, Binary/Hex
     bool keep = false;
+    std::string task;  // as FileRule::task
     ProjectPlace place;
 };
 
@@ -70,6 +75,7 @@ inline constexpr int SHORTCUT_PLACE_COUNT = 5;
 struct ShortcutRule {
     ShortcutPlace where = ShortcutPlace::Desktop;
     std::string name, target, arguments, icon, iconIndex, workingFolder, hotkey, show;
+    std::string task;  // as FileRule::task; a Desktop or Startup shortcut depends on the built-in task when offered
     ProjectPlace place;
 };
 
@@ -92,6 +98,14 @@ struct BackgroundTitle {
     std::string font = "36,0,700,1,0,0,Times New Roman";
     int placement = 0;
     bool shadow = true;
+};
+
+// A task of the [Tasks] section: a check box of the tasks page.
+struct TaskRule {
+    std::string name;
+    std::string description;  // empty for a built-in task: its text of [Texts]
+    bool checked = true;
+    ProjectPlace place;
 };
 
 struct SetupProject {
@@ -132,6 +146,12 @@ struct SetupProject {
     // [Version]: the setup's programs' version information; empty: derived (builder/setup_derive.h)
     std::string company, product, description, copyright, fileVersion, productVersion;
 
+    // [Winget]: what the package manager's manifests need beyond the rest (builder/winget_manifest.h)
+    struct WingetRule {
+        std::string id, url, license, description, locale;
+    } winget;
+
+    std::vector<TaskRule> tasks;  // in the page's order
     std::vector<FileRule> files;
     std::vector<RegistryRule> registry;
     std::vector<ShortcutRule> shortcuts;

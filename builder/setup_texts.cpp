@@ -126,13 +126,13 @@ constexpr SetupText TEXTS[] = {
     Named(text_names::FINISH_BUTTON, "&Finish"),
     Named(text_names::LANGUAGE_TITLE, "Select Setup Language"),
     Named(text_names::LANGUAGE_PROMPT, "Select the language to use during the installation:"),
-    // Texts of the tasks page, of the programs a setup runs and of the one-run-at-a-time check,
-    // named here so that every language file can give them; those parts read them by name.
-    Named("TasksTitle", "Select Additional Tasks"),
-    Named("TasksHeading", "Select Additional Tasks"),
-    Named("TasksBody", "Select the additional tasks you would like Setup to perform while installing %s, then click Next."),
-    Named("TaskDesktop", "Create a &desktop shortcut"),
-    Named("TaskStartup", "&Start %s when Windows starts"),
+    // The tasks page and the built-in tasks ("%s": the application's name).
+    Indexed("TasksTitle", TextTarget::Tasks, TASKS_TITLE, "Select Additional Tasks"),
+    Indexed("TasksHeading", TextTarget::Tasks, TASKS_HEADING, "Select Additional Tasks"),
+    Indexed("TasksBody", TextTarget::Tasks, TASKS_BODY,
+            "Select the additional tasks you would like Setup to perform while installing %s, then click Next."),
+    Indexed("TaskDesktop", TextTarget::Tasks, TASK_DESKTOP, "Create a &desktop shortcut"),
+    Indexed("TaskStartup", TextTarget::Tasks, TASK_STARTUP, "&Start %s when Windows starts"),
     // The uninstaller's texts.
     Uninstaller("UninstallTitle", Field::Title, "{app} Uninstall"),
     Uninstaller("UninstallConfirm", Field::ConfirmMessage, "Remove {app} and all of its parts from your computer?"),

@@ -23,6 +23,7 @@ enum class TextTarget {
     // Carried by name in a record of the package (PACKAGE_RECORD_RUN_TEXTS) and, with index
     // FOR_UNINSTALLER_TOO, of the uninstaller's block (UNINSTALL_RECORD_RUN_TEXTS).
     RunText,
+    Tasks,          // index: TaskText (the tasks page's texts and the built-in tasks' descriptions)
 };
 
 // RunText's index: where the text goes.
@@ -35,6 +36,7 @@ constexpr int WelcomeLineIndex(int line) { return line - FIRST_WELCOME_LINE; }
 enum ButtonText : int { BUTTON_OK, BUTTON_CANCEL, BUTTON_IGNORE, BUTTON_YES, BUTTON_NO, BUTTON_BROWSE, BUTTON_YES_TO_ALL };
 enum BrowseText : int { BROWSE_TITLE, BROWSE_FOLDERS_LABEL, BROWSE_DRIVES_LABEL };
 enum RestartButton : int { RESTART_NOW, RESTART_LATER };
+enum TaskText : int { TASKS_TITLE, TASKS_HEADING, TASKS_BODY, TASK_DESKTOP, TASK_STARTUP };
 
 inline constexpr int NO_INDEX = 0;
 inline constexpr std::size_t NO_LENGTH_LIMIT = 0;  // no limit but the package's

@@ -11,6 +11,7 @@
 namespace builder {
 
 using format::EqualsIgnoringCase;
+using format::StartsWithIgnoringCase;
 std::string ToLowerAscii(std::string_view s);
 // Without leading and trailing blanks, tabs and carriage returns.
 std::string_view TrimBlanks(std::string_view s);

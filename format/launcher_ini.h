@@ -27,6 +27,11 @@ inline constexpr const char* EARLIER_FOLDER = "EarlierFolder";
 inline constexpr const char* RUN_LOCK = "RunLock";
 inline constexpr int RUN_LOCK_HELD = 1;
 inline constexpr int RUN_LOCK_TAKEN = 2;
+// The tasks asked for on the command line (format/setup_tasks.h): "Tasks" exactly these,
+// "MergeTasks" the choice changed by these; written only when the switch was given (an empty
+// "Tasks" chooses none).
+inline constexpr const char* TASKS = "Tasks";
+inline constexpr const char* MERGE_TASKS = "MergeTasks";
 
 // Written by install.exe for setup.exe.
 inline constexpr const char* RESULT = "Result";       // an Outcome

@@ -54,6 +54,11 @@ enum PackageRecordTag : uint32_t {
     // is newer than the packaged file's is kept, whatever ExistingFileRule says: a newer shared
     // library is never replaced by an older one.
     PACKAGE_RECORD_KEEP_NEWER_VERSIONS = 111,
+    // 120 - 129: the additional tasks (format/setup_tasks.h has their layouts): the page and
+    // its tasks, the entries that depend on a task, the key that keeps the user's choice.
+    PACKAGE_RECORD_TASKS = 120,
+    PACKAGE_RECORD_TASK_ENTRIES = 121,
+    PACKAGE_RECORD_TASK_CHOICE_KEY = 122,
     // One record per program of the project's [Run] section, in the project's order
     // (format/run_entry.h): run once the files are in place, before the installation is
     // committed.

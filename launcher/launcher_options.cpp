@@ -102,6 +102,11 @@ bool ParseLauncherOptions(std::string_view arguments, LauncherOptions& options, 
             }
             options.log = hasValue ? LogRequest::ToFile : LogRequest::Automatic;
             options.logFile = value;
+        } else if (hasValue && EqualsIgnoringCase(name, "/TASKS")) {
+            // Whether each name is a task of this setup, the setup program checks.
+            options.tasks = value;
+        } else if (hasValue && EqualsIgnoringCase(name, "/MERGETASKS")) {
+            options.mergeTasks = value;
         } else if (!hasValue && EqualsIgnoringCase(name, "/NORESTART")) {
             options.noRestart = true;
         } else if (!hasValue && (EqualsIgnoringCase(name, "/?") || EqualsIgnoringCase(name, "/HELP"))) {
@@ -144,6 +149,10 @@ const char* HelpText() {
            "      Write a log file into the temporary folder.\n"
            "/LOG=\"FILE\"\n"
            "      Write a log to FILE.\n"
+           "/TASKS=\"A,B\"\n"
+           "      Choose exactly the tasks A and B (none: /TASKS=\"\").\n"
+           "/MERGETASKS=\"!A,B\"\n"
+           "      Choose B and not A, the other tasks as proposed.\n"
            "/NORESTART\n"
            "      Never restart Windows; say that a restart is needed.\n"
            "/? or /HELP\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's command line (the conventions of other installers), and the names it makes.
 // Portable.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ struct LauncherOptions {
     bool noCancel = false;   // /NOCANCEL: the progress window can't be cancelled
     bool noIcons = false;    // /NOICONS: no program group and no Start Menu shortcuts
     std::string language;    // /LANG=CODE: the language the setup speaks (install.exe checks the code)
+    std::optional<std::string> tasks;       // /TASKS="a,b": exactly these tasks
+    std::optional<std::string> mergeTasks;  // /MERGETASKS="!a,b": the default choice changed by these
     bool help = false;       // /? or /HELP
 };
 

@@ -277,6 +277,8 @@ bool WriteIni(const std::string& ini, const std::string& folder, const LauncherO
     if (PER_USER_SETUP) ok = ok && write(ini_keys::PER_USER, yes);
     if (!earlierFolder.empty()) ok = ok && write(ini_keys::EARLIER_FOLDER, earlierFolder);
     if (runLock != 0) ok = ok && write(ini_keys::RUN_LOCK, std::to_string(runLock));
+    if (options.tasks) ok = ok && write(ini_keys::TASKS, *options.tasks);
+    if (options.mergeTasks) ok = ok && write(ini_keys::MERGE_TASKS, *options.mergeTasks);
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());  // flush
     return ok;
 }

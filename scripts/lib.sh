@@ -29,7 +29,7 @@ vt_need_build_packages() {
     g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools \
     googletest libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libz-mingw-w64-dev \
     wine64 libwine xvfb xauth p7zip-full cabextract imagemagick x11-apps \
-    osslsigncode openssl fonts-wqy-zenhei
+    osslsigncode openssl fonts-wqy-zenhei python3-jsonschema python3-yaml
 }
 
 vt_need_fuzz_packages() {

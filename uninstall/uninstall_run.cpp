@@ -199,7 +199,8 @@ RunEnd WaitForApplicationToClose(Run& run) {
 
 bool Confirm(const Run& run) {
     if (run.options.silent || run.data.ConfirmMessage().empty()) return true;
-    return Ask(run, run.data.ConfirmMessage(), MB_OKCANCEL) == IDOK;
+    // A question: answered Yes or No.
+    return Ask(run, run.data.ConfirmMessage(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 const std::string* ProgramInUse(const Run& run) {

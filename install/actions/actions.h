@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "common/path_kind.h"
+#include "format/setup_tasks.h"
 
 // Files (file_installer.cpp): every entry of InstallFileList from the work folder to its
 // destination, after extracting the cabinets; files in use go to PendingReplacements.
@@ -47,6 +48,9 @@ int ExtractCabinet(const char* cabinetPath);
 
 // Registry (registry_entries.cpp).
 int WriteRegistryEntries();
+// The registry text of the entries the chosen tasks let through, and the choice kept for the
+// next run: what WriteRegistryEntries writes (and what a restart leaves to the resume run).
+std::string WantedRegistryText();
 // Records the keys and values that WriteRegistryEntries will make after the restart, for the
 // installed list.
 void RecordRegistryEntriesForRestart();
@@ -105,7 +109,20 @@ std::string UninstallerTargetPath();
 int DeleteWorkFiles();
 void StartSelfRemoval();
 
+// Tasks (task_choice.cpp).
+// The choice proposed: the package's defaults, an earlier installation's choice over them, the
+// command line's /TASKS= and /MERGETASKS= over both. False when the command line names tasks
+// the package lacks: unknown names them, comma-separated.
+bool ChooseTasks(std::string& unknown);
+// Whether the chosen tasks let an entry of a list through (an entry that depends on no task is
+// always made).
+bool TaskEntryWanted(format::TaskEntryKind kind, size_t index);
+// The registry entry that keeps the choice for the next run ("key;name;data;type|"), or
+// nothing when the package has no tasks or no place to keep it.
+std::string TaskChoiceRegistryEntry();
+
 // Shortcuts and program groups (shortcuts.cpp).
 int GetSpecialFolder(int csidl, char* folder /* 260 bytes */);
-int CreateShortcuts(const char* firstEntry, const char* folder, int count);
+// kind: the list's, for the entries that depend on a task.
+int CreateShortcuts(const char* firstEntry, const char* folder, int count, format::TaskEntryKind kind);
 void CreateProgramGroup();

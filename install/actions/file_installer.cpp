@@ -524,12 +524,15 @@ DirectFiles ListDirectFiles(std::string_view fileList) {
     std::unordered_map<std::string, int> destinations;  // folded case: how many entries
     std::unordered_map<std::string, int> names;
     std::vector<std::pair<std::string, std::string>> candidates;
+    size_t index = 0;
     for (std::string_view text : SplitListEntries(fileList)) {
         const FileEntry entry = SplitFileEntry(text);
         char source[PATH_BUFFER_SIZE];
         char destination[PATH_BUFFER_SIZE];
         const std::string name(entry.name);
         ++names[name];
+        // A file whose task is not chosen is not installed at all.
+        if (!TaskEntryWanted(format::TaskEntryKind::File, index++)) continue;
         if (!ResolveFileEntry(entry, source, destination, false)) continue;
         ++destinations[format::FoldedCase(destination)];
         candidates.emplace_back(name, destination);
@@ -584,13 +587,20 @@ int InstallFiles() {
     }
 
     size_t done = 0;
+    size_t index = 0;
     ProgressDisplay display;
     for (std::string_view text : SplitListEntries(fileList)) {
         const FileEntry entry = SplitFileEntry(text);
+        const bool wanted = TaskEntryWanted(format::TaskEntryKind::File, index++);
         char source[PATH_BUFFER_SIZE];
         char destination[PATH_BUFFER_SIZE] = {};
         const std::string name(entry.name);
         if (!ResolveFileEntry(entry, source, destination, true)) return 0;
+        if (!wanted) {
+            LogEvent(std::string(destination) + ": not installed, its task is not chosen");
+            ++done;
+            continue;
+        }
         if (IsSelfRegisterName(name.c_str())) AppendListEntry(state.SelfRegisterPaths, destination);
         if (Installed().IsKeptFile(entry.destination)) Installed().KeepOut(destination);
         if (const auto placed = direct.find(name); placed != direct.end() && placed->second.placed) {

@@ -26,14 +26,17 @@ void CreateShellEntries() {
     const SetupStrings& strings = package.strings;
     const bool icons = !Program().request.noIcons;
     if (settings.GroupItemCount != 0 && icons) CreateProgramGroup();
+    using format::TaskEntryKind;
     const struct {
         int count;
         int folderId;
         const char* entries;
-    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts},
-                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts},
-                 {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts},
-                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts}};
+        TaskEntryKind kind;
+    } lists[] = {{settings.DesktopShortcutCount, CSIDL_DESKTOPDIRECTORY, strings.DesktopShortcuts, TaskEntryKind::Desktop},
+                 {settings.SendToShortcutCount, CSIDL_SENDTO, strings.SendToShortcuts, TaskEntryKind::SendTo},
+                 {icons ? settings.StartMenuShortcutCount : 0, CSIDL_STARTMENU, strings.StartMenuShortcuts,
+                  TaskEntryKind::StartMenu},
+                 {settings.StartupShortcutCount, CSIDL_STARTUP, strings.StartupShortcuts, TaskEntryKind::Startup}};
     // COM (and with it the window system) is started only for shortcuts to make.
     bool any = false;
     for (const auto& list : lists) any = any || (list.count != 0 && list.entries);
@@ -42,7 +45,7 @@ void CreateShellEntries() {
     for (const auto& list : lists) {
         char folder[PATH_BUFFER_SIZE];
         if (list.count != 0 && list.entries && GetSpecialFolder(list.folderId, folder))
-            CreateShortcuts(list.entries, folder, list.count);
+            CreateShortcuts(list.entries, folder, list.count, list.kind);
     }
     OleUninitialize();
 }

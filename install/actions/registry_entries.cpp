@@ -29,6 +29,14 @@ bool ExpandValueText(std::string_view text, std::string& expanded) {
     return true;
 }
 
+// The value as written, for the log: a string's text with its path macro resolved; any other
+// type's data as the package gives it.
+std::string WrittenValueText(uint32_t type, const std::vector<uint8_t>& bytes, std::string_view data) {
+    if (type != VALUE_SZ && type != VALUE_EXPAND_SZ) return std::string(data);
+    const auto* text = reinterpret_cast<const char*>(bytes.data());
+    return std::string(text, strnlen(text, bytes.size()));
+}
+
 void WriteEntry(const RegistryEntry& entry) {
     const uint32_t type = ValueTypeOfName(entry.typeName);
     const KeyPathParts key = SplitKeyPath(entry.keyPath);
@@ -40,7 +48,7 @@ void WriteEntry(const RegistryEntry& entry) {
     const std::string name(EffectiveValueName(entry.valueName));
     HKEY opened = nullptr;
     const std::string what = "registry value " + std::string(entry.keyPath) + " [" + name + "] " +
-                             std::string(entry.typeName) + " = " + std::string(entry.data);
+                             std::string(entry.typeName) + " = " + WrittenValueText(type, bytes, entry.data);
     if (!Rollback().KeyCreated(root, subKey) || !Rollback().ValueSet(root, subKey, name)) {
         LogEvent(what + ": not written, since it could not be recorded for a rollback");
         return;
@@ -58,10 +66,27 @@ void WriteEntry(const RegistryEntry& entry) {
 
 }  // namespace
 
-void RecordRegistryEntriesForRestart() {
+std::string WantedRegistryText() {
     const PackageBlock& block = Program().package.block(RegistryText);
-    if (!block.present()) return;
-    for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
+    std::string text;
+    if (block.present()) {
+        size_t index = 0;
+        for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) {
+            if (TaskEntryWanted(format::TaskEntryKind::Registry, index++))
+                text += std::string(entry.keyPath) + ";" + std::string(entry.valueName) + ";" + std::string(entry.data) +
+                        ";" + std::string(entry.typeName) + "|";
+            else
+                LogEvent("registry value " + std::string(entry.keyPath) + " [" + std::string(entry.valueName) +
+                         "]: not written, its task is not chosen");
+        }
+    }
+    return text + TaskChoiceRegistryEntry();
+}
+
+void RecordRegistryEntriesForRestart() {
+    const std::string text = WantedRegistryText();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const RegistryEntry& entry : ParseRegistryText(bytes)) {
         const KeyPathParts key = SplitKeyPath(entry.keyPath);
         if (key.root && !Installed().IsKeptValue(entry.keyPath, entry.valueName))
             Installed().BeforeWritingValue(common::PredefinedKey(*key.root), std::string(key.subKey),
@@ -70,8 +95,8 @@ void RecordRegistryEntriesForRestart() {
 }
 
 int WriteRegistryEntries() {
-    const PackageBlock& block = Program().package.block(RegistryText);
-    if (!block.present()) return 1;
-    for (const RegistryEntry& entry : ParseRegistryText(block.bytes())) WriteEntry(entry);
+    const std::string text = WantedRegistryText();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const RegistryEntry& entry : ParseRegistryText(bytes)) WriteEntry(entry);
     return 1;
 }

@@ -139,8 +139,9 @@ int SaveResumeFile(const char* resumePath, const std::string& pendingReplacement
     ResumeData data;
     data.pendingReplacements = pendingReplacements;
     data.selfRegisterPaths = program.state.SelfRegisterPaths;
-    const PackageBlock& registry = program.package.block(RegistryText);
-    if (registry.present()) data.registryText.assign(registry.bytes().begin(), registry.bytes().end());
+    // The entries the chosen tasks let through: the resume run knows no tasks.
+    const std::string registryText = WantedRegistryText();
+    data.registryText.assign(registryText.begin(), registryText.end());
     data.settings = program.package.settings;
     data.logFile = program.request.logFile;
     static_assert(sizeof data.settings.DefaultInstallFolder == sizeof program.state.InstallFolder);

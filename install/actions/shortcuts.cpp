@@ -109,12 +109,16 @@ int GetSpecialFolder(int csidl, char* folder) {
     return 1;
 }
 
-int CreateShortcuts(const char* firstEntry, const char* folder, int count) {
+int CreateShortcuts(const char* firstEntry, const char* folder, int count, format::TaskEntryKind kind) {
     SetupProgram& program = Program();
     const char* entry = firstEntry;
     for (int i = 0; i < count; ++i, entry = NextString(entry)) {
         ShortcutPlan plan;
         if (!PlanShortcut(*program.macros, entry, folder, plan)) continue;
+        if (!TaskEntryWanted(kind, static_cast<size_t>(i))) {
+            LogEvent("shortcut " + plan.linkPath + ": not created, its task is not chosen");
+            continue;
+        }
         const bool saved = Rollback().BeforeWriting(plan.linkPath) && SaveShortcut(plan);
         if (saved) Installed().FilePlaced(plan.linkPath, installed::FileKind::Shortcut);
         LogEvent("shortcut " + plan.linkPath + (saved ? ": created" : ": could not be created"));
@@ -142,6 +146,7 @@ void CreateProgramGroup() {
     std::string text = GroupIniHeader(strings.ProgramGroupName ? strings.ProgramGroupName : "");
     const char* entry = strings.GroupItems;
     for (int i = 0; i < program.package.settings.GroupItemCount; ++i, entry = NextString(entry)) {
+        if (!TaskEntryWanted(format::TaskEntryKind::Group, static_cast<size_t>(i))) continue;
         if (auto line = GroupIniLine(*program.macros, entry, ShortPath)) text += *line;
     }
     DWORD written = 0;
@@ -170,6 +175,7 @@ void CreateProgramGroup() {
         if (groupIsNew) Installed().FolderCreated(groupFolder);
         entry = strings.GroupItems;
         for (int i = 0; i < program.package.settings.GroupItemCount; ++i, entry = NextString(entry)) {
+            if (!TaskEntryWanted(format::TaskEntryKind::Group, static_cast<size_t>(i))) continue;
             const ShortcutEntry item = ParseShortcutEntry(entry);
             if (item.Given(FIELD_NAME))
                 Installed().FilePlaced(std::string(groupFolder) + "\\" + item.Text(FIELD_NAME) + ".lnk",

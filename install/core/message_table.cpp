@@ -27,7 +27,7 @@ MessageTable DefaultMessageTable() {
         Row(X, _, _, _, _, _),  // 12
         Row(X, _, _, _, _, _),  // 13
         Row(X, _, _, _, _, _),  // 14
-        Row(X, _, _, _, X, _),  // 15 files are in use; restart now? (OK/Cancel box)
+        Row(_, X, _, X, _, _),  // 15 files are in use; restart now? (a question: Yes/No box)
         Row(X, _, _, _, _, _),  // 16 extracting the cabinet files failed
     }};
 }

@@ -71,6 +71,16 @@ bool RecodePackageTexts(SetupPackage& package, const common::AnsiRecoder& recode
 
     SetupPackage recoded;
     if (!ParseSetupPackage(PackageFileBytes(blocks, settings, strings), recoded)) return false;
+    // The tasks page's texts, which live in a record (as the run's language gave them).
+    recoded.tasks = package.tasks;
+    format::TaskPage& tasks = recoded.tasks;
+    std::vector<std::string*> taskTexts{&tasks.title, &tasks.heading, &tasks.body};
+    for (format::SetupTask& task : tasks.tasks) taskTexts.push_back(&task.description);
+    for (std::string* taskText : taskTexts) {
+        std::string converted;
+        if (!recode(*taskText, converted, missing)) return false;
+        *taskText = std::move(converted);
+    }
     recoded.utf8Text = resultIsUtf8;
     recoded.languageCode = package.languageCode;
     recoded.languageId = package.languageId;

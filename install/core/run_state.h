@@ -1,6 +1,7 @@
 #pragma once
 // The run state of the setup program: one program-wide instance, owned by the entry.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "format/launcher_ini.h"
@@ -66,6 +67,9 @@ struct LauncherRequest {
     // "RunLock": 0 (absent) this run takes the product's mutex itself, RUN_LOCK_HELD the
     // launcher holds it for this run, RUN_LOCK_TAKEN another run holds it.
     int runLock = 0;
+    // "Tasks" and "MergeTasks", when given: the tasks chosen on the command line
+    // (format::ApplyTaskList).
+    std::optional<std::string> tasks, mergeTasks;
 };
 
 // The outcome of a run whose wizard ended without Finish (cancelled, failed or closed).

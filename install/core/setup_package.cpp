@@ -30,6 +30,18 @@ MessageTable FillMessageTable(const SetupStrings& strings) {
 
 namespace {
 
+bool TakeTasks(SetupPackage& package) {
+    package.tasks = {};
+    package.taskConditions.clear();
+    package.taskChoiceKey.clear();
+    if (const auto page = package.records.Find(format::PACKAGE_RECORD_TASKS))
+        if (!format::DecodeTaskPage(*page, package.tasks)) return false;
+    if (const auto entries = package.records.Find(format::PACKAGE_RECORD_TASK_ENTRIES))
+        package.taskConditions = format::DecodeTaskConditions(*entries);
+    format::FindRecordText(package.records, format::PACKAGE_RECORD_TASK_CHOICE_KEY, package.taskChoiceKey);
+    return true;
+}
+
 void TakeStrings(SetupPackage& package) {
     package.messages = FillMessageTable(package.strings);
     if (!format::FindRecordText(package.records, format::PACKAGE_RECORD_BRAND_TEXT, package.brandText))
@@ -40,13 +52,13 @@ void TakeStrings(SetupPackage& package) {
 }  // namespace
 
 bool ParseSetupPackage(std::span<const uint8_t> file, SetupPackage& package) {
-    if (!format::ParsePackageFile(file, package) || !TakeTextEncoding(package)) return false;
+    if (!format::ParsePackageFile(file, package) || !TakeTextEncoding(package) || !TakeTasks(package)) return false;
     TakeStrings(package);
     return true;
 }
 
 bool LoadSetupPackage(const char* path, SetupPackage& package) {
-    if (!format::LoadPackageFile(path, package) || !TakeTextEncoding(package)) return false;
+    if (!format::LoadPackageFile(path, package) || !TakeTextEncoding(package) || !TakeTasks(package)) return false;
     TakeStrings(package);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/setup_package_layout.h"
+#include "format/setup_tasks.h"
 #include "install/core/message_table.h"
 
 // The layout's names as the setup program uses them everywhere.
@@ -41,6 +42,11 @@ struct SetupPackage : format::PackageFile {
     std::string languageCode;
     uint16_t languageId = 0;
     std::map<std::string, std::string, std::less<>> namedTexts;
+    // The additional tasks (format/setup_tasks.h): none for a package without them; the
+    // entries that depend on one; where the user's choice is kept (empty: nowhere).
+    format::TaskPage tasks;
+    std::vector<format::TaskCondition> taskConditions;
+    std::string taskChoiceKey;
 };
 
 // The bytes of a package file: the four blocks (each after its length), the settings, the
@@ -49,8 +55,8 @@ std::vector<uint8_t> PackageFileBytes(const std::string_view (&blocks)[PACKAGE_B
                                       std::string_view text);
 
 // Reads a whole package file. False when the file can't be opened or read, is truncated,
-// ends right after the settings, its strings don't fit (format::WalkSetupStrings), or it
-// names a text encoding this program does not know.
+// ends right after the settings, its strings don't fit (format::WalkSetupStrings), it
+// names a text encoding this program does not know, or its tasks record can't be read.
 bool LoadSetupPackage(const char* path, SetupPackage& package);
 
 // The same from bytes already in memory.

@@ -21,6 +21,7 @@ struct SetupProgram {
     PathMacros* macros = nullptr;
 
     LauncherRequest request;      // what the launcher ini asks beyond the wizard
+    format::TaskChoice tasks;     // which of the package's tasks are chosen (by the page, a switch)
     InstallFace* face = nullptr;  // how the install sequence meets the user (owned by the entry)
     common::RunLog* log = nullptr;        // the run's log, when one was asked for (owned by the entry)
 

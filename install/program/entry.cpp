@@ -86,6 +86,13 @@ LauncherRequest ReadLauncherRequest(const char* iniPath) {
     request.noIcons = IniSwitch(iniPath, ini_keys::NO_ICONS);
     request.language = IniText(iniPath, ini_keys::LANGUAGE);
     request.runLock = static_cast<int>(GetPrivateProfileIntA(ini_keys::SECTION, ini_keys::RUN_LOCK, 0, iniPath));
+    // A key that is there, even empty, was given: an empty "Tasks" chooses none.
+    constexpr const char* ABSENT = "?";  // no task list holds "?"
+    for (const auto& [key, target] : {std::pair{ini_keys::TASKS, &request.tasks}, std::pair{ini_keys::MERGE_TASKS, &request.mergeTasks}}) {
+        char text[INI_TEXT_SIZE] = {};
+        GetPrivateProfileStringA(ini_keys::SECTION, key, ABSENT, text, sizeof text, iniPath);
+        if (std::strcmp(text, ABSENT) != 0) *target = text;
+    }
     return request;
 }
 
@@ -257,13 +264,18 @@ std::string OpenRequestedLog(RunLog& log, std::string& path) {
     return log.Open(path.c_str()) ? std::string() : log.problem();
 }
 
+// The caption of the boxes that end a run before anything is installed.
+std::string SetupCaption() {
+    const char* name = Program().package.strings.ApplicationName;
+    return std::string(name && name[0] ? name : PRODUCT_NAME) + " Setup";
+}
+
 // A log that was asked for and can't be written ends the run before anything is installed:
 // the wizard says so in a message box, an unattended run only in its result.
 int RefuseWithoutLog(const char* iniPath, const std::string& path, const std::string& problem, DWORD startTicks) {
     const SetupProgram& program = Program();
     if (program.request.silent == SilentLevel::Wizard) {
-        const char* name = program.package.strings.ApplicationName;
-        const std::string caption = std::string(name && name[0] ? name : PRODUCT_NAME) + " Setup";
+        const std::string caption = SetupCaption();
         const std::string text = "The log file " + path + " can't be written: " + problem +
                                  ".\n\nNothing has been installed.";
         MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -301,8 +313,7 @@ bool TextsFitTheCodePage(const char* iniPath, DWORD startTicks) {
                                 "current settings (code page " + std::to_string(GetACP()) + "): " + characters + ".";
     LogEvent(problem + " Nothing is installed.");
     if (program.request.silent == SilentLevel::Wizard) {
-        const char* name = program.package.strings.ApplicationName;
-        const std::string caption = std::string(name && name[0] ? name : PRODUCT_NAME) + " Setup";
+        const std::string caption = SetupCaption();
         const std::string text = problem +
                                  "\n\nNothing has been installed. Run the setup on Windows 10 version 1903 or later, "
                                  "or choose a language for non-Unicode programs (Region settings) that has these "
@@ -443,6 +454,19 @@ int NormalRun(char* commandLine) {
         return 0;
     }
     if (!SpeakTheUsersLanguage(arguments.iniPath, startTicks) || !TextsFitTheCodePage(arguments.iniPath, startTicks)) {
+        program.log = nullptr;
+        return 0;
+    }
+    if (std::string unknown; !ChooseTasks(unknown)) {
+        // As a bad switch: nothing is installed, the launcher hears "could not start".
+        const std::string problem = "This setup has no task named " + unknown + " (given by /TASKS= or /MERGETASKS=).";
+        LogEvent(problem + " Nothing is installed.");
+        if (program.request.silent == SilentLevel::Wizard) {
+            const std::string caption = SetupCaption();
+            MessageBoxA(nullptr, (problem + "\n\nNothing has been installed.").c_str(), caption.c_str(),
+                        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        }
+        ReportResult(arguments.iniPath, Outcome::CouldNotStart, startTicks);
         program.log = nullptr;
         return 0;
     }

@@ -16,6 +16,8 @@
 #define IDD_PAGE_PROGRESS 1005
 #define IDD_PAGE_AFTER 1006
 #define IDD_PAGE_COMPLETE 1007
+/* The tasks page (no slot of its own: it follows the folder page when the package has tasks). */
+#define IDD_PAGE_TASKS 1008
 
 /* Page controls. */
 #define IDC_PAGE_TEXT 1002
@@ -26,6 +28,11 @@
 #define IDC_LAUNCH_CHECK 1004
 #define IDC_LICENSE_ACCEPT 1030
 #define IDC_LICENSE_DECLINE 1031
+#define IDC_TASKS_HEADING 1050
+#define IDC_TASKS_BODY 1051
+/* The tasks' check boxes, in the package's order: as many as format::MAX_TASKS (8). */
+#define IDC_TASK_FIRST 1052
+#define IDC_TASK_LAST 1059
 
 /* Message dialog controls. */
 #define IDC_MESSAGE_TEXT 1254

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/system_library.h"
@@ -26,6 +27,16 @@ constexpr int SHEET_BACK = 12323;
 constexpr int SHEET_NEXT = 12324;
 constexpr int SHEET_FINISH = 12325;
 constexpr UINT WM_START_INSTALL = WM_USER;
+// Where the side picture lies on every page template, in dialog units.
+constexpr int SIDE_PICTURE_WIDTH_DLU = 80;
+constexpr int SIDE_PICTURE_HEIGHT_DLU = 148;
+// The window property that keeps a page's scaled copy of the side picture.
+constexpr const char* SIDE_PICTURE_COPY = "VtSidePicture";
+// The window property that keeps a read-only text's own window procedure.
+constexpr const char* READ_ONLY_TEXT_PROC = "VtReadOnlyTextProc";
+// The tasks page has no slot of the package's page settings: it goes by a number past them.
+constexpr int TASKS_PAGE = PAGE_SLOT_COUNT;
+static_assert(IDC_TASK_LAST - IDC_TASK_FIRST + 1 == static_cast<int>(format::MAX_TASKS));
 
 struct WizardState {
     PageRange pages;
@@ -86,6 +97,56 @@ DWORD CALLBACK PageTextStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG want
     return 0;
 }
 
+// The page texts are read-only: no caret blinks in them, whether they get the focus by a
+// click or by the keyboard (they still scroll by the mouse wheel and the keys). The text never
+// hears that it has the focus, so it makes no caret; should it make one all the same, the caret
+// goes as soon as the message that made it has been handled.
+LRESULT CALLBACK ReadOnlyTextProc(HWND text, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetPropA(text, READ_ONLY_TEXT_PROC));
+    if (!original) return DefWindowProcA(text, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        RemovePropA(text, READ_ONLY_TEXT_PROC);
+        SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        return CallWindowProcA(original, text, message, wParam, lParam);
+    }
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) return 0;
+    const LRESULT result = CallWindowProcA(original, text, message, wParam, lParam);
+    if (GetFocus() == text) DestroyCaret();
+    return result;
+}
+
+void WithoutCaret(HWND text) {
+    const LONG_PTR original = SetWindowLongPtrA(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ReadOnlyTextProc));
+    SetPropA(text, READ_ONLY_TEXT_PROC, reinterpret_cast<HANDLE>(original));
+}
+
+// The side picture fills its place on the page, whatever the screen's DPI makes of the page's
+// dialog units: at 150% the picture is drawn half as large again, leaving no gap below it.
+// The scaled copy belongs to the page (SIDE_PICTURE_COPY) and goes with it.
+void FitSidePicture(HWND page) {
+    HWND picture = nullptr;
+    for (HWND child = GetWindow(page, GW_CHILD); child && !picture; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = {};
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_BITMAP)
+            picture = child;
+    }
+    if (!picture) return;
+    RECT area{0, 0, SIDE_PICTURE_WIDTH_DLU, SIDE_PICTURE_HEIGHT_DLU};
+    MapDialogRect(page, &area);
+    const auto current = reinterpret_cast<HBITMAP>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP shown{};
+    if (!current || GetObjectA(current, sizeof shown, &shown) == 0) return;
+    // Within a pixel of the picture's own size (the screen's usual DPI) it is shown as it is.
+    if (std::abs(area.right - shown.bmWidth) <= 1 && std::abs(area.bottom - shown.bmHeight) <= 1) return;
+    HANDLE scaled = LoadImageA(Program().instance, MAKEINTRESOURCEA(IDB_WIZARD_PICTURE), IMAGE_BITMAP, area.right,
+                               area.bottom, 0);
+    if (!scaled) return;
+    SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled));
+    SetWindowPos(picture, nullptr, 0, 0, area.right, area.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetPropA(page, SIDE_PICTURE_COPY, scaled);
+}
+
 // The vendor's brand line, etched into the button row left of the buttons.
 LRESULT CALLBACK WizardFrameProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = CallWindowProcA(Wizard().sheetProc, sheet, message, wParam, lParam);
@@ -128,6 +189,27 @@ void UseLanguageFace(HWND text) {
     SendMessageA(text, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
 }
 
+// The tasks page: its texts and a check box per task, ticked as proposed.
+void InitTasksPage(HWND page) {
+    const SetupProgram& program = Program();
+    const format::TaskPage& tasks = program.package.tasks;
+    SetDlgItemTextA(page, IDC_TASKS_HEADING, tasks.heading.c_str());
+    SetDlgItemTextA(page, IDC_TASKS_BODY, tasks.body.c_str());
+    for (size_t i = 0; i < tasks.tasks.size() && i < format::MAX_TASKS; ++i) {
+        const int id = IDC_TASK_FIRST + static_cast<int>(i);
+        SetDlgItemTextA(page, id, tasks.tasks[i].description.c_str());
+        CheckDlgButton(page, id, i < program.tasks.size() && program.tasks[i] ? BST_CHECKED : BST_UNCHECKED);
+        ShowWindow(GetDlgItem(page, id), SW_SHOW);
+    }
+}
+
+// A task's check box was clicked: the choice follows it.
+void TakeTaskCheck(HWND page, int id) {
+    const size_t i = static_cast<size_t>(id - IDC_TASK_FIRST);
+    format::TaskChoice& chosen = Program().tasks;
+    if (i < chosen.size()) chosen[i] = IsDlgButtonChecked(page, id) == BST_CHECKED;
+}
+
 void InitPage(HWND page, int slot) {
     SetupProgram& program = Program();
     const SetupSettings& settings = program.package.settings;
@@ -151,6 +233,13 @@ void InitPage(HWND page, int slot) {
             SetDlgItemTextA(sheet, IDCANCEL, program.package.strings.CancelCaption);
     }
     ApplyFont(page, RunLanguageFont());
+    FitSidePicture(page);
+    if (slot == TASKS_PAGE) {
+        SetWindowLongPtrA(page, DWLP_USER, slot);
+        InitTasksPage(page);
+        if (Wizard().pages.first > SLOT_FOLDER) CentreWindow(sheet);  // the first page shown
+        return;
+    }
     HWND text = GetDlgItem(page, IDC_PAGE_TEXT);
     if (settings.PageWindowColorBackground[slot] == 0)
         SendMessageA(text, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
@@ -162,6 +251,7 @@ void InitPage(HWND page, int slot) {
                  reinterpret_cast<LPARAM>(&stream));
     SendMessageA(text, EM_HIDESELECTION, TRUE, 0);
     UseLanguageFace(text);
+    WithoutCaret(text);
 
     if (slot == SLOT_FOLDER) {
         SetDlgItemTextA(page, IDC_FOLDER_EDIT, program.state.InstallFolder);
@@ -207,12 +297,16 @@ void SetPageButtons(HWND page, int slot, const PageButtons& buttons) {
 LRESULT OnSetActive(HWND page, int slot) {
     HWND sheet = GetParent(page);
     const int32_t (&enabled)[PAGE_SLOT_COUNT] = Program().package.settings.PageEnabled;
-    const PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, enabled);
+    PageButtons buttons = ButtonsForSlot(slot, Wizard().pages, enabled);
+    if (slot == TASKS_PAGE && Wizard().pages.first > SLOT_FOLDER) buttons.shown = WIZ_NEXT;  // no page before it
     SetPageButtons(page, slot, buttons);
     // Next starts the installation when the progress page comes next: it says so.
-    int next = slot + 1;
+    // The tasks page, when there is one, comes just before the progress page.
+    const bool tasksPageNext = slot < SLOT_PROGRESS && !Program().package.tasks.tasks.empty();
+    int next = slot == TASKS_PAGE ? SLOT_PROGRESS : slot + 1;
     while (next < PAGE_SLOT_COUNT && enabled[next] == 0) ++next;
-    SetSheetButtonText(sheet, SHEET_NEXT, next == SLOT_PROGRESS ? names::INSTALL_BUTTON : names::NEXT_BUTTON);
+    SetSheetButtonText(sheet, SHEET_NEXT,
+                       next == SLOT_PROGRESS && !tasksPageNext ? names::INSTALL_BUTTON : names::NEXT_BUTTON);
     EnableSheetButtons(sheet, WIZ_CANCEL, TRUE);  // back from the finish page, Cancel works again
     EnableSheetButtons(sheet, buttons.disabled, FALSE);
     if (buttons.startInstall) PostMessageA(page, WM_START_INSTALL, 0, 0);
@@ -231,7 +325,7 @@ LRESULT OnWizardFinish(HWND page, int slot) {
     // Told not to restart, the run leaves the pending files to the next start without asking.
     if (!state.PendingReplacements.empty() && program.request.noRestart) state.RestartNow = true;
     while (!state.PendingReplacements.empty() && !state.RestartNow) {
-        if (ShowMessage(MessageIndex(MessageCode::RestartNow), sheet) == ANSWER_OK) {
+        if (ShowMessage(MessageIndex(MessageCode::RestartNow), sheet) == ANSWER_YES) {
             state.RestartNow = true;
             break;
         }
@@ -328,6 +422,10 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         return TRUE;
     case WM_COMMAND:
         // The browse button and the licence's choice; every other command is the dialog's own.
+        if (LOWORD(wParam) >= IDC_TASK_FIRST && LOWORD(wParam) <= IDC_TASK_LAST && HIWORD(wParam) == BN_CLICKED) {
+            TakeTaskCheck(page, LOWORD(wParam));
+            return TRUE;
+        }
         if (LOWORD(wParam) == IDC_LICENSE_ACCEPT || LOWORD(wParam) == IDC_LICENSE_DECLINE) {
             const int slot = SlotOf(page);
             SetPageButtons(page, slot, ButtonsForSlot(slot, Wizard().pages, Program().package.settings.PageEnabled));
@@ -345,6 +443,9 @@ INT_PTR CALLBACK WizardPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
     case WM_START_INSTALL:
         RunProgressPage(page);
         return TRUE;
+    case WM_DESTROY:
+        if (HANDLE scaled = RemovePropA(page, SIDE_PICTURE_COPY)) DeleteObject(scaled);
+        return FALSE;
     default:
         return FALSE;
     }
@@ -360,9 +461,21 @@ HWND CreateWizard(HWND owner, const WizardResources& resources) {
     if (!FolderPageWanted(strings.InstallFileList)) settings.PageEnabled[SLOT_FOLDER] = 0;
     program.face = &Wizard().face;
 
-    PROPSHEETPAGEA pages[PAGE_SLOT_COUNT] = {};
+    PROPSHEETPAGEA pages[PAGE_SLOT_COUNT + 1] = {};
     UINT count = 0;
+    const format::TaskPage& tasks = program.package.tasks;
     for (int slot = 0; slot < PAGE_SLOT_COUNT; ++slot) {
+        if (slot == SLOT_PROGRESS && !tasks.tasks.empty()) {
+            // The tasks page, after the folder page.
+            PROPSHEETPAGEA& page = pages[count++];
+            page.dwSize = sizeof page;
+            page.dwFlags = PSP_DEFAULT | (tasks.title.empty() ? 0 : PSP_USETITLE);
+            page.hInstance = program.instance;
+            page.pszTemplate = MAKEINTRESOURCEA(IDD_PAGE_TASKS);
+            page.pfnDlgProc = WizardPageProc;
+            page.lParam = TASKS_PAGE;
+            page.pszTitle = tasks.title.c_str();
+        }
         if (settings.PageEnabled[slot] == 0) continue;
         PROPSHEETPAGEA& page = pages[count++];
         page.dwSize = sizeof page;

@@ -199,7 +199,7 @@ TEST(Actions, FileInUseIsReplacedByTheResumeRunAfterTheRestart) {
     EXPECT_EQ(GetFileAttributesA(resumeFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD{FILE_ATTRIBUTE_DIRECTORY});
     holder.Release();  // the restart ends the program that held the file
     EXPECT_TRUE(ReadFileText(busy) == ModuleBytes(MODULE_V1));  // deferred: still the old one
-    ASSERT_TRUE(run.Answer(*restart, "OK"));
+    ASSERT_TRUE(run.Answer(*restart, "Yes"));
 
     // Wine runs the RunOnce entries when install.exe restarts Windows; the resume run ends
     // by removing its folder, install.exe last, through the batch.

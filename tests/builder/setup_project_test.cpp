@@ -17,6 +17,7 @@
 #include "format/little_endian.h"
 #include "format/package_records.h"
 #include "format/run_entry.h"
+#include "format/setup_tasks.h"
 #include "format/text_encoding.h"
 #include "format/uninstall_records.h"
 #include "install/core/setup_package.h"
@@ -294,8 +295,19 @@ TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
         {"[Setup]\nName = Caf\xe9\n", "2: not UTF-8 text (byte 0xE9 at column 11): save the file as UTF-8"},
         {std::string("\xff\xfe[\0\n\0\x00\xd8\n\0", 10), "2: the UTF-16 text holds half of a surrogate pair"},
         {head + "[Pages]\nLicense = latin1.txt\n", "7: License: "},
+        {head + "[Tasks]\nTask = extras\n", "7: Task: the task needs a description"},
+        {head + "[Tasks]\nTask = my task | x\n", "7: Task: a task's name is 1 to 32 letters"},
+        {head + "[Tasks]\nTask = desktop\nTask = Desktop\n", "8: Task: the task Desktop is named twice (first on line 7)"},
+        {head + "[Tasks]\nTask = x | X | sometimes\n", "7: Task: unknown flag \"sometimes\""},
+        {head + "[Tasks]\nTask = a|A\nTask = b|B\nTask = c|C\nTask = d|D\nTask = e|E\nTask = f|F\nTask = g|G\n"
+                "Task = h|H\nTask = i|I\n", "15: Task: at most 8 tasks fit on the page"},
+        {head + "File = b.exe | | task=nothere\n", "6: File: task=nothere: no such task in [Tasks]"},
+        {head + "[Registry]\nValue = HKCU\\Software\\A | x | 1 | task=!gone\n", "7: Value: task=!gone: no such task"},
+        {head + "[Shortcuts]\nDesktop = A | <InstallFolder>\\a.exe | task=a b\n", "7: Desktop: task=: expected a task's name"},
+        {head + "File = task=x\n", "6: File: expected SOURCE"},
     };
     folder.Write("latin1.txt", "Line one\nCaf\xe9\n");
+    folder.Write("b.exe", "MZ");
     for (const auto& c : cases) {
         SetupProject project;
         std::string error;
@@ -308,6 +320,59 @@ TEST(SetupProject, BrokenProjectsNameTheLineAndTheFault) {
         EXPECT_EQ(error.rfind(folder.Project() + ":", 0), 0u) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << error;
     }
+}
+
+// [Tasks] goes into the package as its records: the page with the built-in tasks' texts, the
+// entries that depend on a task by their place in their lists (a Desktop shortcut on the
+// built-in task without saying so), and the Add/Remove Programs key that keeps the choice.
+TEST(SetupProject, TasksAndTheEntriesThatDependOnThemAreCarriedAsRecords) {
+    ProjectFolder folder("tasks");
+    folder.Write("a.exe", "MZ");
+    folder.Write("extra.txt", "x");
+    const std::string text =
+        "[Setup]\nName = Demo\nVersion = 1\n"
+        "[Tasks]\nTask = desktop\nTask = startup | | unchecked\nTask = extras | Install the &extras\n"
+        "[Files]\nFile = a.exe\nFile = extra.txt | docs | task=extras\n"
+        "[Registry]\nValue = HKCU\\Software\\Demo | Plain | 1\nValue = HKCU\\Software\\Demo | Extra | 1 | task=extras\n"
+        "Value = HKCU\\Software\\Demo | NoExtra | 1 | | task=!extras\n"
+        "[Shortcuts]\nDesktop = Demo | <InstallFolder>\\a.exe\nGroup = Demo | <InstallFolder>\\a.exe\n"
+        "Startup = Demo | <InstallFolder>\\a.exe\nStartMenu = Demo | <InstallFolder>\\a.exe | task=extras\n";
+    SetupProject project;
+    std::string error;
+    ASSERT_TRUE(ParseSetupProject(text, folder.Project(), project, error)) << error;
+    DerivedSetup derived;
+    ASSERT_TRUE(DeriveSetup(project, 0, derived, error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WriteSetupPackage(derived.package, bytes, error)) << error;
+    format::PackageFile file;
+    ASSERT_TRUE(format::ParsePackageFile(bytes, file));
+    struct {
+        format::TaskPage tasks;
+        std::vector<format::TaskCondition> taskConditions;
+        std::string taskChoiceKey;
+    } package;
+    const auto page = file.records.Find(format::PACKAGE_RECORD_TASKS);
+    const auto entries = file.records.Find(format::PACKAGE_RECORD_TASK_ENTRIES);
+    ASSERT_TRUE(page && entries);
+    ASSERT_TRUE(format::DecodeTaskPage(*page, package.tasks));
+    package.taskConditions = format::DecodeTaskConditions(*entries);
+    ASSERT_TRUE(format::FindRecordText(file.records, format::PACKAGE_RECORD_TASK_CHOICE_KEY, package.taskChoiceKey));
+    EXPECT_EQ(package.tasks.title, "Select Additional Tasks");
+    EXPECT_NE(package.tasks.body.find("while installing Demo, then"), std::string::npos) << package.tasks.body;
+    ASSERT_EQ(package.tasks.tasks.size(), 3u);
+    EXPECT_EQ(package.tasks.tasks[0].description, "Create a &desktop shortcut");
+    EXPECT_EQ(package.tasks.tasks[1].description, "&Start Demo when Windows starts");
+    EXPECT_FALSE(package.tasks.tasks[1].checked);
+    EXPECT_TRUE(package.tasks.tasks[2].checked);
+    std::vector<std::string> conditions;
+    for (const format::TaskCondition& c : package.taskConditions)
+        conditions.push_back(std::string(1, static_cast<char>(c.kind)) + std::to_string(c.index) + (c.negated ? "!" : "") + c.task);
+    std::sort(conditions.begin(), conditions.end());
+    const std::vector<std::string> expected = {"D0desktop", "F1extras", "M0extras", "R1extras", "R2!extras", "S0startup"};
+    EXPECT_EQ(conditions, expected);
+    EXPECT_EQ(package.taskChoiceKey, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Demo");
+    // The registry entries' places are those the setup program counts.
+    EXPECT_EQ(RegistryTextOf(derived).find("HKEY_CURRENT_USER\\Software\\Demo;Plain;"), 0u);
 }
 
 // A [Delete] entry that could reach outside its macro's folder, or that the setup could not

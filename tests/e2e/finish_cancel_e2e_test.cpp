@@ -226,7 +226,7 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     auto restart = run.WaitForMessage();
     ASSERT_TRUE(restart);
     EXPECT_EQ(restart->window.caption, "Message 15");
-    EXPECT_EQ(restart->buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(restart->buttons, (std::vector<std::string>{"Yes", "No"}));
     Screenshot("message15-restart");
     // What the restart would need was made with the installation.
     const auto command = ReadRegistryString(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
@@ -234,7 +234,7 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     ASSERT_TRUE(command);
     const std::string resumeFolder = command->substr(1, command->find("\\install.exe\"") - 1);
     EXPECT_NE(GetFileAttributesA(resumeFolder.c_str()), INVALID_FILE_ATTRIBUTES) << resumeFolder;
-    ASSERT_TRUE(run.Answer(*restart, "Cancel"));
+    ASSERT_TRUE(run.Answer(*restart, "No"));
     auto abandon = run.WaitForMessage();
     ASSERT_TRUE(abandon);
     EXPECT_EQ(abandon->window.caption, "Message 0");
@@ -242,7 +242,7 @@ TEST(Finish, DecliningTheRestartEndsWithoutExitCode) {
     restart = run.WaitForMessage();  // asked again
     ASSERT_TRUE(restart);
     EXPECT_EQ(restart->window.caption, "Message 15");
-    ASSERT_TRUE(run.Answer(*restart, "Cancel"));
+    ASSERT_TRUE(run.Answer(*restart, "No"));
     abandon = run.WaitForMessage();
     ASSERT_TRUE(abandon);
     ASSERT_TRUE(run.Answer(*abandon, "Yes"));

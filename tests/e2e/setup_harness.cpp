@@ -335,6 +335,7 @@ std::optional<PageView> SetupRun::CurrentPage() {
         if (c.id == 1022) view.slot = 3;
         if (c.className == "msctls_progress32") view.slot = 4;
         if (c.id == 1004 && view.slot < 0) view.slot = 6;
+        if (c.id == IDC_TASK_FIRST) view.slot = TASKS_PAGE;
     }
     if (view.slot < 0) {
         // The page's own caption is read through the page's thread, so it belongs to the page

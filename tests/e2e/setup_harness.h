@@ -101,6 +101,8 @@ struct MessageView {
 };
 
 inline constexpr int BACK = 12323, NEXT = 12324, FINISH = 12325;
+// PageView::slot of the tasks page, which has no slot of the package's page settings.
+inline constexpr int TASKS_PAGE = 7;
 
 class SetupRun {
 public:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -503,10 +504,32 @@ TEST(LauncherOptions, DeploymentSwitches) {
         EXPECT_EQ(o.noIcons, c.noIcons) << c.line;
         EXPECT_EQ(o.silent, c.silent) << c.line;
     }
-    for (const char* wrong : {"/SUPPRESSMSGBOXES=1", "/NOCANCELS", "/NOICONS=no"}) {
+    for (const char* wrong : {"/SUPPRESSMSGBOXES=1", "/NOCANCELS", "/NOICONS=no", "/TASKS", "/MERGETASKS"}) {
         launcher::LauncherOptions o;
         std::string error;
         EXPECT_FALSE(launcher::ParseLauncherOptions(wrong, o, error)) << wrong;
+    }
+}
+
+// The task lists go to the setup program as given (it knows the names); an empty /TASKS=
+// is a choice (none), an absent one is not.
+TEST(LauncherOptions, TaskLists) {
+    const struct {
+        const char* line;
+        std::optional<std::string> tasks, mergeTasks;
+    } cases[] = {
+        {"/VERYSILENT", std::nullopt, std::nullopt},
+        {"/TASKS=\"desktop,extra\" /SILENT", "desktop,extra", std::nullopt},
+        {"/tasks=", "", std::nullopt},
+        {"/MERGETASKS=\"!desktop, startup\"", std::nullopt, "!desktop, startup"},
+        {"/TASKS=a /MergeTasks=!b", "a", "!b"},
+    };
+    for (const auto& c : cases) {
+        launcher::LauncherOptions o;
+        std::string error;
+        ASSERT_TRUE(launcher::ParseLauncherOptions(c.line, o, error)) << c.line << ": " << error;
+        EXPECT_EQ(o.tasks, c.tasks) << c.line;
+        EXPECT_EQ(o.mergeTasks, c.mergeTasks) << c.line;
     }
 }
 
@@ -521,7 +544,7 @@ TEST(LauncherOptions, HelpTextFitsItsBox) {
         start = end + 1;
     }
     for (const char* name : {"/SILENT", "/S or /VERYSILENT", "/SUPPRESSMSGBOXES", "/NOCANCEL", "/NOICONS", "/DIR=",
-                             "/D=", "/LOG", "/NORESTART", "/?", "3010", "1641", "1618"})
+                             "/D=", "/LOG", "/NORESTART", "/TASKS=", "/MERGETASKS=", "/?", "3010", "1641", "1618"})
         EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 

@@ -114,8 +114,8 @@ TEST(SetupPackage, FixedFlagsOfTheMessageTable) {
     }
     for (int code : {4, 5, 6, 8, 11}) EXPECT_TRUE(table[code].ok && table[code].path && !table[code].cancel) << code;
     for (int code : {7, 9, 10, 12, 13, 14, 16}) EXPECT_TRUE(table[code].ok && !table[code].path) << code;
-    EXPECT_TRUE(table[15].ok && table[15].cancel && !table[15].path);
-    EXPECT_TRUE(table[0].yes && table[0].no && !table[0].ok);
+    // The two questions (abandon the setup? restart now?) are answered Yes or No.
+    for (int code : {0, 15}) EXPECT_TRUE(table[code].yes && table[code].no && !table[code].ok && !table[code].cancel) << code;
     for (const auto& row : table) EXPECT_FALSE(row.ignore || row.browse);
 }
 

@@ -142,7 +142,7 @@ TEST_F(ShortcutsTest, LinksReadBackWithEveryField) {
         "x;;;Empty Target;;;;;;",                    // no target: no link
         "x;<InstallFolder>\\demo.exe;;Beyond;;;;;;",  // past the count
     });
-    ASSERT_EQ(CreateShortcuts(entries.c_str(), links.c_str(), 7), 1);
+    ASSERT_EQ(CreateShortcuts(entries.c_str(), links.c_str(), 7, format::TaskEntryKind::Desktop), 1);
 
     const std::string target = Lower(install + "\\demo.exe");
     const Link demo = ReadLink(links + "\\Demo.lnk");
@@ -186,7 +186,7 @@ TEST_F(ShortcutsTest, LinksReadBackWithEveryField) {
     EXPECT_FALSE(Exists(links + "\\Beyond.lnk"));
 
     // Made again: the links are overwritten.
-    ASSERT_EQ(CreateShortcuts(List({"x;<InstallFolder>\\other.exe;;Demo;;;;;;"}).c_str(), links.c_str(), 1), 1);
+    ASSERT_EQ(CreateShortcuts(List({"x;<InstallFolder>\\other.exe;;Demo;;;;;;"}).c_str(), links.c_str(), 1, format::TaskEntryKind::Desktop), 1);
     EXPECT_EQ(Lower(ReadLink(links + "\\Demo.lnk").path), Lower(install + "\\other.exe"));
 }
 

@@ -256,8 +256,12 @@ protected:
             return nullptr;
         }
         EXPECT_EQ(robot::StaticText(box->hwnd), text);
-        EXPECT_TRUE(robot::FindButton(box->hwnd, "OK"));
-        EXPECT_EQ(robot::FindButton(box->hwnd, "Cancel").has_value(), std::string(text) != SUCCESS);
+        // The question is answered Yes or No; the other boxes say OK (and Cancel while a program runs).
+        const bool question = std::string(text) == CONFIRM;
+        EXPECT_EQ(robot::FindButton(box->hwnd, "Yes").has_value(), question);
+        EXPECT_EQ(robot::FindButton(box->hwnd, "No").has_value(), question);
+        EXPECT_EQ(robot::FindButton(box->hwnd, "OK").has_value(), !question);
+        EXPECT_EQ(robot::FindButton(box->hwnd, "Cancel").has_value(), std::string(text) == IN_USE);
         return box->hwnd;
     }
 
@@ -312,7 +316,7 @@ TEST_F(UninstallEndToEnd, ConfirmedRunRemovesExactlyWhatIsListedThenItself) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
-    const HWND confirm = Answer(CONFIRM, "OK");
+    const HWND confirm = Answer(CONFIRM, "Yes");
     Answer(SUCCESS, "OK", confirm);
     EXPECT_EQ(WaitForExit(uninstaller_), 0);
     ExpectListedGoneRestStays();
@@ -393,7 +397,7 @@ TEST_F(UninstallEndToEnd, CancelAtTheConfirmationLeavesEverything) {
     PrepareInstallation();
     WriteUninstaller(Strings(), app_);
     StartUninstaller(app_);
-    Answer(CONFIRM, "Cancel");
+    Answer(CONFIRM, "No");
     EXPECT_EQ(WaitForExit(uninstaller_), 1);  // cancelled by the user
     ExpectInstallationIntact();
 }
@@ -409,7 +413,7 @@ TEST_F(UninstallEndToEnd, RunningProgramBringsTheInUseMessageBackUntilItEnds) {
     ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
-    HWND box = Answer(CONFIRM, "OK");
+    HWND box = Answer(CONFIRM, "Yes");
     box = Answer(IN_USE, "OK", box);
     box = Answer(IN_USE, "OK", box);
     // Until the program ends, nothing is removed.
@@ -438,7 +442,7 @@ TEST_F(UninstallEndToEnd, CancelAtTheInUseMessageLeavesEverything) {
     ASSERT_TRUE(WaitUntil(WINDOW_TIMEOUT_MS, [&] { return IsInUse(app_ + "\\app.exe"); }));
 
     StartUninstaller(app_);
-    HWND box = Answer(CONFIRM, "OK");
+    HWND box = Answer(CONFIRM, "Yes");
     // Escape answers Cancel as well.
     box = WaitForBox(IN_USE, box);
     EXPECT_TRUE(robot::PressKey(box, VK_ESCAPE));

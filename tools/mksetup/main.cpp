@@ -1,5 +1,5 @@
-// mksetup PROJECT [-o OUT] [--runtime DIR] [--define NAME=VALUE] [--quiet]: one project file
-// in, one setup.exe out.
+// mksetup PROJECT [-o OUT] [--runtime DIR] [--define NAME=VALUE] [--winget DIR] [--quiet]: one
+// project file in, one setup.exe out (and its package manager's manifests).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [-D NAME=VALUE]... [--quiet]\n"
+    "usage: mksetup PROJECT [-o OUT.exe] [--runtime DIR] [-D NAME=VALUE]... [--winget DIR] [--quiet]\n"
     "Builds one self-extracting setup program from a project file (see the README's\n"
     "\"Make your first setup\"). Progress goes to stderr; every error of the project is\n"
     "reported (FILE:LINE: key: what); exit status 0 on success, 1 on any error (nothing is\n"
@@ -29,6 +29,9 @@ constexpr const char* USAGE =
     "  -D, --define NAME=VALUE\n"
     "                        {#NAME} in the project stands for VALUE (a name used but not\n"
     "                        defined is an error)\n"
+    "  --winget DIR          also write a winget manifest set (version, default locale,\n"
+    "                        installer with the setup's SHA-256) into DIR; the project\n"
+    "                        needs [Winget] Url\n"
     "  -q, --quiet           no progress: errors and warnings only\n"
     "  --version             the build tool's version\n"
     "  -h, --help            this text\n";
@@ -102,12 +105,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             options.defines[std::string(name)] = std::string(value);
-        } else if (arg == "-o" || arg == "--output" || arg == "--runtime") {
+        } else if (arg == "-o" || arg == "--output" || arg == "--runtime" || arg == "--winget") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "mksetup: %s needs a value (see --help)\n", argv[i]);
                 return 1;
             }
-            (arg == "--runtime" ? options.runtimeFolder : options.output) = argv[++i];
+            (arg == "--runtime" ? options.runtimeFolder : arg == "--winget" ? options.wingetFolder : options.output) =
+                argv[++i];
         } else if (arg.starts_with("-") && arg.size() > 1) {
             std::fprintf(stderr, "mksetup: unknown option %s (see --help)\n", argv[i]);
             return 1;
@@ -137,5 +141,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mksetup: wrote %s (%llu bytes: %zu files, %zu cabinet(s), uninstaller block %zu of 10000 bytes)\n",
                      result.output.c_str(), static_cast<unsigned long long>(result.setupBytes), result.fileCount,
                      result.cabinets.size(), result.uninstallerBytesUsed);
+    if (!quiet)
+        for (const auto& manifest : result.manifests) std::fprintf(stderr, "mksetup: wrote %s\n", manifest.c_str());
     return 0;
 }
