@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/package_records.h"
+#include "format/setup_tasks.h"
 #include "format/setup_text_names.h"
 
 namespace {
@@ -145,4 +146,45 @@ bool ApplyPackageLanguage(SetupPackage& package, std::size_t index) {
 std::string NamedText(const SetupPackage& package, std::string_view name, std::string_view fallback) {
     const auto it = package.namedTexts.find(name);
     return std::string(it != package.namedTexts.end() ? std::string_view(it->second) : fallback);
+}
+
+void SpeakTasksInLanguage(SetupPackage& package) {
+    std::vector<format::LanguageTexts> languages;
+    if (package.tasks.tasks.empty() || !ReadPackageLanguages(package, languages) || languages.empty()) return;
+    const auto chosen = format::FindLanguageCode(languages, package.languageCode);
+    if (!chosen) return;
+    const std::string application = package.strings.ApplicationName ? package.strings.ApplicationName : "";
+    // A text as the build tool put it on the page: "%s" stands for the application's name.
+    const auto rendered = [&](const format::LanguageTexts& language, std::string_view name) -> std::optional<std::string> {
+        const auto text = language.Find(name);
+        if (!text) return std::nullopt;
+        std::string out;
+        for (std::size_t i = 0; i < text->size(); ++i) {
+            if (text->compare(i, 2, "%s") == 0) {
+                out += application;
+                ++i;
+            } else {
+                out += (*text)[i];
+            }
+        }
+        return out;
+    };
+    const format::LanguageTexts& speaking = languages[*chosen];
+    format::TaskPage& page = package.tasks;
+    for (const auto& [name, text] : {std::pair{"TasksTitle", &page.title}, std::pair{"TasksHeading", &page.heading},
+                                     std::pair{"TasksBody", &page.body}})
+        if (auto value = rendered(speaking, name)) *text = std::move(*value);
+    // A built-in task whose description is the package's first language's built-in text speaks
+    // the run's language; a vendor's own description stays as the vendor wrote it.
+    for (format::SetupTask& task : page.tasks) {
+        std::string lower = task.name;
+        for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const char* name = lower == format::TASK_DESKTOP   ? "TaskDesktop"
+                           : lower == format::TASK_STARTUP ? "TaskStartup"
+                                                           : nullptr;
+        if (!name) continue;
+        const auto first = rendered(languages.front(), name);
+        if (!first || *first != task.description) continue;
+        if (auto value = rendered(speaking, name)) task.description = std::move(*value);
+    }
 }

@@ -34,5 +34,9 @@ std::size_t ChooseRunLanguage(const std::vector<format::LanguageTexts>& language
 // can't be read back (it is then as it was).
 bool ApplyPackageLanguage(SetupPackage& package, std::size_t index);
 
+// The tasks page's texts and the built-in tasks' descriptions in the language the package was
+// switched to (ApplyPackageLanguage), which rebuilds the tasks from their record in the first.
+void SpeakTasksInLanguage(SetupPackage& package);
+
 // A text the wizard looks up by name: the chosen language's, else fallback (the program's own).
 std::string NamedText(const SetupPackage& package, std::string_view name, std::string_view fallback);

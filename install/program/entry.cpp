@@ -365,6 +365,7 @@ bool SpeakTheUsersLanguage(const char* iniPath, DWORD startTicks) {
         ReportResult(iniPath, Outcome::CouldNotStart, startTicks);
         return false;
     }
+    SpeakTasksInLanguage(program.package);
     char ids[64];
     wsprintfA(ids, "0x%04X; the user's interface language 0x%04X", id, request.userInterfaceLanguage);
     LogEvent("language " + code + " (" + ids + ")");
