@@ -21,6 +21,11 @@ class Parser {
 public:
     Parser(std::span<const uint8_t> data, int windowBits, ParseStrategy strategy);
 
+    // Makes the parser begin at begin, a frame's start, in the middle of the data: the window's
+    // bytes before it go into the match finder, and the repeated offsets count as unknown
+    // (no repeated-offset match is used until matches have set them).
+    void StartAt(uint32_t begin);
+
     // Parses the frame [start, start + size) and adds its items to out.
     void ParseFrame(uint32_t start, uint32_t size, FrameItems& out);
 
@@ -48,6 +53,7 @@ private:
     std::optional<TreeMatchFinder> tree_;  // the optimal parse's
     ParseStrategy strategy_;
     uint32_t maxDistance_;
+    uint32_t windowSize_;
     int chainDepth_;
     uint32_t niceLength_;
     RepeatedOffsets reps_;
