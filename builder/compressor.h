@@ -60,6 +60,9 @@ std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, st
 std::unique_ptr<FolderCompressor> MakeStoredCompressor();
 std::unique_ptr<FolderCompressor> MakeMszipCompressor(int level, std::string& error);
 std::unique_ptr<FolderCompressor> MakeQuantumCompressor(int windowBits, int level, std::string& error);
+// How many processors a compression as described works on at once.
+int CompressionThreads(const CompressionSpec& spec);
+
 std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error,
                                                    uint32_t segmentBytes = 0, int threads = 0);
 

@@ -104,13 +104,10 @@ private:
     }
 
     size_t Threads(size_t segments) const {
-#if defined(_WIN32)
-        (void)segments;
-        return 1;  // the Windows builds of the builder parse one segment after another
-#else
-        size_t n = threads_ > 0 ? static_cast<size_t>(threads_) : std::thread::hardware_concurrency();
-        return std::clamp<size_t>(n, 1, segments);
-#endif
+        CompressionSpec spec;
+        spec.kind = CompressionKind::Lzx;
+        spec.threads = threads_;
+        return std::clamp<size_t>(static_cast<size_t>(CompressionThreads(spec)), 1, std::max<size_t>(segments, 1));
     }
 
     // Workers take segments in order; the calling thread writes each as soon as it and all
@@ -161,6 +158,17 @@ private:
 };
 
 }  // namespace
+
+int CompressionThreads(const CompressionSpec& spec) {
+#if defined(_WIN32)
+    (void)spec;
+    return 1;  // the Windows builds of the builder parse one segment after another
+#else
+    if (spec.kind != CompressionKind::Lzx) return 1;
+    if (spec.threads > 0) return spec.threads;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
+}
 
 std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error,
                                                     uint32_t segmentBytes, int threads) {
