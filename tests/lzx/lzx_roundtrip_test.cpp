@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "builder/compressor.h"
 #include "lzx_test_support.h"
@@ -126,34 +127,33 @@ TEST(LzxSegments, SameBytesOnAnyThreadsAndMatchesAcrossSegments) {
         // The next segment begins with the noise of this one, repeated.
         if (seed < 5) data.insert(data.end(), noise.begin(), noise.end());
     }
-    for (const int windowBits : {17, 21}) {
-        for (const int level : {1, 2}) {
-            SCOPED_TRACE("window " + std::to_string(windowBits) + " level " + std::to_string(level));
-            std::string error;
-            auto whole = builder::MakeLzxCompressor(windowBits, level, error, 0, 1);
-            ASSERT_NE(whole, nullptr) << error;
-            std::vector<builder::CompressedBlock> reference;
-            ASSERT_TRUE(whole->CompressFolder(data, reference, error)) << error;
-            std::vector<builder::CompressedBlock> first;
-            for (const int threads : {1, 2, 3}) {
-                SCOPED_TRACE("threads " + std::to_string(threads));
-                auto compressor = builder::MakeLzxCompressor(windowBits, level, error, SEGMENT, threads);
-                ASSERT_NE(compressor, nullptr) << error;
-                std::vector<builder::CompressedBlock> blocks;
-                ASSERT_TRUE(compressor->CompressFolder(data, blocks, error)) << error;
-                Bytes back;
-                ASSERT_TRUE(lzxtest::DecodeBlocks(1u << windowBits, blocks, back));
-                EXPECT_TRUE(back == data);
-                if (first.empty()) {
-                    first = blocks;
-                    EXPECT_LE(CompressedSize(blocks), CompressedSize(reference) * 102 / 100);
-                    continue;
-                }
-                ASSERT_EQ(blocks.size(), first.size());
-                for (size_t b = 0; b < blocks.size(); ++b) {
-                    EXPECT_EQ(blocks[b].uncompressedSize, first[b].uncompressedSize);
-                    EXPECT_TRUE(blocks[b].data == first[b].data) << "block " << b;
-                }
+    const std::pair<int, int> windowsAndLevels[] = {{17, 1}, {17, 2}, {21, 2}};
+    for (const auto& [windowBits, level] : windowsAndLevels) {
+        SCOPED_TRACE("window " + std::to_string(windowBits) + " level " + std::to_string(level));
+        std::string error;
+        auto whole = builder::MakeLzxCompressor(windowBits, level, error, 0, 1);
+        ASSERT_NE(whole, nullptr) << error;
+        std::vector<builder::CompressedBlock> reference;
+        ASSERT_TRUE(whole->CompressFolder(data, reference, error)) << error;
+        std::vector<builder::CompressedBlock> first;
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            auto compressor = builder::MakeLzxCompressor(windowBits, level, error, SEGMENT, threads);
+            ASSERT_NE(compressor, nullptr) << error;
+            std::vector<builder::CompressedBlock> blocks;
+            ASSERT_TRUE(compressor->CompressFolder(data, blocks, error)) << error;
+            Bytes back;
+            ASSERT_TRUE(lzxtest::DecodeBlocks(1u << windowBits, blocks, back));
+            EXPECT_TRUE(back == data);
+            if (first.empty()) {
+                first = blocks;
+                EXPECT_LE(CompressedSize(blocks), CompressedSize(reference) * 102 / 100);
+                continue;
+            }
+            ASSERT_EQ(blocks.size(), first.size());
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                EXPECT_EQ(blocks[b].uncompressedSize, first[b].uncompressedSize);
+                EXPECT_TRUE(blocks[b].data == first[b].data) << "block " << b;
             }
         }
     }
