@@ -21,6 +21,13 @@ namespace builder {
 namespace fs = std::filesystem;
 namespace {
 
+// A setup's cabinets cut a folder every 64 MiB, twice the tools' default: every cut resets the
+// window, and on the benchmark corpus 64 MiB folders make the cabinet 0.43% smaller than
+// 32 MiB ones for 15% more of mksetup's peak memory. The setup's decoder needs only the
+// window, however large the folder; the folders are compressed on every processor alike, in
+// segments.
+constexpr uint64_t SETUP_FOLDER_SIZE = uint64_t{64} << 20;
+
 constexpr double MEGABYTE = 1024.0 * 1024.0;
 constexpr int WORK_FOLDER_TRIES = 100;
 constexpr const char* CABINET_PREFIX = "app";
@@ -157,7 +164,7 @@ bool Builder::WriteCabinetFiles(const DerivedSetup& derived) {
     CabWriterOptions options;
     options.compression = project_.compression;
     options.maxCabinetSize = static_cast<uint32_t>(project_.maxCabinetSize);
-    options.maxFolderSize = TOOL_FOLDER_SIZE;
+    options.maxFolderSize = SETUP_FOLDER_SIZE;
     options.cabinetName = [](int index) { return CABINET_PREFIX + std::to_string(index + 1) + ".cab"; };
     // Alike files side by side compress better; the setup finds each file by its name, so
     // the cabinets' order is free.
