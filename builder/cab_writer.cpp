@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string_view>
 
 #include "builder/file_names.h"
 #include "builder/output_file.h"
@@ -658,6 +659,40 @@ private:
 };
 
 }  // namespace
+
+void OrderForCompression(std::vector<CabInputFile>& files) {
+    struct Key {
+        std::string extension, fileName;
+    };
+    auto folded = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    };
+    std::vector<Key> keys;
+    keys.reserve(files.size());
+    for (const CabInputFile& file : files) {
+        const std::string_view name = file.name;
+        const size_t slash = name.find_last_of('\\');
+        const std::string_view fileName = slash == std::string_view::npos ? name : name.substr(slash + 1);
+        const size_t dot = fileName.find_last_of('.');
+        const std::string_view extension =
+            dot == std::string_view::npos || dot == 0 ? std::string_view() : fileName.substr(dot + 1);
+        keys.push_back({folded(extension), folded(fileName)});
+    }
+    std::vector<size_t> order(files.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (keys[a].extension != keys[b].extension) return keys[a].extension < keys[b].extension;
+        if (keys[a].fileName != keys[b].fileName) return keys[a].fileName < keys[b].fileName;
+        return files[a].name < files[b].name;
+    });
+    std::vector<CabInputFile> sorted;
+    sorted.reserve(files.size());
+    for (size_t i : order) sorted.push_back(std::move(files[i]));
+    files = std::move(sorted);
+}
 
 bool WriteCabinets(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
                    const CabinetSink& sink, std::string& error) {

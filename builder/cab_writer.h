@@ -65,6 +65,11 @@ struct WrittenCabinet {
 // Receives each finished cabinet in order; false (with a reason) stops the writer.
 using CabinetSink = std::function<bool(WrittenCabinet&& cabinet, std::string& error)>;
 
+// Puts files that are likely alike next to each other, so that a compressor's window sees
+// their likeness: by extension (case folded), then by file name, then by the whole name.
+// The order is stable and depends only on the names.
+void OrderForCompression(std::vector<CabInputFile>& files);
+
 // Writes the files as one cabinet, or a set when they don't fit under maxCabinetSize.
 bool WriteCabinets(const std::vector<CabInputFile>& files, const CabWriterOptions& options,
                    const CabinetSink& sink, std::string& error);

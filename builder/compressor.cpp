@@ -68,7 +68,7 @@ std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, st
     case CompressionKind::Stored: return MakeStoredCompressor();
     case CompressionKind::Mszip: return MakeMszipCompressor(spec.level, error);
     case CompressionKind::Quantum: return MakeQuantumCompressor(spec.windowBits, spec.level, error);
-    case CompressionKind::Lzx: return MakeLzxCompressor(spec.windowBits, spec.level, error);
+    case CompressionKind::Lzx: return MakeLzxCompressor(spec.windowBits, spec.level, error, spec.segmentBytes, spec.threads);
     }
     error = "unknown compression";
     return nullptr;

@@ -16,6 +16,12 @@ struct CompressionSpec {
     CompressionKind kind = CompressionKind::Stored;
     int windowBits = 0;  // LZX 15..21, Quantum 10..21; ignored by the others
     int level = 0;       // 0 = the compressor's default; higher compresses harder
+    // LZX: the folder is parsed in segments of this many bytes (a multiple of 32768; 0: the
+    // compressor's default), each on its own, on up to `threads` processors at once (0: as
+    // many as there are). The bytes written depend on the segment size, never on the
+    // threads.
+    uint32_t segmentBytes = 0;
+    int threads = 0;
 };
 
 struct CompressedBlock {
@@ -54,6 +60,10 @@ std::unique_ptr<FolderCompressor> MakeCompressor(const CompressionSpec& spec, st
 std::unique_ptr<FolderCompressor> MakeStoredCompressor();
 std::unique_ptr<FolderCompressor> MakeMszipCompressor(int level, std::string& error);
 std::unique_ptr<FolderCompressor> MakeQuantumCompressor(int windowBits, int level, std::string& error);
-std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error);
+// How many processors a compression as described works on at once.
+int CompressionThreads(const CompressionSpec& spec);
+
+std::unique_ptr<FolderCompressor> MakeLzxCompressor(int windowBits, int level, std::string& error,
+                                                   uint32_t segmentBytes = 0, int threads = 0);
 
 }  // namespace builder

@@ -2,6 +2,7 @@
 // What the parser hands to the block writer: the coded items of one frame and their
 // symbol statistics.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "format/lzx_constants.h"
@@ -62,5 +63,20 @@ struct FrameItems {
     SymbolStats stats;
     RepeatedOffsets repsAfter;  // the repeated offsets once the frame's items are decoded
 };
+
+// The repeated offsets after a decoder has read the items, from those before.
+inline RepeatedOffsets RepeatedOffsetsAfter(const std::vector<Item>& items, RepeatedOffsets r) {
+    for (const Item& item : items) {
+        if (item.mainSymbol < NUM_CHARS) continue;
+        const int slot = SlotOfMainSymbol(item.mainSymbol);
+        if (slot == 1) std::swap(r.r0, r.r1);
+        if (slot == 2) std::swap(r.r0, r.r2);
+        if (slot < 3) continue;
+        r.r2 = r.r1;
+        r.r1 = r.r0;
+        r.r0 = POSITION_BASE[slot] + item.footer - 2;
+    }
+    return r;
+}
 
 }  // namespace builder::lzx

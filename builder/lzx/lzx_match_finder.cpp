@@ -1,5 +1,7 @@
 #include "builder/lzx/lzx_match_finder.h"
 
+#include <algorithm>
+
 namespace builder::lzx {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> data, int windowBits, int hashBits)
@@ -42,6 +44,80 @@ size_t MatchFinder::FindAndInsert(uint32_t pos, uint32_t maxLength, uint32_t max
         if (next >= entry) break;  // the slot was reused by a newer position
         entry = next;
     }
+    return found;
+}
+
+TreeMatchFinder::TreeMatchFinder(std::span<const uint8_t> data, int windowBits, uint32_t maxDistance,
+                                 uint32_t niceLength, int depth)
+    : data_(data), windowMask_((uint32_t{1} << windowBits) - 1), windowSize_(uint32_t{1} << windowBits),
+      maxDistance_(maxDistance), niceLength_(niceLength), depth_(depth), head_(size_t{1} << HASH_BITS, NONE),
+      children_(size_t{2} << windowBits, NONE) {}
+
+// The tree of a hash holds its positions newest on top: every node's subtrees hold only
+// older positions, so a walk that meets a position beyond the window can stop there, and a
+// window slot reused by a newer position is never reached from the newer tree's top.
+// The new position becomes the top; the walk splits the old tree into the positions whose
+// following bytes sort below the new one's (hung on its smaller side) and above it.
+size_t TreeMatchFinder::Walk(uint32_t pos, uint32_t maxLength, MatchCandidate* out) {
+    const uint8_t* data = data_.data();
+    const uint32_t left = static_cast<uint32_t>(data_.size()) - pos;
+    uint32_t* smallerSlot = &children_[2 * (pos & windowMask_)];
+    uint32_t* largerSlot = smallerSlot + 1;
+    if (left < 3) {
+        *smallerSlot = *largerSlot = NONE;
+        return 0;
+    }
+    const uint32_t v = static_cast<uint32_t>(data[pos]) | static_cast<uint32_t>(data[pos + 1]) << 8 |
+                       static_cast<uint32_t>(data[pos + 2]) << 16;
+    const uint32_t h = (v * 2654435761u) >> (32 - HASH_BITS);
+    uint32_t candidate = head_[h];
+    head_[h] = pos;
+
+    const uint32_t limit = std::min(niceLength_, left);  // how far the tree compares
+    const uint8_t* here = data + pos;
+    uint32_t smallerLength = 0, largerLength = 0;  // bytes every node below each side shares
+    uint32_t best = 2;
+    size_t found = 0;
+    int depth = depth_;
+    for (;;) {
+        if (candidate == NONE || pos - candidate > maxDistance_ || depth-- == 0) {
+            *smallerSlot = *largerSlot = NONE;
+            break;
+        }
+        const uint32_t distance = pos - candidate;
+        const uint8_t* there = data + candidate;
+        uint32_t length = std::min(smallerLength, largerLength);
+        while (length < limit && there[length] == here[length]) ++length;
+        uint32_t* pair = &children_[2 * (candidate & windowMask_)];
+        if (out != nullptr) {
+            uint32_t usable = std::min(length, maxLength);
+            if (usable > windowSize_ - distance) usable = windowSize_ - distance;
+            if (usable > best) {
+                best = usable;
+                out[found++] = {usable, distance};
+            }
+        }
+        if (length == limit) {
+            // As long as the tree compares: the new position takes this one's place.
+            *smallerSlot = pair[0];
+            *largerSlot = pair[1];
+            break;
+        }
+        if (there[length] < here[length]) {
+            *smallerSlot = candidate;
+            smallerSlot = &pair[1];
+            smallerLength = length;
+            candidate = pair[1];
+        } else {
+            *largerSlot = candidate;
+            largerSlot = &pair[0];
+            largerLength = length;
+            candidate = pair[0];
+        }
+    }
+    // The longest match may go on past what the tree compares.
+    if (found > 0 && out[found - 1].length >= niceLength_ && maxLength > niceLength_)
+        out[found - 1].length = MatchLength(pos, out[found - 1].distance, maxLength);
     return found;
 }
 

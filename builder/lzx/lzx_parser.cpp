@@ -10,31 +10,33 @@ namespace {
 
 constexpr uint32_t INFINITE_PRICE = 0xFFFFFFFF;
 
-// How far each strategy searches the hash chains, and the match length it takes outright.
-// For the optimal parse the nice length pays best: on the benchmark corpus, nice length 96
-// instead of 48 saves 0.5% of the setup for about 8% more time, where chains of 64 instead of
-// 32 save 0.7% for about 48% more.
+// How far each strategy searches, and the match length it takes outright. The greedy parse
+// walks short hash chains. The optimal parse compares at most OPTIMAL_TREE_DEPTH earlier
+// positions in the binary tree and takes only the longest matches outright. Measured on a
+// 26 MB sample of the benchmark corpus: the tree instead of chains of 32 saves 1.9%; a second
+// pass 0.5% more, a third 0.1%, a fourth under 0.01%; nice length 257 instead of 128 0.3%;
+// depth 96 instead of 48 under 0.1%.
+constexpr int GREEDY_HASH_BITS = 16;
 constexpr int GREEDY_CHAIN_DEPTH = 6;
 constexpr uint32_t GREEDY_NICE_LENGTH = 24;
-constexpr int OPTIMAL_CHAIN_DEPTH = 32;
-constexpr uint32_t OPTIMAL_NICE_LENGTH = 96;
-
-int HashBitsFor(int windowBits, ParseStrategy strategy) {
-    const int bits = strategy == ParseStrategy::Greedy ? 16 : 17;
-    return std::min(bits, windowBits + 1);
-}
+constexpr int OPTIMAL_TREE_DEPTH = 64;
+constexpr uint32_t OPTIMAL_NICE_LENGTH = MAX_MATCH;
+// Passes of the optimal parse over each frame.
+constexpr int OPTIMAL_PASSES = 3;
 
 }  // namespace
 
 Parser::Parser(std::span<const uint8_t> data, int windowBits, ParseStrategy strategy)
-    : data_(data), finder_(data, windowBits, HashBitsFor(windowBits, strategy)), strategy_(strategy),
-      maxDistance_((uint32_t{1} << windowBits) - 3) {
+    : data_(data), strategy_(strategy), maxDistance_((uint32_t{1} << windowBits) - 3),
+      windowSize_(uint32_t{1} << windowBits) {
     if (strategy == ParseStrategy::Greedy) {
         chainDepth_ = GREEDY_CHAIN_DEPTH;
         niceLength_ = GREEDY_NICE_LENGTH;
+        chains_.emplace(data, windowBits, std::min(GREEDY_HASH_BITS, windowBits + 1));
     } else {
-        chainDepth_ = OPTIMAL_CHAIN_DEPTH;
+        chainDepth_ = OPTIMAL_TREE_DEPTH;
         niceLength_ = OPTIMAL_NICE_LENGTH;
+        tree_.emplace(data, windowBits, maxDistance_, niceLength_, chainDepth_);
     }
     candidates_.resize(MAX_MATCH + 1);
     // Starting prices before any statistics exist.
@@ -48,23 +50,34 @@ uint32_t Parser::MatchSymbolPrice(int slot, uint32_t length) const {
     return mainPrice_[NUM_CHARS + slot * 8 + NUM_PRIMARY_LENGTHS] + lengthPrice_[header - NUM_PRIMARY_LENGTHS];
 }
 
-void Parser::UpdatePrices(const SymbolStats& stats) {
+void Parser::UpdatePrices(const SymbolStats& stats, bool commit) {
     uint32_t mainCounts[MAIN_SYMBOLS_MAX];
     uint32_t lengthCounts[LENGTH_SYMBOLS];
     for (int i = 0; i < MAIN_SYMBOLS_MAX; ++i) {
-        history_[i] = history_[i] / 2 + stats.main[i] * 2;
-        mainCounts[i] = static_cast<uint32_t>(history_[i] + 1);
+        const uint64_t h = history_[i] / 2 + stats.main[i] * 2;
+        mainCounts[i] = static_cast<uint32_t>(h + 1);
+        if (commit) history_[i] = h;
     }
     for (int i = 0; i < LENGTH_SYMBOLS; ++i) {
-        uint64_t& h = history_[MAIN_SYMBOLS_MAX + i];
-        h = h / 2 + stats.length[i] * 2;
+        const uint64_t h = history_[MAIN_SYMBOLS_MAX + i] / 2 + stats.length[i] * 2;
         lengthCounts[i] = static_cast<uint32_t>(h + 1);
+        if (commit) history_[MAIN_SYMBOLS_MAX + i] = h;
     }
     uint8_t lengths[MAIN_SYMBOLS_MAX];
     BuildCodeLengths(mainCounts, MAX_CODE_LENGTH, lengths);
     for (int i = 0; i < MAIN_SYMBOLS_MAX; ++i) mainPrice_[i] = lengths[i];
     BuildCodeLengths(lengthCounts, MAX_CODE_LENGTH, std::span<uint8_t>(lengths, LENGTH_SYMBOLS));
     for (int i = 0; i < LENGTH_SYMBOLS; ++i) lengthPrice_[i] = lengths[i];
+}
+
+void Parser::StartAt(uint32_t begin) {
+    for (uint32_t pos = begin > windowSize_ ? begin - windowSize_ : 0; pos < begin; ++pos) {
+        if (tree_)
+            tree_->Insert(pos);
+        else
+            chains_->Insert(pos);
+    }
+    if (begin > 0) reps_ = {0, 0, 0};
 }
 
 // Appends one item and keeps the repeated offsets as the decoder will.
@@ -100,7 +113,7 @@ void Parser::ParseFrame(uint32_t start, uint32_t size, FrameItems& out) {
     else
         ParseOptimal(start, size, out);
     out.repsAfter = reps_;
-    if (strategy_ == ParseStrategy::Optimal) UpdatePrices(out.stats);
+    if (strategy_ == ParseStrategy::Optimal) UpdatePrices(out.stats, true);
 }
 
 void Parser::ParseGreedy(uint32_t start, uint32_t size, FrameItems& out) {
@@ -112,14 +125,14 @@ void Parser::ParseGreedy(uint32_t start, uint32_t size, FrameItems& out) {
         int repIndex = -1;
         const uint32_t reps[3] = {reps_.r0, reps_.r1, reps_.r2};
         for (int k = 0; k < 3 && maxLength >= MIN_MATCH; ++k) {
-            if (reps[k] > pos) continue;
-            const uint32_t l = finder_.MatchLength(pos, reps[k], maxLength);
+            if (reps[k] > pos || reps[k] == 0) continue;
+            const uint32_t l = chains_->MatchLength(pos, reps[k], maxLength);
             if (l > repLength) {
                 repLength = l;
                 repIndex = k;
             }
         }
-        const size_t n = finder_.FindAndInsert(pos, maxLength, maxDistance_, chainDepth_, niceLength_,
+        const size_t n = chains_->FindAndInsert(pos, maxLength, maxDistance_, chainDepth_, niceLength_,
                                                candidates_.data());
         uint32_t length = 0, distance = 0;
         if (n > 0) {
@@ -139,12 +152,54 @@ void Parser::ParseGreedy(uint32_t start, uint32_t size, FrameItems& out) {
             Emit(out, 0, 0, -1, pos);
             taken = 1;
         }
-        for (uint32_t j = 1; j < taken; ++j) finder_.Insert(pos + j);
+        for (uint32_t j = 1; j < taken; ++j) chains_->Insert(pos + j);
         pos += taken;
     }
 }
 
+// Lists the matches of every position of the frame once, for all the passes. After a match
+// of the nice length the positions it covers are only inserted: the parse takes it outright.
+void Parser::FindFrameMatches(uint32_t start, uint32_t size) {
+    frameMatches_.clear();
+    matchStart_.resize(size + 1);
+    uint32_t coveredUntil = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        matchStart_[i] = static_cast<uint32_t>(frameMatches_.size());
+        if (i < coveredUntil) {
+            tree_->Insert(start + i);
+            continue;
+        }
+        const uint32_t maxLength = std::min<uint32_t>(MAX_MATCH, size - i);
+        const size_t n = tree_->FindAndInsert(start + i, maxLength, candidates_.data());
+        frameMatches_.insert(frameMatches_.end(), candidates_.begin(), candidates_.begin() + static_cast<ptrdiff_t>(n));
+        if (n > 0 && candidates_[n - 1].length >= niceLength_) coveredUntil = i + candidates_[n - 1].length;
+    }
+    matchStart_[size] = static_cast<uint32_t>(frameMatches_.size());
+}
+
 void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
+    FindFrameMatches(start, size);
+    const RepeatedOffsets repsBefore = reps_;
+    for (int pass = 0; pass < OPTIMAL_PASSES; ++pass) {
+        reps_ = repsBefore;
+        ShortestPath(start, size);
+        FrameItems& target = pass + 1 == OPTIMAL_PASSES ? out : trial_;
+        if (&target == &trial_) {
+            trial_.items.clear();
+            trial_.stats = SymbolStats{};
+        }
+        std::vector<uint32_t>& path = pathScratch_;
+        for (size_t k = path.size(); k-- > 0;) {
+            const Node& step = nodes_[path[k]];
+            Emit(target, step.length, step.distance, step.repIndex, start + step.from);
+        }
+        if (&target == &trial_) UpdatePrices(trial_.stats, false);
+    }
+}
+
+// The cheapest way through the frame at the current prices, into pathScratch_ (from the
+// frame's end backwards).
+void Parser::ShortestPath(uint32_t start, uint32_t size) {
     nodes_.resize(size + 1);
     for (uint32_t i = 0; i <= size; ++i) nodes_[i].price = INFINITE_PRICE;
     nodes_[0] = {0, 0, 0, 0, -1, reps_};
@@ -182,8 +237,8 @@ void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
         }
         const uint32_t base = node.price;
         const uint32_t maxLength = std::min<uint32_t>(MAX_MATCH, size - i);
-        const size_t n = finder_.FindAndInsert(pos, maxLength, maxDistance_, chainDepth_, niceLength_,
-                                               candidates_.data());
+        const MatchCandidate* matches = frameMatches_.data() + matchStart_[i];
+        const size_t n = matchStart_[i + 1] - matchStart_[i];
         relax(i + 1, base + mainPrice_[data_[pos]], i, 0, 0, -1);
 
         const uint32_t reps[3] = {node.reps.r0, node.reps.r1, node.reps.r2};
@@ -192,7 +247,7 @@ void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
         for (int k = 0; k < 3 && maxLength >= MIN_MATCH; ++k) {
             if (reps[k] > pos || reps[k] == 0) continue;
             if ((k >= 1 && reps[k] == reps[0]) || (k == 2 && reps[2] == reps[1])) continue;
-            const uint32_t l = finder_.MatchLength(pos, reps[k], maxLength);
+            const uint32_t l = tree_->MatchLength(pos, reps[k], maxLength);
             for (uint32_t len = MIN_MATCH; len <= l; ++len) relax(i + len, base + MatchSymbolPrice(k, len), i, len, 0, k);
             if (l > longestRep) {
                 longestRep = l;
@@ -202,7 +257,7 @@ void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
 
         uint32_t previous = MIN_MATCH;
         for (size_t c = 0; c < n; ++c) {
-            const MatchCandidate& m = candidates_[c];
+            const MatchCandidate& m = matches[c];
             if (m.distance == reps[0] || m.distance == reps[1] || m.distance == reps[2]) {
                 previous = std::max(previous, m.length);
                 continue;
@@ -216,7 +271,7 @@ void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
             previous = std::max(previous, m.length);
         }
 
-        const uint32_t longestMatch = n > 0 ? candidates_[n - 1].length : 0;
+        const uint32_t longestMatch = n > 0 ? matches[n - 1].length : 0;
         const uint32_t longest = std::max(longestRep, longestMatch);
         if (longest >= niceLength_) {
             // Take the long match outright: forget every other way past this point.
@@ -225,22 +280,17 @@ void Parser::ParseOptimal(uint32_t start, uint32_t size, FrameItems& out) {
             if (longestRep >= longestMatch)
                 relax(i + longestRep, base, i, longestRep, 0, longestRepIndex);
             else
-                relax(i + longestMatch, base, i, longestMatch, candidates_[n - 1].distance, -1);
-            for (uint32_t j = 1; j < longest; ++j) finder_.Insert(pos + j);
+                relax(i + longestMatch, base, i, longestMatch, matches[n - 1].distance, -1);
             i += longest;
             continue;
         }
         ++i;
     }
 
-    // Walk back from the frame's end, then emit forwards.
+    // Walk back from the frame's end.
     std::vector<uint32_t>& path = pathScratch_;
     path.clear();
     for (uint32_t at = size; at > 0; at = nodes_[at].from) path.push_back(at);
-    for (size_t k = path.size(); k-- > 0;) {
-        const Node& step = nodes_[path[k]];
-        Emit(out, step.length, step.distance, step.repIndex, start + step.from);
-    }
 }
 
 }  // namespace builder::lzx

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "builder/compressor.h"
 #include "lzx_test_support.h"
@@ -102,5 +103,66 @@ TEST_P(LzxRoundTrip, EveryInputComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(WindowsAndLevels, LzxRoundTrip,
                          ::testing::Combine(::testing::Range(15, 22), ::testing::Values(1, 2)));
+
+size_t CompressedSize(const std::vector<builder::CompressedBlock>& blocks) {
+    size_t n = 0;
+    for (const auto& b : blocks) n += b.data.size();
+    return n;
+}
+
+// A folder parsed in segments gives the same bytes whatever the number of threads, decodes
+// back, and loses almost nothing against one piece: each segment's matches reach back across
+// its start (random runs repeated just after every boundary would cost their full size
+// otherwise) and its repeated offsets are right once matches have set them.
+TEST(LzxSegments, SameBytesOnAnyThreadsAndMatchesAcrossSegments) {
+    constexpr uint32_t SEGMENT = 65536;
+    Bytes data;
+    for (uint32_t seed = 0; seed < 6; ++seed) {
+        const Bytes noise = Random(20000, 100 + seed);
+        const Bytes text = Texty(SEGMENT - 20000 - 700, 200 + seed);
+        const Bytes calls = CallHeavy(700, 300 + seed);
+        data.insert(data.end(), noise.begin(), noise.end());
+        data.insert(data.end(), text.begin(), text.end());
+        data.insert(data.end(), calls.begin(), calls.end());
+        // The next segment begins with the noise of this one, repeated.
+        if (seed < 5) data.insert(data.end(), noise.begin(), noise.end());
+    }
+    const std::pair<int, int> windowsAndLevels[] = {{17, 1}, {17, 2}, {21, 2}};
+    for (const auto& [windowBits, level] : windowsAndLevels) {
+        SCOPED_TRACE("window " + std::to_string(windowBits) + " level " + std::to_string(level));
+        std::string error;
+        auto whole = builder::MakeLzxCompressor(windowBits, level, error, 0, 1);
+        ASSERT_NE(whole, nullptr) << error;
+        std::vector<builder::CompressedBlock> reference;
+        ASSERT_TRUE(whole->CompressFolder(data, reference, error)) << error;
+        std::vector<builder::CompressedBlock> first;
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE("threads " + std::to_string(threads));
+            auto compressor = builder::MakeLzxCompressor(windowBits, level, error, SEGMENT, threads);
+            ASSERT_NE(compressor, nullptr) << error;
+            std::vector<builder::CompressedBlock> blocks;
+            ASSERT_TRUE(compressor->CompressFolder(data, blocks, error)) << error;
+            Bytes back;
+            ASSERT_TRUE(lzxtest::DecodeBlocks(1u << windowBits, blocks, back));
+            EXPECT_TRUE(back == data);
+            if (first.empty()) {
+                first = blocks;
+                EXPECT_LE(CompressedSize(blocks), CompressedSize(reference) * 102 / 100);
+                continue;
+            }
+            ASSERT_EQ(blocks.size(), first.size());
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                EXPECT_EQ(blocks[b].uncompressedSize, first[b].uncompressedSize);
+                EXPECT_TRUE(blocks[b].data == first[b].data) << "block " << b;
+            }
+        }
+    }
+}
+
+TEST(LzxSegments, SegmentsMustBeWholeFrames) {
+    std::string error;
+    EXPECT_EQ(builder::MakeLzxCompressor(21, 2, error, 40000, 1), nullptr);
+    EXPECT_NE(error.find("32768"), std::string::npos);
+}
 
 }  // namespace

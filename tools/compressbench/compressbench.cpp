@@ -1,5 +1,8 @@
-// compressbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER
-// Writes every file below FOLDER (sorted by path) into one cabinet and prints one line:
+// compressbench create [--folder-mb N] [--threads N] [--by-type] OUT.cab none|mszip|lzx:BITS LEVEL FOLDER
+// Writes every file below FOLDER (sorted by path, or with --by-type in the order mksetup
+// gives a setup's files) into one cabinet, a new cabinet folder every N MiB (default: as
+// cabtool create cuts them; 0: none), the compressor on N threads (default: one per
+// processor), and prints one line:
 // "in=BYTES out=BYTES seconds=S cpu_seconds=C cpu_mbps=R peak_kb=K".
 #include <sys/resource.h>
 
@@ -18,7 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage() {
-    std::fputs("usage: compressbench create OUT.cab none|mszip|lzx:BITS LEVEL FOLDER\n", stderr);
+    std::fputs("usage: compressbench create [--folder-mb N] [--threads N] [--by-type] OUT.cab none|mszip|lzx:BITS "
+               "LEVEL FOLDER\n",
+               stderr);
     return 2;
 }
 
@@ -35,10 +40,28 @@ bool ParseChoiceAndLevel(const std::string& text, const char* levelText, builder
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 || std::string(argv[1]) != "create") return Usage();
+    if (argc < 6 || std::string(argv[1]) != "create") return Usage();
     builder::CabWriterOptions options;
     options.maxFolderSize = builder::TOOL_FOLDER_SIZE;  // as cabtool create writes them
+    int threads = 0;
+    bool byType = false;
+    int arg = 2;
+    for (; arg < argc && std::string(argv[arg]).starts_with("--"); ++arg) {
+        const std::string flag = argv[arg];
+        if (flag == "--by-type") {
+            byType = true;
+        } else if ((flag == "--folder-mb" || flag == "--threads") && arg + 1 < argc) {
+            const unsigned long long n = std::strtoull(argv[++arg], nullptr, 10);
+            if (flag == "--threads") threads = static_cast<int>(n);
+            else options.maxFolderSize = n << 20;
+        } else {
+            return Usage();
+        }
+    }
+    if (argc - arg != 4) return Usage();
+    argv += arg - 2;
     if (!ParseChoiceAndLevel(argv[3], argv[4], options.compression)) return Usage();
+    options.compression.threads = threads;
     const fs::path root = argv[5];
     std::vector<fs::path> paths;
     for (const auto& entry : fs::recursive_directory_iterator(root))
@@ -55,6 +78,7 @@ int main(int argc, char** argv) {
         total += fs::file_size(p);
         files.push_back(std::move(f));
     }
+    if (byType) builder::OrderForCompression(files);
     const fs::path out = argv[2];
     options.cabinetName = [&](int index) {
         return index == 0 ? out.filename().string() : out.stem().string() + std::to_string(index + 1) + ".cab";
