@@ -103,7 +103,7 @@ wait $setup; code=$?
 asked=$(robot text --class "#32770" --timeout 30000)
 grep -qF "$(expected ru UninstallConfirm)" <<<"$asked" && echo "uninstaller asks in Russian: $asked" ||
   fail "the uninstaller's question is not Russian: $asked"
-robot click --class "#32770" --id 1 >/dev/null
+robot click --class "#32770" --id 6 >/dev/null   # Yes
 for _ in $(seq 100); do told=$(robot text --class "#32770" --timeout 1000); grep -qF "$(expected ru UninstallDone)" <<<"$told" && break; sleep 0.3; done
 grep -qF "$(expected ru UninstallDone)" <<<"$told" && echo "uninstaller reports in Russian: $told" ||
   fail "the uninstaller's report is not Russian: $told"
