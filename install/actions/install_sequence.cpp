@@ -62,6 +62,20 @@ void EnableShutdownPrivilege() {
     CloseHandle(token);
 }
 
+// A run that could not finish: everything it changed is undone; it ends as cancelled when the
+// user asked for that, else as failed.
+SequenceEnd UndoInstallation() {
+    RunState& state = Program().state;
+    Rollback().RollBack();
+    if (state.CancelRequested) {
+        LogEvent("cancelled by the user");
+        return SequenceEnd::Cancelled;
+    }
+    state.InstallFailed = true;
+    LogEvent("the installation failed");
+    return SequenceEnd::Failed;
+}
+
 }  // namespace
 
 SequenceEnd RunInstallSequence() {
@@ -77,17 +91,8 @@ SequenceEnd RunInstallSequence() {
     Installed().Begin();
     const int installed = InstallFiles();
     state.Installing = false;
-    if (!installed) {
-        // Undone before the work files go, so the machine is as the user found it.
-        Rollback().RollBack();
-        if (state.CancelRequested) {
-            LogEvent("cancelled by the user");
-            return SequenceEnd::Cancelled;
-        }
-        state.InstallFailed = true;
-        LogEvent("the installation failed");
-        return SequenceEnd::Failed;
-    }
+    // Undone before the work files go, so the machine is as the user found it.
+    if (!installed) return UndoInstallation();
     CreateShellEntries();
     WriteUninstallerFile();
     if (state.PendingReplacements.empty()) {
@@ -102,16 +107,7 @@ SequenceEnd RunInstallSequence() {
     state.Installing = true;
     const bool programsRan = RunPackagePrograms();
     state.Installing = false;
-    if (!programsRan) {
-        Rollback().RollBack();
-        if (state.CancelRequested) {
-            LogEvent("cancelled by the user");
-            return SequenceEnd::Cancelled;
-        }
-        state.InstallFailed = true;
-        LogEvent("the installation failed");
-        return SequenceEnd::Failed;
-    }
+    if (!programsRan) return UndoInstallation();
     // The installed list and its digest, before the commit: a run that can't leave an
     // uninstaller able to remove it is undone like any other that fails.
     if (!Installed().Finish(UninstallerTargetPath())) {

@@ -20,28 +20,19 @@
 #include "format/uninstall_records.h"
 #include "install/core/package_language.h"
 #include "install/core/setup_package.h"
+#include "tests/builder/project_folder.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
 
 namespace {
 
-class ProjectFolder {
+// A folder of its own per test and process, with the application's one file.
+class ProjectFolder : public builder_tests::ProjectFolder {
 public:
-    explicit ProjectFolder(const std::string& name)
-        : root_(fs::temp_directory_path() / ("vt_languages_" + name + "_" + std::to_string(getpid()))) {
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+    explicit ProjectFolder(const std::string& name) : builder_tests::ProjectFolder("languages", name) {
         Write("app.exe", "MZ program");
     }
-    ~ProjectFolder() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& contents) const {
-        std::ofstream(root_ / relative, std::ios::binary) << contents;
-    }
-    std::string Project() const { return (root_ / "app.setup").string(); }
-
-private:
-    fs::path root_;
 };
 
 const std::string HEAD = "[Setup]\nName = Notes\nVersion = 1.0\n";

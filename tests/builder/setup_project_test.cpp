@@ -24,30 +24,17 @@
 #include "format/extension_records.h"
 #include "format/uninstall_records.h"
 #include "format/package_records.h"
+#include "tests/builder/project_folder.h"
 
 namespace fs = std::filesystem;
 using namespace builder;
 
 namespace {
 
-// A folder of its own per test and process, with a few source files.
-class ProjectFolder {
+// A folder of its own per test and process.
+class ProjectFolder : public builder_tests::ProjectFolder {
 public:
-    explicit ProjectFolder(const std::string& name)
-        : root_(fs::temp_directory_path() / ("vt_setup_project_" + name + "_" + std::to_string(getpid()))) {
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    ~ProjectFolder() { fs::remove_all(root_); }
-    void Write(const std::string& relative, const std::string& contents) const {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    std::string Project() const { return (root_ / "app.setup").string(); }
-
-private:
-    fs::path root_;
+    explicit ProjectFolder(const std::string& name) : builder_tests::ProjectFolder("setup_project", name) {}
 };
 
 std::string Field(const UninstallStrings& u, format::uninstaller_block::Field f) { return u[static_cast<std::size_t>(f)]; }

@@ -5,6 +5,9 @@
 #include <commctrl.h>
 #include <shlwapi.h>
 
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +45,17 @@ std::string ProgramPath() {
 }
 
 }  // namespace
+
+std::string OwnRunFolder(const std::string& kind) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/" + kind + "/" + name);
+    test_support::RemoveTree(folder);
+    const std::string temp = folder + "\\temp";
+    SHCreateDirectoryExA(nullptr, temp.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", temp.c_str());
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    return folder;
+}
 
 std::string WinePath(const std::string& linuxPath) {
     std::string path = "Z:" + linuxPath;

@@ -29,6 +29,10 @@ using enum format::PageSlot;
 // A Linux path of the build or source tree as Wine sees it (Z:\...).
 std::string WinePath(const std::string& linuxPath);
 
+// The running test's own folder in the build tree (as Wine sees it: e2e-runs\KIND\TEST),
+// emptied, with a temporary folder of its own ("temp") that the setups it starts work in.
+std::string OwnRunFolder(const std::string& kind);
+
 // Reading what a run left behind.
 bool FileExists(const std::string& path);
 std::optional<std::string> ReadFileText(const std::string& path);

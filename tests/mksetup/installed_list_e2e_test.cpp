@@ -27,19 +27,7 @@ constexpr char E_ACUTE = '\xE9';
 
 using test_support::RemoveTree;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
-// The test's own folder in the build tree (as Wine sees it), emptied.
-std::string TestFolder() {
-    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/installed-list/" + TestName());
-    RemoveTree(folder);
-    SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr);
-    const std::string temp = folder + "\\temp";
-    CreateDirectoryA(temp.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", temp.c_str());
-    SetEnvironmentVariableA("TEMP", temp.c_str());
-    return folder;
-}
+std::string TestFolder() { return OwnRunFolder("installed-list"); }
 
 bool WriteFileIn(const std::string& path, const std::string& text) {
     SHCreateDirectoryExA(nullptr, path.substr(0, path.find_last_of('\\')).c_str(), nullptr);

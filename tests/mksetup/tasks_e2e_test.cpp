@@ -24,16 +24,7 @@ constexpr const char* CHOICE_VALUE = "SetupTasks";
 
 using test_support::RemoveTree;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
-std::string TestFolder() {
-    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/tasks/" + TestName());
-    RemoveTree(folder);
-    SHCreateDirectoryExA(nullptr, (folder + "\\temp").c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", (folder + "\\temp").c_str());
-    SetEnvironmentVariableA("TEMP", (folder + "\\temp").c_str());
-    return folder;
-}
+std::string TestFolder() { return OwnRunFolder("tasks"); }
 
 std::string Read(const std::string& path) { return ReadFileText(path).value_or("<absent>"); }
 

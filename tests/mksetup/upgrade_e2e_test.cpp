@@ -18,18 +18,7 @@ constexpr DWORD RUN_LIMIT_MS = 180000;
 
 using test_support::RemoveTree;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
-// The test's own folder in the build tree (as Wine sees it), emptied, with its own temporary
-// folder for the setups' work files.
-std::string TestFolder() {
-    const std::string folder = WinePath(std::string(VT_BINARY_DIR) + "/e2e-runs/upgrade/" + TestName());
-    RemoveTree(folder);
-    SHCreateDirectoryExA(nullptr, (folder + "\\temp").c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", (folder + "\\temp").c_str());
-    SetEnvironmentVariableA("TEMP", (folder + "\\temp").c_str());
-    return folder;
-}
+std::string TestFolder() { return OwnRunFolder("upgrade"); }
 
 std::string Read(const std::string& path) { return ReadFileText(path).value_or("<absent>"); }
 
