@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "format/package_records.h"
+#include "format/run_entry.h"
 #include "format/setup_tasks.h"
 #include "format/setup_text_names.h"
 
@@ -158,16 +159,7 @@ void SpeakTasksInLanguage(SetupPackage& package) {
     const auto rendered = [&](const format::LanguageTexts& language, std::string_view name) -> std::optional<std::string> {
         const auto text = language.Find(name);
         if (!text) return std::nullopt;
-        std::string out;
-        for (std::size_t i = 0; i < text->size(); ++i) {
-            if (text->compare(i, 2, "%s") == 0) {
-                out += application;
-                ++i;
-            } else {
-                out += (*text)[i];
-            }
-        }
-        return out;
+        return format::FillPlaceholders(*text, {application});
     };
     const format::LanguageTexts& speaking = languages[*chosen];
     format::TaskPage& page = package.tasks;
